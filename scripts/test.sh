@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The test job: installs what is missing, builds the Release and the ASan+UBSan
+# configurations and runs the tests in both.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+jobs=$(nproc)
+for config in release asan; do
+  "$root/scripts/build.sh" "$config"
+  dir="$root/build"
+  [ "$config" = asan ] && dir="$root/build-asan"
+  echo "== tests ($config)" >&2
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+done
