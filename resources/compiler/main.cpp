@@ -6,6 +6,7 @@
 // to standard output; --depfile names every file read, for the build to track.
 // Script faults are reported as "file:line: error: message" with exit status 1.
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     parsed = kelvrc::ParseScript(script, includeDirs);
   } catch (const kelvrc::ScriptError& e) {
     std::fprintf(stderr, "%s\n", e.Describe().c_str());
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelvrc: error: %s\n", e.what());
     return 1;
   }
 

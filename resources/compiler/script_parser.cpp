@@ -215,6 +215,7 @@ class Parser : public TokenSource {
   struct Frame {
     std::unique_ptr<Lexer> lexer;
     fs::path dir;
+    std::string key;  // the file's canonical path, for #pragma once
     bool headerOnly;
   };
 
@@ -237,10 +238,11 @@ class Parser : public TokenSource {
     fs::path path = name;
     if (!from.file.empty()) {
       path = (frames_.back().dir / name).lexically_normal();
-      if (!fs::exists(path)) {
+      std::error_code ec;
+      if (!fs::exists(path, ec)) {
         for (const std::string& dir : includeDirs_) {
           const fs::path candidate = (fs::path(dir) / name).lexically_normal();
-          if (fs::exists(candidate)) {
+          if (fs::exists(candidate, ec)) {
             path = candidate;
             break;
           }
@@ -249,16 +251,16 @@ class Parser : public TokenSource {
     }
     const std::string shown = path.string();
     std::error_code ec;
-    const fs::path key = fs::weakly_canonical(path, ec);
-    if (onceFiles_.count(key.string())) return;
+    std::string key = fs::weakly_canonical(path, ec).string();
+    if (ec) key = shown;
+    if (onceFiles_.count(key)) return;
     if (frames_.size() > 32) Fail(from, "#include nested too deeply");
     std::optional<std::string> text = ReadWholeFile(path);
     if (!text) Fail(from, "cannot read '" + shown + "'");
     script_.inputs.push_back(shown);
     const std::string ext = path.extension().string();
     frames_.push_back(Frame{std::make_unique<Lexer>(std::move(*text), shown), path.parent_path(),
-                            ext == ".h" || ext == ".hpp"});
-    currentKey_[frames_.size() - 1] = key.string();
+                            std::move(key), ext == ".h" || ext == ".hpp"});
   }
 
   void Directive(const Token& t) {
@@ -275,7 +277,7 @@ class Parser : public TokenSource {
       LineTokens line(t.rest, t.pos);
       Token what = line.Next();
       if (what.Is(TokenKind::kIdentifier, "once")) {
-        onceFiles_.insert(currentKey_[frames_.size() - 1]);
+        onceFiles_.insert(frames_.back().key);
       }
       // Other pragmas mean nothing to resources.
     } else {
@@ -536,7 +538,6 @@ class Parser : public TokenSource {
 
   std::vector<std::string> includeDirs_;
   std::vector<Frame> frames_;
-  std::map<size_t, std::string> currentKey_;
   std::set<std::string> onceFiles_;
   std::map<std::string, Symbol> symbols_;
   std::optional<Token> pending_;
