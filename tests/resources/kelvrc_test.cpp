@@ -3,28 +3,21 @@
 // depfile and the generated tables, and script faults reported with file:line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "support/run_command.h"
+extern char** environ;
 
 namespace {
-
-using kelv::test::CommandResult;
-using kelv::test::RunCommand;
-using kelv::test::TempDir;
-
-std::string KelvrcPath() {
-#ifdef KELV_KELVRC_PATH
-  return KELV_KELVRC_PATH;
-#else
-  // kelvrc is built into the same output folder as the module.
-  return (std::filesystem::path(KELV_MODULE_PATH).parent_path() / "kelvrc").string();
-#endif
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -38,6 +31,67 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// A fresh directory under the system's temporary folder, removed with its files.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvrc-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+struct CommandResult {
+  int status = -1;  // the exit status, -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+CommandResult RunCommand(const std::string& program, std::vector<std::string> args) {
+  ScratchDir capture;
+  const std::string outPath = capture.file("out"), errPath = capture.file("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  args.insert(args.begin(), program);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CommandResult result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  result.out = ReadFile(outPath);
+  result.err = ReadFile(errPath);
+  return result;
+}
+
+std::string KelvrcPath() {
+#ifdef KELV_KELVRC_PATH
+  return KELV_KELVRC_PATH;
+#else
+  // kelvrc is built into the same output folder as the module.
+  return (std::filesystem::path(KELV_MODULE_PATH).parent_path() / "kelvrc").string();
+#endif
+}
+
 struct File {
   std::string name;
   std::string text;
@@ -45,7 +99,7 @@ struct File {
 
 // Writes the script (test.rc) and its companion files, then runs kelvrc with the
 // given arguments followed by the script's path.
-CommandResult Compile(const TempDir& dir, const std::string& script,
+CommandResult Compile(const ScratchDir& dir, const std::string& script,
                       const std::vector<File>& files = {},
                       std::vector<std::string> args = {"--listing"}) {
   WriteFile(dir.file("test.rc"), script);
@@ -70,7 +124,7 @@ class KelvrcTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(KelvrcPath())) << KelvrcPath();
     ASSERT_FALSE(dir_.path().empty());
   }
-  TempDir dir_;
+  ScratchDir dir_;
 };
 
 // --- control statements ---------------------------------------------------------
@@ -525,7 +579,7 @@ const ErrorCase kErrorCases[] = {
 TEST_F(KelvrcTest, ScriptFaultsAreReportedWithFileAndLine) {
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    ScratchDir dir;
     const CommandResult r = Compile(dir, c.script, c.files, {"-o", dir.file("out.cpp")});
     EXPECT_EQ(r.status, 1);
     const std::string where = dir.file(c.file) + ":" + std::to_string(c.line) + ": error: ";
