@@ -1,0 +1,697 @@
+// The registry on SQLite: one database per user (or a private in-memory one), one
+// connection per process, every write in its own IMMEDIATE transaction so that
+// processes writing at the same time wait for each other instead of losing writes.
+//
+// Tables: reg_keys(id, parent, name, fold) where fold is the name with ASCII letters
+// in capitals (the case-insensitive identity of a key among its siblings), and
+// reg_values(id, key, name, fold, type, data). Ids are AUTOINCREMENT so a deleted key's
+// id never comes back: a handle to it reports ERROR_KEY_DELETED for good. Names are
+// stored as UTF-8 (converted from code page 1252) so the database reads well in any
+// SQLite tool; data are stored as the exact bytes given.
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codepage.h"
+#include "handle_table.h"
+#include "win32/registry.h"
+
+namespace {
+
+using kelv::core::HandleTable;
+
+constexpr int64_t kClassesRootId = 1;
+constexpr int64_t kCurrentUserId = 2;
+constexpr int64_t kLocalMachineId = 3;
+constexpr size_t kMaxKeyNameLength = 255;
+constexpr size_t kMaxValueNameLength = 16383;
+// Long enough for another process's registration of every class to finish.
+constexpr int kBusyTimeoutMs = 15000;
+constexpr const char* kMemory = ":memory:";
+
+struct KeyHandle {
+  int64_t key;
+  REGSAM access;
+};
+
+struct RegistryState {
+  std::mutex mutex;
+  sqlite3* db = nullptr;
+  pid_t pid = 0;            // the process that opened db
+  bool configured = false;  // location chosen
+  std::string location;
+  std::string error;  // the last reason the registry could not be used
+  // Connections to files inherited over fork: never used or closed (closing one could
+  // disturb the parent's locks), but kept reachable.
+  std::vector<sqlite3*> inherited;
+  HandleTable<KeyHandle> handles{kelv::core::kKeyTag};
+};
+
+// Never destroyed, and the connection stays open until the process ends: modules save
+// their settings from ELF destructors after static destructors have run.
+RegistryState& State() {
+  static RegistryState& s = *new RegistryState;
+  return s;
+}
+
+// ---- SQLite helpers -----------------------------------------------------------------
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return rc_ == SQLITE_OK || rc_ == SQLITE_ROW || rc_ == SQLITE_DONE; }
+  Statement& Bind(int index, int64_t value) {
+    if (ok()) rc_ = sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& Bind(int index, const std::string& text) {
+    if (ok())
+      rc_ = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& BindBlob(int index, const void* data, size_t size) {
+    // A null pointer would bind NULL; an empty value is a zero-length blob.
+    if (ok()) {
+      rc_ = size == 0
+                ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                : sqlite3_bind_blob(stmt_, index, data, static_cast<int>(size), SQLITE_TRANSIENT);
+    }
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int Step() {
+    if (!ok()) return rc_;
+    rc_ = sqlite3_step(stmt_);
+    return rc_;
+  }
+  int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string Text(int column) {
+    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : "";
+  }
+  std::string_view Blob(int column) {
+    const void* p = sqlite3_column_blob(stmt_, column);
+    int n = sqlite3_column_bytes(stmt_, column);
+    return p ? std::string_view(static_cast<const char*>(p), static_cast<size_t>(n)) : "";
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A transaction that rolls back unless committed. Writers take the write lock at the
+// start (IMMEDIATE), waiting up to the busy timeout for other processes.
+class Transaction {
+ public:
+  Transaction(sqlite3* db, bool write) : db_(db) {
+    began_ = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+  }
+  ~Transaction() {
+    if (began_ && !committed_) Exec(db_, "ROLLBACK");
+  }
+  bool began() const { return began_; }
+  bool Commit() {
+    committed_ = began_ && Exec(db_, "COMMIT");
+    return committed_;
+  }
+
+ private:
+  sqlite3* db_;
+  bool began_ = false;
+  bool committed_ = false;
+};
+
+// ---- opening ------------------------------------------------------------------------
+
+bool MakeFolders(const std::string& path) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos == path.size() || path[pos] == '/') {
+      std::string part = path.substr(0, pos);
+      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return true;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return home;
+  if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/tmp";
+}
+
+// The location at first use; folders of the default locations are created.
+std::string DefaultLocation() {
+  const char* env = std::getenv("KELVANE_REGISTRY");
+  if (env && *env) return env;
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string folder =
+      (xdg && *xdg == '/') ? std::string(xdg) + "/kelvane" : HomeFolder() + "/.config/kelvane";
+  MakeFolders(folder);
+  return folder + "/registry.db";
+}
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS reg_keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold TEXT NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS reg_values("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL,"
+    " name TEXT NOT NULL, fold TEXT NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,"
+    " UNIQUE(key, fold));"
+    "INSERT OR IGNORE INTO reg_keys(id, parent, name, fold) VALUES"
+    " (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
+    " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
+    " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');";
+
+LONG OpenFailed(RegistryState& s, sqlite3* db, const std::string& why) {
+  s.error = "cannot open the registry " + s.location + ": " + why;
+  if (db) sqlite3_close_v2(db);
+  s.db = nullptr;
+  return ERROR_CANTOPEN;
+}
+
+// Opens the connection if needed; the caller holds the mutex.
+LONG EnsureOpenLocked(RegistryState& s) {
+  if (s.db && s.pid != getpid() && s.location != kMemory) {
+    // A forked child must not share its parent's connection to a file: leave that one
+    // alone and open a fresh one.
+    s.inherited.push_back(s.db);
+    s.db = nullptr;
+  }
+  if (s.db) return ERROR_SUCCESS;
+  if (!s.configured) {
+    s.location = DefaultLocation();
+    s.configured = true;
+  }
+  sqlite3* db = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(s.location.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    return OpenFailed(s, db, db ? sqlite3_errmsg(db) : "out of memory");
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db, 0);
+  if (s.location != kMemory) {
+    Statement mode(db, "PRAGMA journal_mode=WAL");
+    if (mode.Step() != SQLITE_ROW) return OpenFailed(s, db, sqlite3_errmsg(db));
+    if (!Exec(db, "PRAGMA synchronous=NORMAL")) return OpenFailed(s, db, sqlite3_errmsg(db));
+  }
+  {
+    Transaction t(db, true);
+    if (!t.began() || !Exec(db, kSchema) || !t.Commit()) {
+      return OpenFailed(s, db, sqlite3_errmsg(db));
+    }
+  }
+  s.db = db;
+  s.pid = getpid();
+  s.error.clear();
+  return ERROR_SUCCESS;
+}
+
+LONG IoFailed(RegistryState& s) {
+  s.error = std::string("registry ") + s.location + ": " + sqlite3_errmsg(s.db);
+  return ERROR_REGISTRY_IO_FAILED;
+}
+
+// ---- names --------------------------------------------------------------------------
+
+std::string Fold(const std::string& utf8) {
+  std::string out = utf8;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+struct Name {
+  std::string text;  // UTF-8
+  std::string fold;
+};
+
+Name MakeName(const char* ansi) {
+  Name n;
+  n.text = kelv::core::Cp1252ToUtf8(ansi ? ansi : "");
+  n.fold = Fold(n.text);
+  return n;
+}
+
+// Splits a key path into its names. ERROR_BAD_PATHNAME for a leading or doubled
+// separator, ERROR_INVALID_PARAMETER for a name over 255 characters. One trailing
+// separator is allowed.
+LONG SplitPath(const char* path, std::vector<Name>* out) {
+  out->clear();
+  if (!path || !*path) return ERROR_SUCCESS;
+  std::string_view rest(path);
+  if (rest.front() == '\\') return ERROR_BAD_PATHNAME;
+  if (rest.back() == '\\') rest.remove_suffix(1);
+  while (!rest.empty()) {
+    size_t cut = rest.find('\\');
+    std::string part(rest.substr(0, cut));
+    if (part.empty()) return ERROR_BAD_PATHNAME;
+    if (part.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
+    out->push_back(MakeName(part.c_str()));
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return ERROR_SUCCESS;
+}
+
+// Copies a 1252 name into a caller's buffer (capacity in characters, terminator
+// included): ERROR_MORE_DATA when it does not fit.
+LONG CopyName(const std::string& utf8, LPSTR buffer, LPDWORD length) {
+  std::string ansi = kelv::core::Utf8ToCp1252(utf8);
+  if (ansi.size() + 1 > *length) return ERROR_MORE_DATA;
+  std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
+  *length = static_cast<DWORD>(ansi.size());
+  return ERROR_SUCCESS;
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+std::optional<KeyHandle> RootOf(HKEY key) {
+  switch (HandleToULong(key)) {
+    case 0x80000000u:
+      return KeyHandle{kClassesRootId, KEY_ALL_ACCESS};
+    case 0x80000001u:
+      return KeyHandle{kCurrentUserId, KEY_ALL_ACCESS};
+    case 0x80000002u:
+      return KeyHandle{kLocalMachineId, KEY_ALL_ACCESS};
+    default:
+      return std::nullopt;
+  }
+}
+
+bool IsRootHandle(HKEY key) {
+  return RootOf(key).has_value();
+}
+
+// Resolves a handle; the caller holds the mutex.
+std::optional<KeyHandle> Resolve(RegistryState& s, HKEY key) {
+  if (auto root = RootOf(key)) return root;
+  // Key handles are 32-bit values; a wider one was never handed out.
+  if (reinterpret_cast<uintptr_t>(key) > 0xFFFFFFFFu) return std::nullopt;
+  if (KeyHandle* h = s.handles.Find(HandleToULong(key))) return *h;
+  return std::nullopt;
+}
+
+// 1: the key exists, 0: it does not, -1: the database failed.
+int KeyExists(sqlite3* db, int64_t id) {
+  Statement q(db, "SELECT 1 FROM reg_keys WHERE id = ?");
+  int rc = q.Bind(1, id).Step();
+  return rc == SQLITE_ROW ? 1 : rc == SQLITE_DONE ? 0 : -1;
+}
+
+// The child named n of parent: its id, 0 when missing, -1 on a database failure.
+int64_t FindChild(sqlite3* db, int64_t parent, const Name& n) {
+  Statement q(db, "SELECT id FROM reg_keys WHERE parent = ? AND fold = ?");
+  int rc = q.Bind(1, parent).Bind(2, n.fold).Step();
+  return rc == SQLITE_ROW ? q.Int(0) : rc == SQLITE_DONE ? 0 : -1;
+}
+
+// Follows path from base. Returns the deepest key found and how many names matched.
+struct Walk {
+  int64_t key;
+  size_t matched;
+  bool failed;
+};
+Walk WalkPath(sqlite3* db, int64_t base, const std::vector<Name>& path) {
+  Walk w{base, 0, false};
+  for (const Name& n : path) {
+    int64_t child = FindChild(db, w.key, n);
+    if (child < 0) return {w.key, w.matched, true};
+    if (child == 0) break;
+    w.key = child;
+    ++w.matched;
+  }
+  return w;
+}
+
+HKEY NewHandle(RegistryState& s, int64_t key, REGSAM access) {
+  uint32_t h = s.handles.Add(KeyHandle{key, access});
+  return h ? ULongToHandle<HKEY>(h) : nullptr;
+}
+
+// Common start of every call on a key handle: open the registry, resolve the handle,
+// check the rights and that the key still exists.
+struct Target {
+  LONG status;
+  KeyHandle key;
+};
+Target Begin(RegistryState& s, HKEY key, REGSAM needed) {
+  std::optional<KeyHandle> h = Resolve(s, key);
+  if (!h) return {ERROR_INVALID_HANDLE, {}};
+  if (LONG rc = EnsureOpenLocked(s); rc != ERROR_SUCCESS) return {rc, {}};
+  if ((h->access & needed) != needed) return {ERROR_ACCESS_DENIED, {}};
+  int exists = KeyExists(s.db, h->key);
+  if (exists < 0) return {IoFailed(s), {}};
+  if (exists == 0) return {ERROR_KEY_DELETED, {}};
+  return {ERROR_SUCCESS, *h};
+}
+
+// Reads one value row: type and data. 0 when missing, -1 on failure.
+struct ValueRow {
+  DWORD type;
+  std::string data;
+};
+int ReadValue(sqlite3* db, int64_t key, const Name& n, ValueRow* row) {
+  Statement q(db, "SELECT type, data FROM reg_values WHERE key = ? AND fold = ?");
+  int rc = q.Bind(1, key).Bind(2, n.fold).Step();
+  if (rc == SQLITE_DONE) return 0;
+  if (rc != SQLITE_ROW) return -1;
+  row->type = static_cast<DWORD>(q.Int(0));
+  row->data = std::string(q.Blob(1));
+  return 1;
+}
+
+// Hands a value to the caller with the RegQueryValueEx conventions.
+LONG DeliverValue(const ValueRow& row, LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (type) *type = row.type;
+  if (!size) return ERROR_SUCCESS;
+  DWORD needed = static_cast<DWORD>(row.data.size());
+  if (data && *size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (data) std::memcpy(data, row.data.data(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" WINBASEAPI LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
+                                           DWORD options, REGSAM access,
+                                           const LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                           LPDWORD disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  if (options & ~REG_OPTION_VOLATILE) return ERROR_INVALID_PARAMETER;
+  std::vector<Name> path;
+  if (LONG rc = SplitPath(subKey, &path); rc != ERROR_SUCCESS) return rc;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, 0);
+  if (t.status != ERROR_SUCCESS) return t.status;
+
+  Walk w = WalkPath(s.db, t.key.key, path);
+  if (w.failed) return IoFailed(s);
+  bool createdAny = false;
+  if (w.matched < path.size()) {
+    if (!(t.key.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    Transaction txn(s.db, true);
+    if (!txn.began()) return IoFailed(s);
+    // Walk again inside the transaction: another process may have changed the tree.
+    int exists = KeyExists(s.db, t.key.key);
+    if (exists < 0) return IoFailed(s);
+    if (exists == 0) return ERROR_KEY_DELETED;
+    w = WalkPath(s.db, t.key.key, path);
+    if (w.failed) return IoFailed(s);
+    for (size_t i = w.matched; i < path.size(); ++i) {
+      Statement insert(s.db, "INSERT INTO reg_keys(parent, name, fold) VALUES (?, ?, ?)");
+      if (insert.Bind(1, w.key).Bind(2, path[i].text).Bind(3, path[i].fold).Step() != SQLITE_DONE) {
+        return IoFailed(s);
+      }
+      w.key = sqlite3_last_insert_rowid(s.db);
+      createdAny = true;
+    }
+    if (!txn.Commit()) return IoFailed(s);
+  }
+  HKEY h = NewHandle(s, w.key, access);
+  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  *result = h;
+  if (disposition) *disposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access,
+                                         PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  *result = nullptr;
+  std::vector<Name> path;
+  if (LONG rc = SplitPath(subKey, &path); rc != ERROR_SUCCESS) return rc;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, 0);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Walk w = WalkPath(s.db, t.key.key, path);
+  if (w.failed) return IoFailed(s);
+  if (w.matched < path.size()) return ERROR_FILE_NOT_FOUND;
+  HKEY h = NewHandle(s, w.key, access);
+  if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+  *result = h;
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG RegCloseKey(HKEY key) {
+  if (IsRootHandle(key)) return ERROR_SUCCESS;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (reinterpret_cast<uintptr_t>(key) > 0xFFFFFFFFu) return ERROR_INVALID_HANDLE;
+  return s.handles.Remove(HandleToULong(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+extern "C" WINBASEAPI LONG RegFlushKey(HKEY key) {
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, 0);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  if (s.location != kMemory) {
+    sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  if (!subKey) return ERROR_INVALID_PARAMETER;
+  std::vector<Name> path;
+  if (LONG rc = SplitPath(subKey, &path); rc != ERROR_SUCCESS) return rc;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, 0);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Transaction txn(s.db, true);
+  if (!txn.began()) return IoFailed(s);
+  int exists = KeyExists(s.db, t.key.key);
+  if (exists < 0) return IoFailed(s);
+  if (exists == 0) return ERROR_KEY_DELETED;
+  Walk w = WalkPath(s.db, t.key.key, path);
+  if (w.failed) return IoFailed(s);
+  if (w.matched < path.size()) return ERROR_FILE_NOT_FOUND;
+  if (w.key <= kLocalMachineId) return ERROR_ACCESS_DENIED;
+  Statement children(s.db, "SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
+  int rc = children.Bind(1, w.key).Step();
+  if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+  if (rc != SQLITE_DONE) return IoFailed(s);
+  Statement values(s.db, "DELETE FROM reg_values WHERE key = ?");
+  Statement self(s.db, "DELETE FROM reg_keys WHERE id = ?");
+  if (values.Bind(1, w.key).Step() != SQLITE_DONE || self.Bind(1, w.key).Step() != SQLITE_DONE ||
+      !txn.Commit()) {
+    return IoFailed(s);
+  }
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
+                                          const BYTE* data, DWORD size) {
+  if (!data && size > 0) return ERROR_INVALID_PARAMETER;
+  if (valueName && std::strlen(valueName) > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
+  Name n = MakeName(valueName);
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_SET_VALUE);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Transaction txn(s.db, true);
+  if (!txn.began()) return IoFailed(s);
+  int exists = KeyExists(s.db, t.key.key);
+  if (exists < 0) return IoFailed(s);
+  if (exists == 0) return ERROR_KEY_DELETED;
+  // Update in place so that a value keeps its place in the enumeration order.
+  Statement update(s.db, "UPDATE reg_values SET type = ?, data = ? WHERE key = ? AND fold = ?");
+  if (update.Bind(1, type).BindBlob(2, data, size).Bind(3, t.key.key).Bind(4, n.fold).Step() !=
+      SQLITE_DONE) {
+    return IoFailed(s);
+  }
+  if (sqlite3_changes(s.db) == 0) {
+    Statement insert(s.db,
+                     "INSERT INTO reg_values(key, name, fold, type, data) VALUES (?, ?, ?, ?, ?)");
+    if (insert.Bind(1, t.key.key)
+            .Bind(2, n.text)
+            .Bind(3, n.fold)
+            .Bind(4, type)
+            .BindBlob(5, data, size)
+            .Step() != SQLITE_DONE) {
+      return IoFailed(s);
+    }
+  }
+  return txn.Commit() ? ERROR_SUCCESS : IoFailed(s);
+}
+
+extern "C" WINBASEAPI LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved,
+                                            LPDWORD type, LPBYTE data, LPDWORD size) {
+  if (data && !size) return ERROR_INVALID_PARAMETER;
+  Name n = MakeName(valueName);
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_QUERY_VALUE);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  ValueRow row;
+  int found = ReadValue(s.db, t.key.key, n, &row);
+  if (found < 0) return IoFailed(s);
+  if (found == 0) return ERROR_FILE_NOT_FOUND;
+  return DeliverValue(row, type, data, size);
+}
+
+extern "C" WINBASEAPI LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  Name n = MakeName(valueName);
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_SET_VALUE);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Transaction txn(s.db, true);
+  if (!txn.began()) return IoFailed(s);
+  Statement del(s.db, "DELETE FROM reg_values WHERE key = ? AND fold = ?");
+  if (del.Bind(1, t.key.key).Bind(2, n.fold).Step() != SQLITE_DONE) return IoFailed(s);
+  bool deleted = sqlite3_changes(s.db) > 0;
+  if (!txn.Commit()) return IoFailed(s);
+  return deleted ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+extern "C" WINBASEAPI LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                                         LPDWORD reserved, LPSTR keyClass, LPDWORD classLength,
+                                         PFILETIME lastWriteTime) {
+  if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_ENUMERATE_SUB_KEYS);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Statement q(s.db,
+              "SELECT name FROM reg_keys WHERE parent = ? ORDER BY fold, id LIMIT 1 OFFSET ?");
+  int rc = q.Bind(1, t.key.key).Bind(2, index).Step();
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return IoFailed(s);
+  if (LONG copy = CopyName(q.Text(0), name, nameLength); copy != ERROR_SUCCESS) return copy;
+  if (keyClass && classLength && *classLength > 0) keyClass[0] = 0;
+  if (classLength) *classLength = 0;
+  if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                                         LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                         LPDWORD dataSize) {
+  if (!name || !nameLength || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_QUERY_VALUE);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Statement q(s.db,
+              "SELECT name, type, data FROM reg_values WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+  int rc = q.Bind(1, t.key.key).Bind(2, index).Step();
+  if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+  if (rc != SQLITE_ROW) return IoFailed(s);
+  if (LONG copy = CopyName(q.Text(0), name, nameLength); copy != ERROR_SUCCESS) return copy;
+  ValueRow row{static_cast<DWORD>(q.Int(1)), std::string(q.Blob(2))};
+  return DeliverValue(row, type, data, dataSize);
+}
+
+extern "C" WINBASEAPI LONG RegQueryInfoKeyA(
+    HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+    LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+    LPDWORD maxValueLength, LPDWORD securityDescriptorLength, PFILETIME lastWriteTime) {
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  Target t = Begin(s, key, KEY_QUERY_VALUE);
+  if (t.status != ERROR_SUCCESS) return t.status;
+  Transaction txn(s.db, false);  // one consistent view of both tables
+  if (!txn.began()) return IoFailed(s);
+  DWORD keyCount = 0, keyLongest = 0, valueCount = 0, nameLongest = 0, dataLongest = 0;
+  Statement keys(s.db, "SELECT name FROM reg_keys WHERE parent = ?");
+  keys.Bind(1, t.key.key);
+  int rc;
+  while ((rc = keys.Step()) == SQLITE_ROW) {
+    ++keyCount;
+    keyLongest = std::max<DWORD>(keyLongest,
+                                 static_cast<DWORD>(kelv::core::Utf8ToCp1252(keys.Text(0)).size()));
+  }
+  if (rc != SQLITE_DONE) return IoFailed(s);
+  Statement vals(s.db, "SELECT name, length(data) FROM reg_values WHERE key = ?");
+  vals.Bind(1, t.key.key);
+  while ((rc = vals.Step()) == SQLITE_ROW) {
+    ++valueCount;
+    nameLongest = std::max<DWORD>(
+        nameLongest, static_cast<DWORD>(kelv::core::Utf8ToCp1252(vals.Text(0)).size()));
+    dataLongest = std::max<DWORD>(dataLongest, static_cast<DWORD>(vals.Int(1)));
+  }
+  if (rc != SQLITE_DONE) return IoFailed(s);
+  if (keyClass && classLength && *classLength > 0) keyClass[0] = 0;
+  if (classLength) *classLength = 0;
+  if (subKeys) *subKeys = keyCount;
+  if (maxSubKeyLength) *maxSubKeyLength = keyLongest;
+  if (maxClassLength) *maxClassLength = 0;
+  if (values) *values = valueCount;
+  if (maxValueNameLength) *maxValueNameLength = nameLongest;
+  if (maxValueLength) *maxValueLength = dataLongest;
+  if (securityDescriptorLength) *securityDescriptorLength = 0;
+  if (lastWriteTime) *lastWriteTime = FILETIME{0, 0};
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location) {
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.db && (s.pid == getpid() || s.location == kMemory)) {
+    sqlite3_close_v2(s.db);  // a private in-memory database is safe to close in a child too
+  } else if (s.db) {
+    s.inherited.push_back(s.db);
+  }
+  s.db = nullptr;
+  s.handles.Clear();
+  s.location = location ? std::string(location) : DefaultLocation();
+  s.configured = true;
+  return EnsureOpenLocked(s);
+}
+
+extern "C" WINBASEAPI const char* KelvRegistryLastError() {
+  // A copy per thread, so the pointer stays valid while other threads use the registry.
+  thread_local char text[1024];
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  std::snprintf(text, sizeof text, "%s", s.error.c_str());
+  return text;
+}
+
+extern "C" WINBASEAPI const char* KelvRegistryLocation() {
+  thread_local char text[4096];
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.configured) {
+    s.location = DefaultLocation();
+    s.configured = true;
+  }
+  std::snprintf(text, sizeof text, "%s", s.location.c_str());
+  return text;
+}
