@@ -1,1 +1,56 @@
-// Placeholder translation unit until the server lands.
+// The module's process entry and its four exported functions.
+#include "resources/module_resources.h"
+#include "server/class_factory.h"
+#include "server/class_table.h"
+#include "server/module.h"
+#include "server/registration.h"
+
+#include <new>
+#include "win32/kernel.h"
+#include "win32/module_entry.h"
+
+// White-box tests link the module's pieces into their own program; there the test
+// drives the process entry itself.
+#ifndef KELV_INTERNAL_TESTING
+namespace {
+
+BOOL DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
+  return kelv::ModuleProcessEntry(instance, reason, reserved);
+}
+
+}  // namespace
+
+KELV_DEFINE_MODULE_ENTRY(DllMain, &kKelvMainResources)
+#endif
+
+KELV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
+  const kelv::ClassTableEntry* row = kelv::FindClass(clsid);
+  if (!row) return CLASS_E_CLASSNOTAVAILABLE;
+  auto* factory = new (std::nothrow) kelv::ClassFactory(row);
+  if (!factory) return E_OUTOFMEMORY;
+  *out = static_cast<IClassFactory*>(factory);
+  return S_OK;
+}
+
+KELV_EXPORT HRESULT DllCanUnloadNow() {
+  return kelv::ObjectCount() != 0 || kelv::LockCount() > 0 ? S_FALSE : S_OK;
+}
+
+KELV_EXPORT HRESULT DllRegisterServer() {
+  char path[512] = {};
+  GetModuleFileNameA(kelv::ModuleInstance(), path, sizeof(path));
+  for (uint32_t row = 0; row < kelv::kClassCount; ++row) {
+    kelv::RegisterClassRow(kelv::kClassTable[row], path);
+  }
+  return S_OK;
+}
+
+KELV_EXPORT HRESULT DllUnregisterServer() {
+  for (uint32_t row = 0; row < kelv::kClassCount; ++row) {
+    kelv::UnregisterClassRow(kelv::kClassTable[row]);
+  }
+  return S_OK;
+}

@@ -1,0 +1,267 @@
+// The installed plug-ins, as the host finds them through the registry.
+#include "host/plugin_catalog.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "win32/crt.h"
+#include "win32/kernel.h"
+#include "win32/registry.h"
+
+namespace kelv::host {
+namespace {
+
+constexpr const char* kPluginListKey = "SOFTWARE\\TALIX\\Movra20\\Plugins";
+
+struct KindRow {
+  PluginKindName kind;
+  const char* name;
+};
+constexpr KindRow kKinds[] = {
+    {PluginKindName::kImport, "import"},          {PluginKindName::kExport, "export"},
+    {PluginKindName::kTool, "tool"},              {PluginKindName::kBrush, "brush"},
+    {PluginKindName::kColorFilter, "colorfilter"}, {PluginKindName::kTransition, "transition"},
+    {PluginKindName::kSelection, "selection"},    {PluginKindName::kUnknown, "unknown"},
+};
+
+std::string Narrow(const WCHAR* text) { return kelv::WideToUtf8(text); }
+
+std::string RegistryReason(LONG status) {
+  const char* detail = KelvRegistryLastError();
+  if (detail && *detail) return detail;
+  return "registry error " + std::to_string(status);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+PluginKindName KindFromCategory(uint32_t flags) {
+  if (flags & kCategoryImport) return PluginKindName::kImport;
+  if (flags & kCategoryExport) return PluginKindName::kExport;
+  if (flags & kCategoryPixelFilter) return PluginKindName::kBrush;
+  if (flags & (kCategoryDrawTool | kCategorySelectionTool | kCategoryPathTool)) {
+    return PluginKindName::kTool;
+  }
+  if (flags & kCategoryColorFilterMask) return PluginKindName::kColorFilter;
+  if (flags & kCategoryTransition) return PluginKindName::kTransition;
+  if (flags & kCategorySelectionModifier) return PluginKindName::kSelection;
+  return PluginKindName::kUnknown;
+}
+
+const char* KindName(PluginKindName kind) {
+  for (const KindRow& row : kKinds) {
+    if (row.kind == kind) return row.name;
+  }
+  return "unknown";
+}
+
+std::optional<PluginKindName> ParseKindName(const std::string& text) {
+  std::string wanted = Lower(text);
+  for (const KindRow& row : kKinds) {
+    if (wanted == row.name && row.kind != PluginKindName::kUnknown) return row.kind;
+  }
+  return std::nullopt;
+}
+
+std::string ClsidToString(const CLSID& clsid) {
+  WCHAR text[40] = {};
+  StringFromGUID2(clsid, text, 40);
+  return Narrow(text);
+}
+
+Status ListRegisteredPlugins(std::vector<RegisteredPlugin>& out) {
+  out.clear();
+  HKEY key = nullptr;
+  LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPluginListKey, 0, KEY_READ, &key);
+  if (status == ERROR_FILE_NOT_FOUND) return {};
+  if (status != ERROR_SUCCESS) {
+    return Status::Error("cannot read the registry: " + RegistryReason(status));
+  }
+  for (DWORD index = 0;; ++index) {
+    char name[256];
+    DWORD nameLength = sizeof(name);
+    char data[512];
+    DWORD dataLength = sizeof(data) - 1;
+    DWORD type = REG_NONE;
+    status = RegEnumValueA(key, index, name, &nameLength, nullptr, &type,
+                           reinterpret_cast<BYTE*>(data), &dataLength);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status == ERROR_MORE_DATA) continue;  // not a value this module writes
+    if (status != ERROR_SUCCESS) {
+      RegCloseKey(key);
+      return Status::Error("cannot read the registry: " + RegistryReason(status));
+    }
+    if (type != REG_SZ) continue;
+    data[dataLength] = 0;
+    RegisteredPlugin plugin;
+    std::u16string wide = kelv::Utf8ToWide(name);
+    if (FAILED(CLSIDFromString(reinterpret_cast<LPCOLESTR>(wide.c_str()), &plugin.clsid))) continue;
+    plugin.clsidString = name;
+    plugin.progId = data;
+    out.push_back(std::move(plugin));
+  }
+  RegCloseKey(key);
+  return {};
+}
+
+namespace {
+
+Status CallModuleEntry(const std::string& modulePath, const char* entry) {
+  HMODULE module = LoadLibraryA(modulePath.c_str());
+  if (!module) return Status::Error("cannot load the module " + modulePath);
+  using EntryFunction = HRESULT (*)();
+  auto function =
+      reinterpret_cast<EntryFunction>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
+  Status result;
+  if (!function) {
+    result = Status::Error(modulePath + " has no " + entry);
+  } else {
+    HRESULT hr = function();
+    if (FAILED(hr)) {
+      char text[64];
+      std::snprintf(text, sizeof(text), " failed (0x%08X)", static_cast<unsigned>(hr));
+      result = Status::Error(std::string(entry) + text);
+    }
+  }
+  FreeLibrary(module);
+  return result;
+}
+
+}  // namespace
+
+Status RegisterModule(const std::string& modulePath) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Status::Error("module not found: " + modulePath);
+  }
+  return CallModuleEntry(modulePath, "DllRegisterServer");
+}
+
+Status UnregisterModule(const std::string& modulePath) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Status::Error("module not found: " + modulePath);
+  }
+  return CallModuleEntry(modulePath, "DllUnregisterServer");
+}
+
+std::string DefaultModulePath() {
+  char self[1024] = {};
+  GetModuleFileNameA(nullptr, self, sizeof(self));
+  std::string dir(self);
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
+  const std::string candidates[] = {dir + "/libkelvmain.so", dir + "/../lib/libkelvmain.so",
+                                    dir + "/../lib64/libkelvmain.so",
+                                    dir + "/../lib/x86_64-linux-gnu/libkelvmain.so"};
+  for (const std::string& path : candidates) {
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      char real[1024];
+      return realpath(path.c_str(), real) ? std::string(real) : path;
+    }
+  }
+  return candidates[0];
+}
+
+Status EnsurePluginsRegistered() {
+  std::vector<RegisteredPlugin> plugins;
+  Status status = ListRegisteredPlugins(plugins);
+  if (!status.ok || !plugins.empty()) return status;
+  return RegisterModule(DefaultModulePath());
+}
+
+HRESULT CreatePlugin(const CLSID& clsid, REFIID iid, void** out) {
+  return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out) {
+  out = PluginDescription{};
+  out.registration = plugin;
+  ComPtr<IPluginOptions> object;
+  HRESULT hr = CreatePlugin(plugin.clsid, IID_IPluginOptions, object.put_void());
+  if (FAILED(hr)) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "cannot create %s (0x%08X)", plugin.progId.c_str(),
+                  static_cast<unsigned>(hr));
+    return Status::Error(text);
+  }
+  object->GetPluginType(&out.categoryFlags, &out.documentTypes);
+  out.kind = KindFromCategory(out.categoryFlags);
+  PluginNames names{};
+  if (SUCCEEDED(object->GetNames(&names))) {
+    out.name = Narrow(names.name);
+    for (int i = 0; i < 3; ++i) out.modeNames[i] = Narrow(names.modeNames[i]);
+  }
+  object->GetSettingCount(&out.settingCount);
+
+  if (out.kind == PluginKindName::kImport) {
+    ComPtr<IBitmapImportFilter> filter;
+    if (SUCCEEDED(object.As(IID_IBitmapImportFilter, filter))) {
+      ImportTypeStrings strings{};
+      if (SUCCEEDED(filter->GetTypeStrings(&strings))) {
+        out.typeDescription = Narrow(strings.description);
+        out.typeExtension = Narrow(strings.extension);
+      }
+      CLSID counterpart{};
+      if (SUCCEEDED(filter->GetCounterpart(&counterpart))) out.counterpart = ClsidToString(counterpart);
+    }
+  } else if (out.kind == PluginKindName::kExport) {
+    ComPtr<IBitmapExportFilter> filter;
+    if (SUCCEEDED(object.As(IID_IBitmapExportFilter, filter))) {
+      ExportTypeStrings strings{};
+      if (SUCCEEDED(filter->GetTypeStrings(&strings))) {
+        out.typeDescription = Narrow(strings.description);
+        out.typeExtension = Narrow(strings.extension);
+        out.exportFlag = strings.exportFlag;
+      }
+      CLSID counterpart{};
+      if (SUCCEEDED(filter->GetCounterpart(&counterpart))) out.counterpart = ClsidToString(counterpart);
+      uint32_t caps[12] = {};
+      if (SUCCEEDED(filter->GetCapabilities(caps))) out.capabilities.assign(caps, caps + 12);
+    }
+  } else if (out.kind == PluginKindName::kTool) {
+    ComPtr<IBitmapTool> tool;
+    if (SUCCEEDED(object.As(IID_IBitmapTool, tool))) tool->GetToolFlags(out.toolFlags);
+  }
+  return {};
+}
+
+std::string DisplayName(const PluginDescription& d) {
+  return d.kind == PluginKindName::kTool ? d.modeNames[0] : d.name;
+}
+
+Status FindPlugin(const std::string& query, PluginDescription& out) {
+  std::vector<RegisteredPlugin> plugins;
+  Status status = ListRegisteredPlugins(plugins);
+  if (!status.ok) return status;
+  std::string wanted = Lower(query);
+  // ProgIDs first: they never need an object.
+  for (const RegisteredPlugin& plugin : plugins) {
+    std::string progId = Lower(plugin.progId);
+    std::string word = progId.rfind("talix.", 0) == 0 ? progId.substr(6) : progId;
+    if (wanted == progId || wanted == progId + "1.00" || wanted == word ||
+        wanted == Lower(plugin.clsidString)) {
+      return DescribePlugin(plugin, out);
+    }
+  }
+  for (const RegisteredPlugin& plugin : plugins) {
+    PluginDescription candidate;
+    if (!DescribePlugin(plugin, candidate).ok) continue;
+    bool match = Lower(candidate.name) == wanted;
+    for (const std::string& mode : candidate.modeNames) {
+      match = match || (!mode.empty() && Lower(mode) == wanted);
+    }
+    if (match) {
+      out = std::move(candidate);
+      return {};
+    }
+  }
+  return Status::Error("unknown plug-in '" + query + "'");
+}
+
+}  // namespace kelv::host
