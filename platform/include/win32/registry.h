@@ -104,7 +104,8 @@ extern "C" WINBASEAPI LONG RegQueryInfoKeyA(
 // means the default location described above). Open key handles become invalid.
 // Returns ERROR_SUCCESS or ERROR_CANTOPEN.
 extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location);
-// Why the registry could not be opened, as one line of text ("" when it is open).
+// Why the registry could not be opened or the last database operation failed, as one
+// line of text naming the location; "" once it is open again.
 extern "C" WINBASEAPI const char* KelvRegistryLastError();
 // The location in use (or the one that would be used at first use).
 extern "C" WINBASEAPI const char* KelvRegistryLocation();

@@ -117,14 +117,13 @@ extern "C" WINBASEAPI HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
 extern "C" WINBASEAPI BOOL DestroyCursor(HCURSOR cursor) {
   CursorState& s = State();
   std::lock_guard lock(s.mutex);
-  uint32_t h = HandleToULong(cursor);
-  Cursor* c = reinterpret_cast<uintptr_t>(cursor) > 0xFFFFFFFFu ? nullptr : s.table.Find(h);
+  Cursor* c = s.table.Find(cursor);
   if (!c) {
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;
   }
   if (c->shared) return TRUE;
-  s.table.Remove(h);
+  s.table.Remove(cursor);
   --s.owned;
   return TRUE;
 }
@@ -133,9 +132,7 @@ extern "C" WINBASEAPI BOOL KelvCursorInfo(HCURSOR cursor, int* width, int* heigh
                                           int* hotY, const uint32_t** pixels, UINT* id) {
   CursorState& s = State();
   std::lock_guard lock(s.mutex);
-  Cursor* c = reinterpret_cast<uintptr_t>(cursor) > 0xFFFFFFFFu
-                  ? nullptr
-                  : s.table.Find(HandleToULong(cursor));
+  Cursor* c = s.table.Find(cursor);
   if (!c) {
     SetLastError(ERROR_INVALID_CURSOR_HANDLE);
     return FALSE;

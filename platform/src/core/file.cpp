@@ -110,7 +110,7 @@ bool Compatible(const FileObject& open, bool read, bool write, DWORD share) {
 FilePtr Lookup(HANDLE file) {
   FileState& s = State();
   std::lock_guard lock(s.mutex);
-  FilePtr* p = s.table.Find(HandleToULong(file));
+  FilePtr* p = s.table.Find(file);
   return p ? *p : nullptr;
 }
 
@@ -342,7 +342,7 @@ extern "C" WINBASEAPI BOOL CloseHandle(HANDLE object) {
   FilePtr closed;  // released after the lock, closing the descriptor if nothing uses it
   FileState& s = State();
   std::lock_guard lock(s.mutex);
-  if (!s.table.Remove(HandleToULong(object), &closed)) return Fail(ERROR_INVALID_HANDLE);
+  if (!s.table.Remove(object, &closed)) return Fail(ERROR_INVALID_HANDLE);
   return TRUE;
 }
 

@@ -132,10 +132,9 @@ extern "C" WINBASEAPI HGDIOBJ KelvGdiAddObject(DWORD type, void* object,
 }
 
 extern "C" WINBASEAPI void* KelvGdiFindObject(HGDIOBJ handle, DWORD type) {
-  if (reinterpret_cast<uintptr_t>(handle) > 0xFFFFFFFFu) return nullptr;
   GdiState& s = State();
   std::lock_guard lock(s.mutex);
-  GdiEntry* e = s.table.Find(HandleToULong(handle));
+  GdiEntry* e = s.table.Find(handle);
   if (!e || (type != 0 && e->type != type)) return nullptr;
   return e->object;
 }
@@ -143,9 +142,7 @@ extern "C" WINBASEAPI void* KelvGdiFindObject(HGDIOBJ handle, DWORD type) {
 extern "C" WINBASEAPI DWORD GetObjectType(HGDIOBJ handle) {
   GdiState& s = State();
   std::lock_guard lock(s.mutex);
-  GdiEntry* e = reinterpret_cast<uintptr_t>(handle) > 0xFFFFFFFFu
-                    ? nullptr
-                    : s.table.Find(HandleToULong(handle));
+  GdiEntry* e = s.table.Find(handle);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -158,14 +155,13 @@ extern "C" WINBASEAPI BOOL DeleteObject(HGDIOBJ handle) {
   {
     GdiState& s = State();
     std::lock_guard lock(s.mutex);
-    uint32_t value = HandleToULong(handle);
-    GdiEntry* e = reinterpret_cast<uintptr_t>(handle) > 0xFFFFFFFFu ? nullptr : s.table.Find(value);
+    GdiEntry* e = s.table.Find(handle);
     if (!e) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
     if (!e->ops->destroy) return TRUE;  // permanent: stock objects, shared images
-    s.table.Remove(value, &entry);
+    s.table.Remove(handle, &entry);
   }
   entry.ops->destroy(entry.object);
   return TRUE;
@@ -174,9 +170,7 @@ extern "C" WINBASEAPI BOOL DeleteObject(HGDIOBJ handle) {
 extern "C" WINBASEAPI int GetObjectA(HGDIOBJ handle, int size, LPVOID out) {
   GdiState& s = State();
   std::lock_guard lock(s.mutex);
-  GdiEntry* e = reinterpret_cast<uintptr_t>(handle) > 0xFFFFFFFFu
-                    ? nullptr
-                    : s.table.Find(HandleToULong(handle));
+  GdiEntry* e = s.table.Find(handle);
   if (!e || !e->ops->getObject) {
     SetLastError(e ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return 0;

@@ -45,6 +45,16 @@ class HandleTable {
     auto it = entries_.find(handle);
     return it == entries_.end() ? nullptr : &it->second;
   }
+  // The same for a handle as callers hold it: a value wider than 32 bits was never
+  // handed out, whatever its low bits say.
+  T* Find(const void* handle) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    return v > 0xFFFFFFFFu ? nullptr : Find(static_cast<uint32_t>(v));
+  }
+  bool Remove(const void* handle, T* out = nullptr) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(handle);
+    return v <= 0xFFFFFFFFu && Remove(static_cast<uint32_t>(v), out);
+  }
   bool Remove(uint32_t handle, T* out = nullptr) {
     auto it = entries_.find(handle);
     if ((handle >> 24) != tag_ || it == entries_.end()) return false;

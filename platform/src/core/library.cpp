@@ -75,7 +75,7 @@ HMODULE ToHandle(uint32_t value) {
 
 // Table lookups and insertions; the caller holds the mutex.
 ModuleEntry* FindLocked(HMODULE module) {
-  return State().table.Find(HandleToULong(module));
+  return State().table.Find(module);
 }
 
 uint32_t FindOrAddLocked(const std::string& path) {
@@ -266,7 +266,7 @@ extern "C" WINBASEAPI BOOL FreeLibrary(HMODULE module) {
   uint32_t handle = HandleToULong(module);
   {
     std::lock_guard lock(s.mutex);
-    ModuleEntry* e = s.table.Find(handle);
+    ModuleEntry* e = s.table.Find(module);
     if (!e || e->refs == 0) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
@@ -350,7 +350,7 @@ extern "C" WINBASEAPI DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWO
   {
     ModuleState& s = State();
     std::lock_guard lock(s.mutex);
-    ModuleEntry* e = s.table.Find(handle);
+    ModuleEntry* e = module ? s.table.Find(module) : s.table.Find(handle);
     if (!e) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return 0;

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "codepage.h"
@@ -46,9 +47,18 @@ struct KeyHandle {
   REGSAM access;
 };
 
+// A prepared statement kept for reuse with the open connection; busy while a
+// Statement uses it.
+struct CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool busy = false;
+};
+
 struct RegistryState {
   std::mutex mutex;
   sqlite3* db = nullptr;
+  // Prepared statements of db by their SQL text (each text is a literal of this file).
+  std::unordered_map<const char*, CachedStatement> statements;
   pid_t pid = 0;            // the process that opened db
   bool configured = false;  // location chosen
   std::string location;
@@ -68,12 +78,35 @@ RegistryState& State() {
 
 // ---- SQLite helpers -----------------------------------------------------------------
 
+// A statement for one use. Statements on the open connection come from its cache
+// (preparing costs more than running these small queries); others are prepared anew.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
+    RegistryState& s = State();
+    if (db == s.db && db) {
+      CachedStatement& c = s.statements[sql];
+      if (!c.busy) {
+        if (!c.stmt) rc_ = sqlite3_prepare_v2(db, sql, -1, &c.stmt, nullptr);
+        if (c.stmt) {
+          c.busy = true;
+          cached_ = &c;
+          stmt_ = c.stmt;
+          return;
+        }
+      }
+    }
     rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    if (cached_) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+      cached_->busy = false;
+    } else {
+      sqlite3_finalize(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -116,8 +149,17 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  CachedStatement* cached_ = nullptr;
   int rc_ = SQLITE_OK;
 };
+
+// Finalizes the cached statements of the open connection before it closes.
+void DropStatements(RegistryState& s, bool finalize) {
+  if (finalize) {
+    for (auto& [sql, c] : s.statements) sqlite3_finalize(c.stmt);
+  }
+  s.statements.clear();
+}
 
 bool Exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -201,6 +243,7 @@ LONG EnsureOpenLocked(RegistryState& s) {
     // A forked child must not share its parent's connection to a file: leave that one
     // alone and open a fresh one.
     s.inherited.push_back(s.db);
+    DropStatements(s, false);
     s.db = nullptr;
   }
   if (s.db) return ERROR_SUCCESS;
@@ -293,6 +336,7 @@ LONG CopyName(const std::string& utf8, LPSTR buffer, LPDWORD length) {
 // ---- keys ---------------------------------------------------------------------------
 
 std::optional<KeyHandle> RootOf(HKEY key) {
+  if (reinterpret_cast<uintptr_t>(key) > 0xFFFFFFFFu) return std::nullopt;
   switch (HandleToULong(key)) {
     case 0x80000000u:
       return KeyHandle{kClassesRootId, KEY_ALL_ACCESS};
@@ -312,9 +356,7 @@ bool IsRootHandle(HKEY key) {
 // Resolves a handle; the caller holds the mutex.
 std::optional<KeyHandle> Resolve(RegistryState& s, HKEY key) {
   if (auto root = RootOf(key)) return root;
-  // Key handles are 32-bit values; a wider one was never handed out.
-  if (reinterpret_cast<uintptr_t>(key) > 0xFFFFFFFFu) return std::nullopt;
-  if (KeyHandle* h = s.handles.Find(HandleToULong(key))) return *h;
+  if (KeyHandle* h = s.handles.Find(key)) return *h;
   return std::nullopt;
 }
 
@@ -470,8 +512,7 @@ extern "C" WINBASEAPI LONG RegCloseKey(HKEY key) {
   if (IsRootHandle(key)) return ERROR_SUCCESS;
   RegistryState& s = State();
   std::lock_guard lock(s.mutex);
-  if (reinterpret_cast<uintptr_t>(key) > 0xFFFFFFFFu) return ERROR_INVALID_HANDLE;
-  return s.handles.Remove(HandleToULong(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  return s.handles.Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 extern "C" WINBASEAPI LONG RegFlushKey(HKEY key) {
@@ -664,8 +705,10 @@ extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location) {
   RegistryState& s = State();
   std::lock_guard lock(s.mutex);
   if (s.db && (s.pid == getpid() || s.location == kMemory)) {
+    DropStatements(s, true);
     sqlite3_close_v2(s.db);  // a private in-memory database is safe to close in a child too
   } else if (s.db) {
+    DropStatements(s, false);
     s.inherited.push_back(s.db);
   }
   s.db = nullptr;
