@@ -1,0 +1,142 @@
+// kelvane apply: runs a color filter over a picture, within an optional selection.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "host/apply_driver.h"
+#include "host/plugin_catalog.h"
+
+namespace kelv::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kelvane apply PLUGIN IN OUT [--set INDEX=VALUE]... [--select rect:X,Y,W,H | "
+    "ellipse:X,Y,W,H | mask:FILE] [--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] "
+    "[--replace-color RRGGBB[AA]] [--alternate] [--threads N]";
+
+// Progress lines on stderr once the work has taken more than a second, every tenth.
+class ProgressLines {
+ public:
+  explicit ProgressLines(std::string name)
+      : name_(std::move(name)), start_(std::chrono::steady_clock::now()) {}
+  bool operator()(double fraction) {
+    const int tenth = static_cast<int>(fraction * 10.0);
+    if (tenth <= shown_) return true;
+    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return true;
+    shown_ = tenth;
+    std::fprintf(stderr, "apply %s: %d%%\n", name_.c_str(), tenth * 10);
+    return true;
+  }
+
+ private:
+  std::string name_;
+  std::chrono::steady_clock::time_point start_;
+  int shown_ = 0;
+};
+
+bool TakeColour(Args& args, const char* option, Pixel64& colour, std::string& error) {
+  std::string text;
+  if (!TakeOption(args, option, text, error)) return error.empty();
+  if (!host::ParseColour(text, colour, error)) {
+    error = std::string(option) + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+int ApplyCommand(Args args) {
+  std::string error;
+  std::vector<std::string> overrides;
+  for (std::string value; TakeOption(args, "--set", value, error);) overrides.push_back(value);
+  if (!error.empty()) return Fail(error);
+  std::string selectText, threadsText;
+  const bool hasSelect = TakeOption(args, "--select", selectText, error);
+  if (!error.empty()) return Fail(error);
+  const bool hasThreads = TakeOption(args, "--threads", threadsText, error);
+  if (!error.empty()) return Fail(error);
+  host::ApplyOptions options;
+  if (!TakeColour(args, "--color", options.colors.paint, error) ||
+      !TakeColour(args, "--alt-color", options.colors.alternate, error) ||
+      !TakeColour(args, "--replace-color", options.colors.replace, error)) {
+    return Fail(error);
+  }
+  const bool alternate = TakeFlag(args, "--alternate");
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-')
+      return Fail("unknown option '" + arg + "' (" + kUsage + ")");
+  }
+  if (args.size() != 3) return Fail(kUsage);
+  if (hasThreads) {
+    char* end = nullptr;
+    const long threads = std::strtol(threadsText.c_str(), &end, 10);
+    if (threadsText.empty() || *end != 0 || threads < 1 || threads > 256) {
+      return Fail("--threads takes a number from 1 to 256, not '" + threadsText + "'");
+    }
+    options.threads = static_cast<int>(threads);
+  }
+  const std::string& query = args[0];
+  const std::string& inPath = args[1];
+  const std::string& outPath = args[2];
+
+  host::Status status = host::EnsurePluginsRegistered();
+  host::PluginDescription plugin;
+  if (status.ok) status = host::FindPlugin(query, plugin);
+  if (!status.ok) return Fail(status.message);
+  if (plugin.kind != host::PluginKindName::kColorFilter) {
+    return Fail("'" + query + "' is not a color filter (its kind is " +
+                std::string(host::KindName(plugin.kind)) + ")");
+  }
+  const std::string name = host::DisplayName(plugin);
+
+  host::Image image;
+  if (!host::ReadPicture(inPath, image, error)) return Fail(error);
+  host::Selection selection(0, 0);
+  if (hasSelect && !host::ParseSelection(selectText, image.width, image.height, selection, error)) {
+    return Fail(error);
+  }
+
+  // The settings start from what the filter's page shows, then --set changes them.
+  host::ColorFilterJob job;
+  job.clsid = plugin.registration.clsid;
+  job.create = host::RegisteredFilterFactory(job.clsid);
+  job.flags = alternate ? 1u : 0u;
+  host::SettingList settings;
+  bool readable = false;
+  {
+    host::ComPtr<IBitmapColorFilter> probe;
+    const HRESULT hr = job.create(probe);
+    if (FAILED(hr)) return Fail(name + ": cannot create the filter");
+    status = host::ReadFilterSettings(probe.get(), settings, readable);
+    if (!status.ok) return Fail(name + ": " + status.message);
+  }
+  if (!overrides.empty() && !readable) {
+    return Fail(name +
+                ": its settings cannot be read (it has no option page here), so --set "
+                "cannot be checked");
+  }
+  for (const std::string& assignment : overrides) {
+    if (!settings.ApplyOverride(assignment, error)) return Fail(name + ": " + error);
+  }
+  if (readable && !settings.empty()) job.settings = &settings;
+
+  if (hasSelect) options.selection = &selection;
+  options.progress = ProgressLines(name);
+  status = host::ApplyColorFilter(job, image, options);
+  if (!status.ok) return Fail(name + ": " + status.message);
+  if (!host::WritePicture(outPath, image, error)) return Fail(error);
+  std::printf("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height,
+              outPath.c_str());
+  return 0;
+}
+
+const CommandRegistration kApply({"apply",
+                                  "apply PLUGIN IN OUT [--set I=V]... [--select S] [--color C]",
+                                  "run a color filter over a picture (also --alt-color, "
+                                  "--replace-color, --alternate, --threads N)",
+                                  40, ApplyCommand});
+
+}  // namespace
+}  // namespace kelv::cli

@@ -1,0 +1,492 @@
+// The host canvas: pixel reads, hand-back merging, paths and status texts.
+#include "host/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kelv::host {
+namespace {
+
+constexpr uint64_t kFull = 65535;
+
+uint16_t Blend(uint16_t top, uint16_t bottom, uint32_t weight) {
+  return static_cast<uint16_t>((top * uint64_t{weight} + bottom * (kFull - weight) + kFull / 2) /
+                               kFull);
+}
+
+// Rectangle size of a record; false for a reversed rectangle or a missing buffer.
+bool RecordSize(int32_t left, int32_t top, int32_t right, int32_t bottom, const void* pixels,
+                int64_t& width, int64_t& height) {
+  width = static_cast<int64_t>(right) - left;
+  height = static_cast<int64_t>(bottom) - top;
+  if (width < 0 || height < 0) return false;
+  return width == 0 || height == 0 || pixels != nullptr;
+}
+
+// Copies at most size - 1 characters and the terminator.
+HRESULT CopyText(char* buffer, int32_t size, const char* text) {
+  if (!buffer || size <= 0) return E_INVALIDARG;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+  return S_OK;
+}
+
+// The pixel a fixed-point position lies in.
+int32_t PixelOf(int32_t fixed) {
+  return fixed >> 14;
+}
+
+}  // namespace
+
+// ---- merging -------------------------------------------------------------------------------
+
+Pixel64 PaintOver(Pixel64 bottom, Pixel64 colour, uint32_t x, uint32_t sourceShare) {
+  const uint64_t b = bottom.alpha;
+  const uint64_t alpha = x + b - (uint64_t{x} * b) / kFull;
+  if (alpha == 0) return bottom;
+  const uint64_t total = alpha * kFull;
+  const uint64_t sourceWeight = std::min<uint64_t>(b * sourceShare, total);
+  const uint64_t effectWeight = total - sourceWeight;
+  auto channel = [&](uint16_t c, uint16_t s) {
+    return static_cast<uint16_t>((c * effectWeight + s * sourceWeight + total / 2) / total);
+  };
+  return Pixel64{channel(colour.blue, bottom.blue), channel(colour.green, bottom.green),
+                 channel(colour.red, bottom.red), static_cast<uint16_t>(alpha)};
+}
+
+bool IsResultCode(int32_t code) {
+  return (code >= kResultFinal && code <= kResultPaintOver) || code == kResultShadow;
+}
+
+bool MergePixel(int32_t code, const Pixel64& s, const Pixel64& b, uint16_t coverage, Pixel64& out) {
+  if (!IsResultCode(code)) return false;
+  if (code == kResultShadow) {
+    // The bitmap stays in front of its own shadow.
+    out = PaintOver(b, s, s.alpha, static_cast<uint32_t>(kFull - s.alpha));
+    return true;
+  }
+  if (coverage == 0) {
+    out = s;
+    return true;
+  }
+  switch (code) {
+    case kResultFinal:
+      out = b;
+      break;
+    case kResultColorKeepAlpha:
+      out = Pixel64{b.blue, b.green, b.red, s.alpha};
+      break;
+    case kResultPaint:
+      out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - b.alpha));
+      break;
+    case kResultFiltered:
+      out = Pixel64{Blend(b.blue, s.blue, b.alpha), Blend(b.green, s.green, b.alpha),
+                    Blend(b.red, s.red, b.alpha), s.alpha};
+      break;
+    case kResultPaintOver:
+      out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - coverage));
+      break;
+  }
+  return true;
+}
+
+// ---- services --------------------------------------------------------------------------------
+
+const std::vector<PathSegment>* CanvasServices::Segments(int32_t path) const {
+  auto it = paths_.find(path);
+  return it == paths_.end() ? nullptr : &it->second;
+}
+
+std::vector<PathSegment>* CanvasServices::Find(const int32_t* path) {
+  if (!path) return nullptr;
+  auto it = paths_.find(*path);
+  return it == paths_.end() ? nullptr : &it->second;
+}
+
+HRESULT CanvasServices::ServicesReserved0() {
+  return E_NOTIMPL;
+}
+
+HRESULT CanvasServices::ConvertColor(Pixel64* out, const uint16_t source[4]) {
+  if (!out || !source) return E_POINTER;
+  *out = Pixel64{source[2], source[1], source[0], source[3]};
+  return S_OK;
+}
+
+HRESULT CanvasServices::CreatePath(int32_t* path) {
+  if (!path) return E_POINTER;
+  // Handles are positive 32-bit values; 0 never names a path.
+  if (nextPath_ <= 0) nextPath_ = 1;
+  while (paths_.count(nextPath_)) ++nextPath_;
+  *path = nextPath_++;
+  paths_[*path];
+  return S_OK;
+}
+
+HRESULT CanvasServices::DestroyPath(int32_t* path) {
+  if (!path) return E_POINTER;
+  if (paths_.erase(*path) == 0) return E_INVALIDARG;
+  *path = 0;
+  return S_OK;
+}
+
+HRESULT CanvasServices::ServicesReserved4() {
+  return E_NOTIMPL;
+}
+
+HRESULT CanvasServices::AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) {
+  std::vector<PathSegment>* segments = Find(path);
+  if (!segments) return E_INVALIDARG;
+  if (!p0 || !p1) return E_POINTER;
+  segments->push_back(PathSegment{{p0[0], p0[1]}, {p1[0], p1[1]}});
+  return S_OK;
+}
+
+HRESULT CanvasServices::AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2],
+                                  const int32_t c2[2], const int32_t p3[2]) {
+  std::vector<PathSegment>* segments = Find(path);
+  if (!segments) return E_INVALIDARG;
+  if (!p0 || !c1 || !c2 || !p3) return E_POINTER;
+  // Flattened into pieces of at most about two pixels along the control polygon.
+  auto distance = [](const int32_t* a, const int32_t* b) {
+    return std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]) / 16384.0;
+  };
+  const double length = distance(p0, c1) + distance(c1, c2) + distance(c2, p3);
+  const int pieces = std::clamp(static_cast<int>(std::ceil(length / 2.0)), 1, 256);
+  int32_t previous[2] = {p0[0], p0[1]};
+  for (int i = 1; i <= pieces; ++i) {
+    const double t = double(i) / pieces;
+    const double u = 1.0 - t;
+    const double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+    int32_t next[2];
+    for (int k = 0; k < 2; ++k) {
+      next[k] = (i == pieces) ? p3[k]
+                              : static_cast<int32_t>(std::llround(w0 * p0[k] + w1 * c1[k] +
+                                                                  w2 * c2[k] + w3 * p3[k]));
+    }
+    segments->push_back(PathSegment{{previous[0], previous[1]}, {next[0], next[1]}});
+    previous[0] = next[0];
+    previous[1] = next[1];
+  }
+  return S_OK;
+}
+
+HRESULT CanvasServices::TranslatePath(int32_t* path, const int32_t delta[2]) {
+  std::vector<PathSegment>* segments = Find(path);
+  if (!segments) return E_INVALIDARG;
+  if (!delta) return E_POINTER;
+  for (PathSegment& s : *segments) {
+    s.p0[0] += delta[0];
+    s.p0[1] += delta[1];
+    s.p1[0] += delta[0];
+    s.p1[1] += delta[1];
+  }
+  return S_OK;
+}
+
+HRESULT CanvasServices::GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) {
+  const std::vector<PathSegment>* segments = Segments(path);
+  if (!segments) return E_INVALIDARG;
+  if (!index || !p0 || !p1) return E_POINTER;
+  if (*index < 0 || static_cast<size_t>(*index) >= segments->size()) return S_FALSE;
+  const PathSegment& s = (*segments)[static_cast<size_t>(*index)];
+  p0[0] = s.p0[0];
+  p0[1] = s.p0[1];
+  p1[0] = s.p1[0];
+  p1[1] = s.p1[1];
+  ++*index;
+  return S_OK;
+}
+
+HRESULT CanvasServices::GetSegmentCount(int32_t path, int32_t* count) {
+  const std::vector<PathSegment>* segments = Segments(path);
+  if (!segments) return E_INVALIDARG;
+  if (!count) return E_POINTER;
+  *count = static_cast<int32_t>(segments->size());
+  return S_OK;
+}
+
+HRESULT CanvasServices::SetPrompt(const char* text) {
+  prompt_ = text ? text : "";
+  return S_OK;
+}
+
+HRESULT CanvasServices::SetInfo(const char* text) {
+  info_ = text ? text : "";
+  return S_OK;
+}
+
+HRESULT CanvasServices::FormatColour(char* buffer, int32_t size, Pixel64 colour) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "R:%u G:%u B:%u A:%u", Narrow(colour.red), Narrow(colour.green),
+                Narrow(colour.blue), Narrow(colour.alpha));
+  return CopyText(buffer, size, text);
+}
+
+HRESULT CanvasServices::GetPickHint(char* buffer, int32_t size) {
+  return CopyText(buffer, size, "click to pick the paint colour, right-click the alternate colour");
+}
+
+HRESULT CanvasServices::GetZoomHint(char* buffer, int32_t size) {
+  return CopyText(buffer, size, "click to zoom in, right-click to zoom out");
+}
+
+HRESULT CanvasServices::GetSelectionHint(char* buffer, int32_t size) {
+  return CopyText(buffer, size, " (selecting)");
+}
+
+// ---- canvas ------------------------------------------------------------------------------------
+
+Canvas::Canvas(const Image& source, Image& target)
+    : WithServices<IBitmapCanvas>(&services_), source_(source), target_(target) {}
+
+uint16_t Canvas::CoverageAt(int32_t x, int32_t y) const {
+  if (!selection_) return target_.contains(x, y) ? 65535 : 0;
+  return Widen(selection_->at(x, y));
+}
+
+HRESULT Canvas::GetSelection(ISelectionMask** out) {
+  if (!out) return E_POINTER;
+  *out = selection_;
+  return S_OK;
+}
+
+HRESULT Canvas::CanvasReserved1() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved2() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved6() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved10() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved12() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved14() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved16() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved17() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved18() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved19() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved20() {
+  return E_NOTIMPL;
+}
+HRESULT Canvas::CanvasReserved21() {
+  return E_NOTIMPL;
+}
+
+HRESULT Canvas::PutPixels(FilterRegion* region, int32_t code) {
+  if (!region) return E_POINTER;
+  if (!IsResultCode(code)) return E_INVALIDARG;
+  int64_t width = 0, height = 0;
+  if (!RecordSize(region->left, region->top, region->right, region->bottom, region->pixels, width,
+                  height)) {
+    return E_INVALIDARG;
+  }
+  if (region->format != kPixelFormat64) return E_INVALIDARG;
+  ++handBacks_;
+  lastCode_ = code;
+  // Only the part inside the bitmap is merged.
+  const int64_t firstRow = std::max<int64_t>(0, -int64_t{region->top});
+  const int64_t lastRow = std::min<int64_t>(height, int64_t{target_.height} - region->top);
+  const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
+  const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
+  for (int64_t row = firstRow; row < lastRow; ++row) {
+    const int32_t y = static_cast<int32_t>(region->top + row);
+    const Pixel64* buffer = region->pixels + row * width;
+    for (int64_t column = firstColumn; column < lastColumn; ++column) {
+      const int32_t x = static_cast<int32_t>(region->left + column);
+      Pixel64& pixel = target_.at(x, y);
+      MergePixel(code, pixel, buffer[column], CoverageAt(x, y), pixel);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
+  if (!path) return E_POINTER;
+  const std::vector<PathSegment>* segments = services_.Segments(*path);
+  if (!segments) return E_INVALIDARG;
+  // Every pixel the segments pass through is painted once, even where segments meet.
+  std::vector<std::pair<int32_t, int32_t>> pixels;
+  for (const PathSegment& s : *segments) {
+    int32_t x0 = PixelOf(s.p0[0]), y0 = PixelOf(s.p0[1]);
+    const int32_t x1 = PixelOf(s.p1[0]), y1 = PixelOf(s.p1[1]);
+    const int32_t dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int64_t error = int64_t{dx} + dy;
+    for (;;) {
+      if (target_.contains(x0, y0)) pixels.emplace_back(y0, x0);
+      if (x0 == x1 && y0 == y1) break;
+      const int64_t twice = 2 * error;
+      if (twice >= dy) {
+        error += dy;
+        x0 += sx;
+      }
+      if (twice <= dx) {
+        error += dx;
+        y0 += sy;
+      }
+    }
+  }
+  std::sort(pixels.begin(), pixels.end());
+  pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+  const Pixel64 colour = colors_.paint;
+  for (const auto& [y, x] : pixels) {
+    const uint32_t opacity =
+        static_cast<uint32_t>(uint64_t{colour.alpha} * CoverageAt(x, y) / kFull);
+    Pixel64& pixel = target_.at(x, y);
+    pixel = PaintOver(pixel, colour, opacity, static_cast<uint32_t>(kFull - opacity));
+  }
+  return S_OK;
+}
+
+HRESULT Canvas::RenderTool(RECT* out) {
+  if (!out) return E_POINTER;
+  *out = RECT{0, 0, 0, 0};
+  if (!renderTool_) return E_NOTIMPL;
+  return renderTool_(out);
+}
+
+HRESULT Canvas::GetPixels(PixelRequest* request) {
+  if (!request) return E_POINTER;
+  int64_t width = 0, height = 0;
+  if (!RecordSize(request->left, request->top, request->right, request->bottom, request->pixels,
+                  width, height)) {
+    return E_INVALIDARG;
+  }
+  if (request->format != kPixelFormat32 && request->format != kPixelFormat64) return E_INVALIDARG;
+  if (width == 0 || height == 0) return S_OK;
+  if (source_.empty()) return E_FAIL;
+  for (int64_t row = 0; row < height; ++row) {
+    const int32_t y = static_cast<int32_t>(
+        std::clamp<int64_t>(request->top + row, 0, int64_t{source_.height} - 1));
+    for (int64_t column = 0; column < width; ++column) {
+      const int32_t x = static_cast<int32_t>(
+          std::clamp<int64_t>(request->left + column, 0, int64_t{source_.width} - 1));
+      const Pixel64& p = source_.at(x, y);
+      const size_t index = static_cast<size_t>(row * width + column);
+      if (request->format == kPixelFormat64) {
+        static_cast<Pixel64*>(request->pixels)[index] = p;
+      } else {
+        static_cast<Pixel32*>(request->pixels)[index] =
+            Pixel32{Narrow(p.blue), Narrow(p.green), Narrow(p.red), Narrow(p.alpha)};
+      }
+    }
+  }
+  return S_OK;
+}
+
+HRESULT Canvas::PaintMask(const FilterRegion* region) {
+  int64_t width = 0, height = 0;
+  if (!RecordSize(region->left, region->top, region->right, region->bottom, region->pixels, width,
+                  height)) {
+    return E_INVALIDARG;
+  }
+  if (region->format != kPixelFormat64) return E_INVALIDARG;
+  ++handBacks_;
+  lastCode_ = kResultPaint;
+  const Pixel64 colour = colors_.paint;
+  const int64_t firstRow = std::max<int64_t>(0, -int64_t{region->top});
+  const int64_t lastRow = std::min<int64_t>(height, int64_t{target_.height} - region->top);
+  const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
+  const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
+  for (int64_t row = firstRow; row < lastRow; ++row) {
+    const int32_t y = static_cast<int32_t>(region->top + row);
+    const Pixel64* mask = region->pixels + row * width;
+    for (int64_t column = firstColumn; column < lastColumn; ++column) {
+      const int32_t x = static_cast<int32_t>(region->left + column);
+      const uint64_t opacity =
+          uint64_t{mask[column].alpha} * colour.alpha / kFull * CoverageAt(x, y) / kFull;
+      if (opacity == 0) continue;
+      Pixel64& pixel = target_.at(x, y);
+      pixel = PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
+                        static_cast<uint32_t>(kFull - opacity));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT Canvas::CompositeMask(FilterRegion* region) {
+  if (!region) return E_POINTER;
+  return PaintMask(region);
+}
+
+HRESULT Canvas::CompositeRegion(FilterRegion* region) {
+  if (!region) return E_POINTER;
+  if (region->resultCode == kResultPaint) return PaintMask(region);
+  return PutPixels(region, region->resultCode);
+}
+
+HRESULT Canvas::GetColor(Pixel64* out) {
+  if (!out) return E_POINTER;
+  *out = colors_.paint;
+  return S_OK;
+}
+
+HRESULT Canvas::GetAlternateColor(Pixel64* out) {
+  if (!out) return E_POINTER;
+  *out = colors_.alternate;
+  return S_OK;
+}
+
+HRESULT Canvas::GetReplaceColor(Pixel64* out) {
+  if (!out) return E_POINTER;
+  *out = colors_.replace;
+  return S_OK;
+}
+
+HRESULT Canvas::GetCanvasInfo(CanvasInfo* out) {
+  if (!out) return E_POINTER;
+  *out = CanvasInfo{antialias_ ? 1 : 0, target_.width, target_.height};
+  return S_OK;
+}
+
+HRESULT Canvas::PickColour(const Pixel64* color, int32_t target, uint32_t flags) {
+  if (!color) return E_POINTER;
+  switch (target) {
+    case 0:
+      colors_.paint = *color;
+      return S_OK;
+    case 1:
+      colors_.alternate = *color;
+      return S_OK;
+    case 2:
+      colors_.replace = *color;
+      return S_OK;
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT Canvas::ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) {
+  if (!point) return E_POINTER;
+  zoomRequests_.push_back(ZoomRequest{{point[0], point[1]}, target, flags});
+  return S_OK;
+}
+
+HRESULT Canvas::Progress(float fraction) {
+  if (progress_ && !progress_(fraction)) return E_ABORT;
+  return S_OK;
+}
+
+HRESULT Canvas::SetCanvasState(int32_t on) {
+  canvasState_ = on;
+  return S_OK;
+}
+
+}  // namespace kelv::host

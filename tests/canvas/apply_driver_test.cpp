@@ -1,0 +1,551 @@
+// The color filter driver with host-side stand-in filters: regions, buffers on entry,
+// merging, threads, cancelling and failures; settings copies and --set values; colours,
+// selections and pictures from the command line.
+#include "host/apply_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "server/interface_ids.h"
+
+namespace kelv::host {
+namespace {
+
+bool Same(const Pixel64& a, const Pixel64& b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// What the stand-in filters saw, shared by all their objects.
+struct Journal {
+  std::mutex mutex;
+  std::vector<FilterRegion> regions;          // as they arrived (pixels pointer aside)
+  std::vector<std::vector<Pixel64>> entries;  // their buffers on entry
+  std::set<std::thread::id> threads;
+  std::atomic<int> objects{0};
+  std::vector<uint32_t> categories;
+  std::vector<uint32_t> settingCounts;
+};
+
+using ApplyFunction = std::function<HRESULT(IBitmapCanvas*, FilterRegion*, uint32_t)>;
+
+// A color filter object made by the host itself: every common operation answers
+// plainly, Apply runs the given function after noting what came in.
+class StandInFilter final : public IBitmapColorFilter {
+ public:
+  StandInFilter(Journal& journal, ApplyFunction apply)
+      : journal_(journal), apply_(std::move(apply)) {
+    journal_.objects.fetch_add(1);
+  }
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++count_; }
+  ULONG Release() override {
+    const ULONG left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT Initialize(void*) override { return S_OK; }
+  HRESULT Terminate() override { return S_OK; }
+  HRESULT GetPluginType(uint32_t* flags, uint32_t* documents) override {
+    *flags = 0x23000;
+    *documents = 3;
+    return S_OK;
+  }
+  HRESULT GetNames(PluginNames*) override { return E_NOTIMPL; }
+  HRESULT SetHostContext(const HostContext* context) override {
+    std::lock_guard<std::mutex> lock(journal_.mutex);
+    journal_.categories.push_back(context->category);
+    return S_OK;
+  }
+  HRESULT CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
+  HRESULT DestroyOptionPage() override { return S_OK; }
+  HRESULT ResizeOptionPage(HWND) override { return S_OK; }
+  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+    *values = nullptr;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT SetSettings(const SettingValue*, uint32_t count, BOOL) override {
+    std::lock_guard<std::mutex> lock(journal_.mutex);
+    journal_.settingCounts.push_back(count);
+    return count == 2 ? S_OK : E_FAIL;
+  }
+  HRESULT GetSettingCount(uint32_t* count) override {
+    *count = 2;
+    return S_OK;
+  }
+  HRESULT GetBitmap(uint32_t, uint32_t, HBITMAP* bitmap) override {
+    *bitmap = nullptr;
+    return S_OK;
+  }
+  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override {
+    {
+      std::lock_guard<std::mutex> lock(journal_.mutex);
+      journal_.regions.push_back(*region);
+      const size_t n =
+          static_cast<size_t>(region->right - region->left) * (region->bottom - region->top);
+      journal_.entries.emplace_back(region->pixels, region->pixels + n);
+      journal_.threads.insert(std::this_thread::get_id());
+    }
+    return apply_(host, region, flags);
+  }
+
+ private:
+  Journal& journal_;
+  ApplyFunction apply_;
+  ULONG count_ = 1;
+};
+
+FilterFactory StandIn(Journal& journal, ApplyFunction apply) {
+  return [&journal, apply](ComPtr<IBitmapColorFilter>& out) {
+    out = ComPtr<IBitmapColorFilter>(new StandInFilter(journal, apply));
+    return S_OK;
+  };
+}
+
+// Writes a colour into every pixel, keeps the coverage, hands back with `code`.
+ApplyFunction Fill(Pixel64 colour, int32_t code) {
+  return [colour, code](IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+    const size_t n =
+        static_cast<size_t>(region->right - region->left) * (region->bottom - region->top);
+    for (size_t i = 0; i < n; ++i) {
+      region->pixels[i] = Pixel64{colour.blue, colour.green, colour.red, region->pixels[i].alpha};
+    }
+    region->resultCode = code;
+    return host->PutPixels(region, code);
+  };
+}
+
+// Inverts the colour channels read from the host (neighbour-free, exact).
+ApplyFunction InvertFromHost() {
+  return [](IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+    const int32_t w = region->right - region->left, h = region->bottom - region->top;
+    std::vector<Pixel64> source(static_cast<size_t>(w) * h);
+    PixelRequest request{region->left,   region->top, region->right,
+                         region->bottom, 1,           source.data()};
+    if (FAILED(host->GetPixels(&request))) return E_FAIL;
+    for (size_t i = 0; i < source.size(); ++i) {
+      const Pixel64& s = source[i];
+      region->pixels[i] =
+          Pixel64{static_cast<uint16_t>(65535 - s.blue), static_cast<uint16_t>(65535 - s.green),
+                  static_cast<uint16_t>(65535 - s.red), region->pixels[i].alpha};
+    }
+    return host->PutPixels(region, 1003);
+  };
+}
+
+Image Gradient(int32_t width, int32_t height) {
+  Image image(width, height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      image.at(x, y) = Pixel64{static_cast<uint16_t>(x * 300), static_cast<uint16_t>(y * 300),
+                               static_cast<uint16_t>((x * y) % 65536), 65535};
+    }
+  }
+  return image;
+}
+
+TEST(ApplyDriverTest, RegionsTileTheSelectionBoundsOnceWithCoverageInAlpha) {
+  Journal journal;
+  Image image = Gradient(50, 40);
+  const Image original = image;
+  Selection selection = Selection::Ellipse(50, 40, RECT{5, 4, 45, 36});
+  ColorFilterJob job;
+  job.clsid = PluginClsid(0x1C);
+  job.create = StandIn(journal, Fill(Pixel64{0, 0, 0, 0}, 1003));
+  ApplyOptions options;
+  options.selection = &selection;
+  options.tileSize = 16;
+  options.threads = 1;
+  ApplyReport report;
+  ASSERT_TRUE(ApplyColorFilter(job, image, options, &report).ok);
+  EXPECT_EQ(report.threads, 1);
+  EXPECT_EQ(report.regions, 3 * 2);  // 40 x 32 in tiles of 16
+  EXPECT_EQ(report.handBacks, report.regions);
+
+  std::vector<int> seen(50 * 40, 0);
+  ASSERT_EQ(journal.regions.size(), 6u);
+  for (size_t r = 0; r < journal.regions.size(); ++r) {
+    const FilterRegion& region = journal.regions[r];
+    EXPECT_EQ(region.format, kPixelFormat64);
+    EXPECT_EQ(region.boundsLeft, 5);
+    EXPECT_EQ(region.boundsTop, 4);
+    EXPECT_EQ(region.boundsRight, 45);
+    EXPECT_EQ(region.boundsBottom, 36);
+    EXPECT_EQ(region.scale, 1.0);
+    EXPECT_EQ(region.resultCode, 1003);  // the preset
+    const int32_t w = region.right - region.left;
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+      for (int32_t x = region.left; x < region.right; ++x) {
+        ++seen[y * 50 + x];
+        const Pixel64& entry = journal.entries[r][(y - region.top) * w + (x - region.left)];
+        const Pixel64& s = original.at(x, y);
+        EXPECT_TRUE(Same(entry, (Pixel64{s.blue, s.green, s.red, Widen(selection.at(x, y))})));
+      }
+    }
+  }
+  for (int32_t y = 0; y < 40; ++y) {
+    for (int32_t x = 0; x < 50; ++x) {
+      const bool inBounds = x >= 5 && x < 45 && y >= 4 && y < 36;
+      EXPECT_EQ(seen[y * 50 + x], inBounds ? 1 : 0) << x << "," << y;
+      // Black blended by the coverage: untouched outside, black where fully inside.
+      if (selection.at(x, y) == 0) {
+        EXPECT_TRUE(Same(image.at(x, y), original.at(x, y)));
+      }
+      if (selection.at(x, y) == 255) {
+        EXPECT_TRUE(Same(image.at(x, y), (Pixel64{0, 0, 0, 65535})));
+      }
+    }
+  }
+  EXPECT_EQ(journal.categories, (std::vector<uint32_t>{0x1000}));
+}
+
+TEST(ApplyDriverTest, WithoutASelectionTheWholeImageIsOneInactiveSelection) {
+  Journal journal;
+  Image image = Gradient(10, 6);
+  bool sawInactive = false;
+  ColorFilterJob job;
+  job.create =
+      StandIn(journal, [&sawInactive](IBitmapCanvas* host, FilterRegion* region, uint32_t f) {
+        ISelectionMask* mask = nullptr;
+        host->GetSelection(&mask);
+        RECT bounds{};
+        sawInactive = mask && mask->IsActive() == 0 && SUCCEEDED(mask->GetBounds(&bounds)) &&
+                      bounds.right == 10 && bounds.bottom == 6;
+        return Fill(Pixel64{1, 2, 3, 0}, 1000)(host, region, f);
+      });
+  ASSERT_TRUE(ApplyColorFilter(job, image, ApplyOptions{}).ok);
+  EXPECT_TRUE(sawInactive);
+  for (const Pixel64& p : image.pixels) EXPECT_TRUE(Same(p, (Pixel64{1, 2, 3, 65535})));
+}
+
+TEST(ApplyDriverTest, ThreadsGiveTheSameResultWithOneObjectEach) {
+  const Image original = Gradient(97, 61);
+  const Selection selection = Selection::Ellipse(97, 61, RECT{3, 2, 90, 60});
+  Image single = original, multi = original;
+  Journal one, many;
+  ColorFilterJob job;
+  job.clsid = PluginClsid(0x44);
+  ApplyOptions options;
+  options.selection = &selection;
+  options.tileSize = 8;
+  options.threads = 1;
+  job.create = StandIn(one, InvertFromHost());
+  ASSERT_TRUE(ApplyColorFilter(job, single, options).ok);
+  options.threads = 4;
+  job.create = StandIn(many, InvertFromHost());
+  ApplyReport report;
+  ASSERT_TRUE(ApplyColorFilter(job, multi, options, &report).ok);
+  EXPECT_EQ(report.threads, 4);
+  EXPECT_EQ(many.objects.load(), 4);
+  EXPECT_EQ(single.pixels.size(), multi.pixels.size());
+  EXPECT_EQ(std::memcmp(single.pixels.data(), multi.pixels.data(), single.pixels.size() * 8), 0);
+  // Every region read the picture as it was: inverting twice would give it back.
+  EXPECT_TRUE(Same(single.at(48, 30),
+                   (Pixel64{static_cast<uint16_t>(65535 - original.at(48, 30).blue),
+                            static_cast<uint16_t>(65535 - original.at(48, 30).green),
+                            static_cast<uint16_t>(65535 - original.at(48, 30).red), 65535})));
+}
+
+TEST(ApplyDriverTest, FiltersOfTheOneThreadTableUseOneObject) {
+  struct Case {
+    uint8_t clsid;
+    bool oneThread;
+  } cases[] = {{0x37, true}, {0x21, true}, {0x44, false}, {0x42, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunsOnOneThread(PluginClsid(c.clsid)), c.oneThread) << int(c.clsid);
+    Journal journal;
+    Image image = Gradient(64, 64);
+    ColorFilterJob job;
+    job.clsid = PluginClsid(c.clsid);
+    job.create = StandIn(journal, Fill(Pixel64{}, 1003));
+    ApplyOptions options;
+    options.tileSize = 8;
+    options.threads = 3;
+    ApplyReport report;
+    ASSERT_TRUE(ApplyColorFilter(job, image, options, &report).ok);
+    EXPECT_EQ(report.threads, c.oneThread ? 1 : 3) << int(c.clsid);
+    EXPECT_EQ(journal.objects.load(), report.threads);
+    if (c.oneThread) {
+      // In region order, row by row.
+      for (size_t i = 1; i < journal.regions.size(); ++i) {
+        const FilterRegion& a = journal.regions[i - 1];
+        const FilterRegion& b = journal.regions[i];
+        EXPECT_TRUE(b.top > a.top || (b.top == a.top && b.left > a.left));
+      }
+    }
+  }
+}
+
+TEST(ApplyDriverTest, SettingsGoToEveryObject) {
+  Journal journal;
+  Image image = Gradient(32, 32);
+  SettingValue records[2] = {};
+  records[0].type = kSettingInteger;
+  records[1].type = kSettingInteger;
+  SettingList settings(records, 2);
+  ColorFilterJob job;
+  job.create = StandIn(journal, Fill(Pixel64{}, 1003));
+  job.settings = &settings;
+  job.category = 0x20000;
+  ApplyOptions options;
+  options.tileSize = 8;
+  options.threads = 2;
+  ASSERT_TRUE(ApplyColorFilter(job, image, options).ok);
+  EXPECT_EQ(journal.settingCounts, (std::vector<uint32_t>{2, 2}));
+  EXPECT_EQ(journal.categories, (std::vector<uint32_t>{0x20000, 0x20000}));
+
+  SettingList wrong(records, 1);
+  job.settings = &wrong;
+  Status status = ApplyColorFilter(job, image, options);
+  EXPECT_FALSE(status.ok);
+  EXPECT_NE(status.message.find("refused its settings"), std::string::npos);
+}
+
+TEST(ApplyDriverTest, FailuresAndCancellingStopTheWork) {
+  Journal journal;
+  Image image = Gradient(40, 40);
+  const Image original = image;
+  ColorFilterJob job;
+  job.create = StandIn(journal, [](IBitmapCanvas*, FilterRegion* region, uint32_t) {
+    return region->left >= 16 ? E_OUTOFMEMORY : S_OK;
+  });
+  ApplyOptions options;
+  options.tileSize = 16;
+  options.threads = 1;
+  ApplyReport report;
+  Status status = ApplyColorFilter(job, image, options, &report);
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(report.status, E_OUTOFMEMORY);
+  EXPECT_NE(status.message.find("0x8007000E"), std::string::npos) << status.message;
+  EXPECT_NE(status.message.find("(16,0)-(32,16)"), std::string::npos) << status.message;
+  EXPECT_EQ(journal.regions.size(), 2u);
+
+  // A host that cancels in the first progress report: the filter returns the negative
+  // answer, nothing is handed back.
+  Journal cancelled;
+  job.create = StandIn(cancelled, [](IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+    const HRESULT hr = host->Progress(0.0f);
+    if (hr < 0) return hr;
+    return host->PutPixels(region, 1000);
+  });
+  options.progress = [](double) { return false; };
+  status = ApplyColorFilter(job, image, options, &report);
+  EXPECT_FALSE(status.ok);
+  EXPECT_EQ(status.message, "cancelled");
+  EXPECT_EQ(report.status, E_ABORT);
+  EXPECT_EQ(report.handBacks, 0);
+  EXPECT_EQ(cancelled.regions.size(), 1u);
+  EXPECT_EQ(std::memcmp(image.pixels.data(), original.pixels.data(), image.pixels.size() * 8), 0);
+}
+
+TEST(ApplyDriverTest, ProgressRisesToOne) {
+  Journal journal;
+  Image image = Gradient(40, 40);
+  std::vector<double> seen;
+  ColorFilterJob job;
+  job.create = StandIn(journal, [](IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+    host->Progress(0.5f);
+    return host->PutPixels(region, 1003);
+  });
+  ApplyOptions options;
+  options.tileSize = 20;
+  options.threads = 1;
+  options.progress = [&seen](double f) {
+    seen.push_back(f);
+    return true;
+  };
+  ASSERT_TRUE(ApplyColorFilter(job, image, options).ok);
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+  EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+  EXPECT_DOUBLE_EQ(seen.front(), 0.5 / 4);
+}
+
+TEST(ApplyDriverTest, EmptySelectionsAndMismatchedSizes) {
+  Journal journal;
+  Image image = Gradient(10, 10);
+  ColorFilterJob job;
+  job.create = StandIn(journal, Fill(Pixel64{}, 1000));
+  Selection nothing(10, 10);
+  ApplyOptions options;
+  options.selection = &nothing;
+  ApplyReport report;
+  ASSERT_TRUE(ApplyColorFilter(job, image, options, &report).ok);
+  EXPECT_EQ(report.regions, 0);
+  EXPECT_EQ(journal.objects.load(), 0);
+
+  Selection small(5, 5);
+  options.selection = &small;
+  EXPECT_FALSE(ApplyColorFilter(job, image, options).ok);
+  Image empty;
+  EXPECT_FALSE(ApplyColorFilter(job, empty, ApplyOptions{}).ok);
+}
+
+// ---- settings
+// ----------------------------------------------------------------------------------------
+
+SettingValue Integer(int32_t value, int32_t minimum, int32_t maximum) {
+  SettingValue v{};
+  v.type = kSettingInteger;
+  v.continuous = 1;
+  v.enabled = 1;
+  v.integer = {value, minimum, maximum};
+  return v;
+}
+
+SettingValue Real(double value, double minimum, double maximum) {
+  SettingValue v{};
+  v.type = kSettingReal;
+  v.real = {value, minimum, maximum};
+  return v;
+}
+
+TEST(SettingListTest, CopiesOwnTheirPayloads) {
+  std::u16string text = u"hello";
+  uint8_t bytes[3] = {1, 2, 3};
+  SettingValue records[3] = {};
+  records[0].type = kSettingText;
+  records[0].text.count = 5;
+  records[0].text.chars = text.data();
+  records[1].type = kSettingBytes;
+  records[1].bytes.count = 3;
+  records[1].bytes.data = bytes;
+  records[2] = Integer(4, 0, 9);
+  SettingList list(records, 3);
+  text[0] = u'j';
+  bytes[0] = 9;
+  SettingList copy = list;
+  list = SettingList();
+  ASSERT_EQ(copy.size(), 3u);
+  EXPECT_EQ(std::u16string(copy[0].text.chars), u"hello");
+  EXPECT_NE(copy[0].text.chars, text.data());
+  EXPECT_EQ(copy[1].bytes.data[0], 1);
+  EXPECT_EQ(SettingList::ValueText(copy[0]), "hello");
+  EXPECT_EQ(SettingList::ValueText(copy[1]), "010203");
+  EXPECT_EQ(SettingList::ValueText(copy[2]), "4");
+}
+
+TEST(SettingListTest, OverridesAreCheckedAgainstTheRecords) {
+  SettingValue six{};
+  six.type = kSettingSixIntegers;
+  SettingValue empty{};
+  SettingValue text{};
+  text.type = kSettingText;
+  const SettingValue records[] = {
+      Integer(50, 0, 100),       Real(0.5, 0.0, 1.0), six, empty, text,
+      Real(1.0, 100.0, 10000.0),  // a range in other units than the value
+  };
+  struct Case {
+    const char* assignment;
+    bool ok;
+    const char* valueOrMessage;  // the new value text, or a part of the message
+  } cases[] = {
+      {"0=75", true, "75"},
+      {"0=-3", false, "within 0..100"},
+      {"0=101", false, "within 0..100"},
+      {"0=7.5", false, "whole number"},
+      {"0=", false, "whole number"},
+      {"1=0.25", true, "0.25"},
+      {"1=2", false, "within 0..1"},
+      {"1=abc", false, "takes a number"},
+      {"1=nan", false, "takes a number"},
+      {"2=1,2,3,4,5,6", true, "1,2,3,4,5,6"},
+      {"2=1,2,3", false, "six whole numbers"},
+      {"3=1", false, "empty"},
+      {"4=Grüße", true, "Grüße"},
+      {"5=2.5", true, "2.5"},
+      {"6=1", false, "does not exist"},
+      {"x=1", false, "INDEX=VALUE"},
+      {"-1=1", false, "INDEX=VALUE"},
+      {"01", false, "INDEX=VALUE"},
+  };
+  for (const Case& c : cases) {
+    SettingList list(records, 6);
+    std::string error;
+    const bool ok = list.ApplyOverride(c.assignment, error);
+    EXPECT_EQ(ok, c.ok) << c.assignment << ": " << error;
+    if (ok) {
+      const size_t index = static_cast<size_t>(c.assignment[0] - '0');
+      EXPECT_EQ(SettingList::ValueText(list[index]), c.valueOrMessage) << c.assignment;
+      if (index == 0) {
+        EXPECT_EQ(list[0].integer.minimum, 0);  // range and flags stay
+        EXPECT_EQ(list[0].integer.maximum, 100);
+        EXPECT_EQ(list[0].continuous, 1);
+        EXPECT_EQ(list[0].enabled, 1);
+      }
+    } else {
+      EXPECT_NE(error.find(c.valueOrMessage), std::string::npos) << c.assignment << ": " << error;
+    }
+  }
+}
+
+// ---- command-line values
+// -------------------------------------------------------------------------------
+
+TEST(CommandValuesTest, Colours) {
+  struct Case {
+    const char* text;
+    bool ok;
+    Pixel64 expected;
+  } cases[] = {
+      {"ff8000", true, {0, 128 * 257, 65535, 65535}},
+      {"#FF800040", true, {0, 128 * 257, 65535, 64 * 257}},
+      {"00000000", true, {0, 0, 0, 0}},
+      {"ff80", false, {}},
+      {"gg8000", false, {}},
+      {"", false, {}},
+  };
+  for (const Case& c : cases) {
+    Pixel64 out{0xBDBD, 0xBDBD, 0xBDBD, 0xBDBD};
+    std::string error;
+    EXPECT_EQ(ParseColour(c.text, out, error), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_TRUE(Same(out, c.expected)) << c.text;
+    } else {
+      EXPECT_FALSE(error.empty());
+    }
+  }
+}
+
+TEST(CommandValuesTest, Selections) {
+  struct Case {
+    const char* text;
+    bool ok;
+    RECT bounds;
+  } cases[] = {
+      {"rect:2,3,4,5", true, {2, 3, 6, 8}},
+      {"rect:-5,-5,10,10", true, {0, 0, 5, 5}},
+      {"ellipse:0,0,20,10", true, {0, 0, 20, 10}},
+      {"rect:1,2,3", false, {}},
+      {"rect:1,2,0,3", false, {}},
+      {"circle:1,2,3,4", false, {}},
+      {"mask:/nonexistent/mask.png", false, {}},
+      {"rect", false, {}},
+  };
+  for (const Case& c : cases) {
+    Selection out(0, 0);
+    std::string error;
+    EXPECT_EQ(ParseSelection(c.text, 20, 10, out, error), c.ok) << c.text << ": " << error;
+    if (c.ok) {
+      const RECT r = out.Bounds();
+      EXPECT_TRUE(r.left == c.bounds.left && r.top == c.bounds.top && r.right == c.bounds.right &&
+                  r.bottom == c.bounds.bottom)
+          << c.text;
+      EXPECT_EQ(out.width(), 20);
+    } else {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelv::host
