@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "host/apply_driver.h"
@@ -22,11 +23,27 @@ constexpr int32_t kColumns = 5;
 constexpr int32_t kMargin = 8;
 constexpr int32_t kLabelHeight = 14;
 
-// The filters on the sheet, in sheet order (ProgID words).
-constexpr const char* kSheetFilters[] = {
-    "BMPDrawCF",     "BMPSharpenCF", "BMPSmudgeCF",    "BMPGaussianBlurCF", "BMPEmbossCF",
-    "BMPColorizeCF", "BMPBrConCF",   "BMPGrayScaleCF", "BMPGammaCF",        "BMPDilateCF",
-    "BMPErodeCF",    "BMPFadeCF",    "BMPInvertCF",    "BMPNoiseCF",
+// The filters on the sheet, in sheet order (ProgID words), with the --set changes that
+// make filters whose page values leave the picture as it is show something.
+struct SheetFilter {
+  const char* word;
+  std::vector<const char*> overrides;
+};
+const SheetFilter kSheetFilters[] = {
+    {"BMPDrawCF", {}},
+    {"BMPSharpenCF", {}},
+    {"BMPSmudgeCF", {}},
+    {"BMPGaussianBlurCF", {"0=40"}},
+    {"BMPEmbossCF", {}},
+    {"BMPColorizeCF", {}},
+    {"BMPBrConCF", {"0=60", "1=80"}},
+    {"BMPGrayScaleCF", {}},
+    {"BMPGammaCF", {"0=250", "1=180", "2=120"}},
+    {"BMPDilateCF", {}},
+    {"BMPErodeCF", {}},
+    {"BMPFadeCF", {}},
+    {"BMPInvertCF", {}},
+    {"BMPNoiseCF", {}},
 };
 
 // ---- a 5 x 7 bitmap font for the labels --------------------------------------------------------
@@ -247,9 +264,9 @@ bool WriteContactSheet(const std::string& dir, std::string& error) {
     host::Image image;
   };
   std::vector<Cell> cells{{"Original", picture}};
-  for (const char* word : kSheetFilters) {
+  for (const SheetFilter& filter : kSheetFilters) {
     host::PluginDescription plugin;
-    status = host::FindPlugin(word, plugin);
+    status = host::FindPlugin(filter.word, plugin);
     if (!status.ok) {
       error = status.message;
       return false;
@@ -258,6 +275,23 @@ bool WriteContactSheet(const std::string& dir, std::string& error) {
     job.clsid = plugin.registration.clsid;
     job.create = host::RegisteredFilterFactory(job.clsid);
     Cell cell{host::DisplayName(plugin), picture};
+    // The page's values with the sheet's changes, when the page can be read.
+    host::SettingList settings;
+    bool readable = false;
+    {
+      host::ComPtr<IBitmapColorFilter> probe;
+      if (SUCCEEDED(job.create(probe)))
+        status = host::ReadFilterSettings(probe.get(), settings, readable);
+    }
+    if (readable && !settings.empty()) {
+      for (const char* assignment : filter.overrides) {
+        if (!settings.ApplyOverride(assignment, error)) {
+          error = cell.label + ": " + error;
+          return false;
+        }
+      }
+      job.settings = &settings;
+    }
     host::ApplyReport report;
     status = host::ApplyColorFilter(job, cell.image, options, &report);
     if (!status.ok) {

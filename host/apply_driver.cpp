@@ -11,8 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "host/file_conversion.h"
+#include "host/import_driver.h"
+#include "host/page_site.h"
 #include "server/interface_ids.h"
 #include "win32/crt.h"
+#include "win32/kernel.h"
+#include "win32/user.h"
 
 namespace kelv::host {
 namespace {
@@ -247,23 +252,54 @@ std::string SettingList::ValueText(const SettingValue& v) {
   return "";
 }
 
-Status ReadFilterSettings(IBitmapColorFilter* filter, SettingList& out, bool& available) {
+namespace {
+
+// A top-level window of the headless window system to hold an option page while the
+// host reads it; destroyed with the object.
+class PageParent {
+ public:
+  PageParent()
+      : window_(CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 320, 480, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr)) {}
+  ~PageParent() {
+    if (window_) DestroyWindow(window_);
+  }
+  PageParent(const PageParent&) = delete;
+  PageParent& operator=(const PageParent&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
+};
+
+}  // namespace
+
+Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available) {
   available = false;
   out = SettingList();
-  if (!filter) return Status::Error("no filter object");
+  if (!plugin) return Status::Error("no plug-in object");
+  uint32_t expected = 0;
+  if (FAILED(plugin->GetSettingCount(&expected))) expected = 0;
+  if (expected == 0) {
+    available = true;  // nothing to read: an empty list is the whole truth
+    return {};
+  }
+  // Only a page stores its controls into the array, so the page is built (headless) for
+  // the time of the read.
+  PageSite site;
+  PageParent parent;
+  if (!parent.get()) return Status::Error("cannot make a window for the option page");
+  HRESULT hr = plugin->CreateOptionPage(&site, parent.get());
+  if (FAILED(hr)) return Status::Error("cannot create the option page (" + HexStatus(hr) + ")");
   SettingValue* values = nullptr;
   uint32_t count = 0;
-  const HRESULT hr = filter->GetSettings(&values, &count);
-  if (FAILED(hr))
-    return Status::Error("the filter's settings cannot be read (" + HexStatus(hr) + ")");
-  uint32_t expected = 0;
-  if (FAILED(filter->GetSettingCount(&expected))) expected = count;
-  if (values && count > 0 && count == expected) {
+  hr = plugin->GetSettings(&values, &count);
+  if (SUCCEEDED(hr) && values && count == expected) {
     out = SettingList(values, count);
     available = true;
-  } else if (expected == 0) {
-    available = true;  // nothing to read: an empty list is the whole truth
   }
+  plugin->DestroyOptionPage();
+  if (FAILED(hr)) return Status::Error("the settings cannot be read (" + HexStatus(hr) + ")");
   return {};
 }
 
@@ -551,11 +587,30 @@ bool ParseSelection(const std::string& text, int32_t width, int32_t height, Sele
 }
 
 bool ReadPicture(const std::string& path, Image& out, std::string& error) {
-  return ReadPngImage(path, out, error);
+  // PNG files are read here directly, anything else through the import filter of the
+  // file's extension (the first frame, its layers composited).
+  if (FileExtension(path) == "png") return ReadPngImage(path, out, error);
+  Status status = EnsurePluginsRegistered();
+  Document document;
+  if (status.ok) status = ImportFile(path, ImportOptions{}, document);
+  if (status.ok && document.frameCount() == 0) status = Status::Error(path + ": no picture in it");
+  if (!status.ok) {
+    error = status.message;
+    return false;
+  }
+  out = document.Composite(0);
+  return true;
 }
 
 bool WritePicture(const std::string& path, const Image& image, std::string& error) {
-  return WritePngImage(path, image, error);
+  if (FileExtension(path) == "png") return WritePngImage(path, image, error);
+  Status status = EnsurePluginsRegistered();
+  if (status.ok) status = ExportFile(Document::SinglePicture(image), path, ConvertOptions{});
+  if (!status.ok) {
+    error = status.message;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kelv::host

@@ -56,10 +56,12 @@ class SettingList {
   std::vector<std::u16string> texts_;        // per record, type 5
 };
 
-// The settings a filter object shows on its page, read with GetSettings. Only a page
-// stores its controls into the array; an object without one reports no array, and then
-// `available` is false (the object still works with its own initial settings).
-Status ReadFilterSettings(IBitmapColorFilter* filter, SettingList& out, bool& available);
+// The settings a plug-in shows on its option page: the page is built headless over a
+// host page site, read with GetSettings and destroyed again (only a page stores its
+// controls into the array). When the object still reports no array, `available` is
+// false and it keeps working with its own initial settings. A plug-in without settings
+// gives an empty, available list.
+Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available);
 
 // ---- threading ---------------------------------------------------------------------------------
 
@@ -126,7 +128,8 @@ bool ParseColour(const std::string& text, Pixel64& out, std::string& error);
 bool ParseSelection(const std::string& text, int32_t width, int32_t height, Selection& out,
                     std::string& error);
 
-// Pictures by file name: PNG for now.
+// Pictures by file name: PNG directly, other formats through the import and export
+// filters of the file's extension (the first frame of a file with several).
 bool ReadPicture(const std::string& path, Image& out, std::string& error);
 bool WritePicture(const std::string& path, const Image& image, std::string& error);
 
