@@ -1,0 +1,58 @@
+// The colorize filter.
+#include "colorfilters/colorize.h"
+
+namespace kelv {
+namespace {
+
+// One channel: l is twice the source's mean lightness, 0..131070.
+inline uint16_t TintChannel(uint32_t s, uint32_t t, uint32_t l, uint32_t a) {
+  uint32_t v;
+  if (l <= 65535u) {
+    v = t * l / 65535u;
+  } else {
+    const uint32_t w = 131071u - l;
+    v = 65535u - (65535u - t) * w / 65535u;
+  }
+  return static_cast<uint16_t>((v * a + s * (65535u - a)) / 65535u);
+}
+
+}  // namespace
+
+void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, ColorizeTint tint) {
+  const uint32_t a = tint.blend;
+  if (a == 0) {
+    for (size_t i = 0; i < count; ++i) pixels[i] = source[i];
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Pixel64& s = source[i];
+    Pixel64& p = pixels[i];
+    const uint32_t l = 2u * (uint32_t{s.blue} + s.green + s.red) / 3u;
+    p.red = TintChannel(s.red, tint.red, l, a);
+    p.green = TintChannel(s.green, tint.green, l, a);
+    p.blue = TintChannel(s.blue, tint.blue, l, a);
+  }
+}
+
+ColorizeFilter::ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  // Opaque red.
+  InitIntegerSetting(kRed, 65535, 0, 65535, true);
+  InitIntegerSetting(kGreen, 0, 0, 65535, true);
+  InitIntegerSetting(kBlue, 0, 0, 65535, true);
+  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
+}
+
+HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  auto channel = [this](uint32_t index, int32_t fallback) {
+    return static_cast<uint32_t>(ClampSetting(IntegerSetting(index, fallback), 0, 65535));
+  };
+  const ColorizeTint tint{channel(kRed, 65535), channel(kGreen, 0), channel(kBlue, 0),
+                          channel(kBlend, 65535)};
+  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
+                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+                           ColorizePixels(source, pixels, g.pixelCount(), tint);
+                         });
+}
+
+}  // namespace kelv

@@ -1,0 +1,31 @@
+// The colorize filter (BMPColorizeCF): tints the pixels toward a colour, blended with
+// the source by the colour's alpha.
+#pragma once
+
+#include "colorfilters/color_filter.h"
+
+namespace kelv {
+
+// The tint colour and blend; each 0..65535.
+struct ColorizeTint {
+  uint32_t red;
+  uint32_t green;
+  uint32_t blue;
+  uint32_t blend;
+};
+
+// For every pixel (the coverage is not looked at): with blend 0 the source pixel, all
+// four channels; otherwise each colour channel multiplied toward the tint below mid
+// lightness and screened from it toward white above, blended with the source. Alpha is
+// then not written.
+void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, ColorizeTint tint);
+
+class ColorizeFilter : public ColorFilter {
+ public:
+  enum Setting : uint32_t { kRed = 0, kGreen = 1, kBlue = 2, kBlend = 3 };
+
+  ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
+  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+};
+
+}  // namespace kelv

@@ -1,0 +1,73 @@
+// The emboss filter.
+#include "colorfilters/emboss.h"
+
+namespace kelv {
+namespace {
+
+// trunc(s * difference) + 32767, clamped to a channel value. The product is clamped
+// before it is converted so that no strength can overflow the conversion.
+inline uint16_t Relief(float s, int32_t difference) {
+  float scaled = s * static_cast<float>(difference);
+  if (!(scaled > -65536.0f)) scaled = -65536.0f;  // also catches a strength that is NaN
+  if (scaled > 65536.0f) scaled = 65536.0f;
+  int32_t v = static_cast<int32_t>(scaled) + 32767;
+  return static_cast<uint16_t>(ClampSetting(v, 0, 65535));
+}
+
+inline int32_t Sum(const Pixel64& p) {
+  return int32_t{p.blue} + p.green + p.red;
+}
+
+}  // namespace
+
+void EmbossPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
+                  EmbossParameters parameters) {
+  const size_t stride = static_cast<size_t>(width) + 2;
+  const float s = parameters.strength;
+  const uint32_t a = parameters.blend;
+  for (int32_t y = 0; y < height; ++y) {
+    const Pixel64* row = source + (static_cast<size_t>(y) + 1) * stride + 1;
+    Pixel64* out = pixels + static_cast<size_t>(y) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      Pixel64& p = out[x];
+      const uint32_t m = p.alpha;
+      if (m == 0) continue;
+      const Pixel64& c = row[x];
+      const Pixel64& r = row[x + 1];
+      if (parameters.grayscale) {
+        p.blue = p.green = p.red = Relief(s, Sum(c) - Sum(r));
+      } else {
+        p.blue = Relief(s, int32_t{c.blue} - r.blue);
+        p.green = Relief(s, int32_t{c.green} - r.green);
+        p.red = Relief(s, int32_t{c.red} - r.red);
+      }
+      p.alpha = static_cast<uint16_t>(((m * a) >> 16) + (m >> 15));
+    }
+  }
+}
+
+EmbossFilter::EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  // The strength record's limits are in the slider's thousandths, unlike its value.
+  InitRealSetting(kStrength, 1.0, 100.0, 10000.0, true);
+  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
+  InitIntegerSetting(kGrayscale, 1, 0, 1, false);
+}
+
+HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  // Single precision as the kernel works in it; beyond float's range is beyond any
+  // meaningful strength.
+  double strength = RealSetting(kStrength, 1.0);
+  if (strength > 1e30) strength = 1e30;
+  if (strength < -1e30) strength = -1e30;
+  const EmbossParameters parameters{
+      static_cast<float>(strength),
+      static_cast<uint32_t>(ClampSetting(IntegerSetting(kBlend, 65535), 0, 65535)),
+      IntegerSetting(kGrayscale, 1) != 0};
+  return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
+                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+                           EmbossPixels(source, pixels, g.width, g.height, parameters);
+                         });
+}
+
+}  // namespace kelv

@@ -1,0 +1,33 @@
+// The grayscale filter.
+#include "colorfilters/grayscale.h"
+
+namespace kelv {
+
+void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend) {
+  for (size_t i = 0; i < count; ++i) {
+    Pixel64& p = pixels[i];
+    const uint32_t m = p.alpha;
+    if (m == 0) continue;
+    const Pixel64& s = source[i];
+    const auto g = static_cast<uint16_t>((uint32_t{s.blue} + s.green + s.red) / 3u);
+    p.blue = p.green = p.red = g;
+    // (m * blend) >> 16 loses up to one step against / 65535; the m >> 15 term gives
+    // it back at full coverage, so blend 65535 keeps coverage 65535.
+    p.alpha = static_cast<uint16_t>(((m * blend) >> 16) + (m >> 15));
+  }
+}
+
+GrayscaleFilter::GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
+}
+
+HRESULT GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  const auto blend = static_cast<uint32_t>(ClampSetting(IntegerSetting(kBlend, 65535), 0, 65535));
+  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
+                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+                           GrayscalePixels(source, pixels, g.pixelCount(), blend);
+                         });
+}
+
+}  // namespace kelv

@@ -1,0 +1,39 @@
+// The invert filter.
+#include "colorfilters/invert.h"
+
+namespace kelv {
+namespace {
+
+inline uint16_t InvertChannel(uint32_t s, uint32_t m) {
+  return static_cast<uint16_t>(((65535u - m) * s + m * (65535u - s)) / 65535u);
+}
+
+}  // namespace
+
+void InvertPixels(const Pixel64* source, Pixel64* pixels, size_t count, bool preserveTransparency) {
+  for (size_t i = 0; i < count; ++i) {
+    const Pixel64& s = source[i];
+    Pixel64& p = pixels[i];
+    const uint32_t m = p.alpha;
+    p.red = InvertChannel(s.red, m);
+    p.green = InvertChannel(s.green, m);
+    p.blue = InvertChannel(s.blue, m);
+    if (!preserveTransparency) p.alpha = InvertChannel(s.alpha, m);
+  }
+}
+
+InvertFilter::InvertFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  InitIntegerSetting(kPreserveTransparency, 1, 0, 1, false);
+}
+
+HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  const bool preserve = IntegerSetting(kPreserveTransparency, 1) == 1;
+  const int32_t code = preserve ? kResultColorKeepAlpha : kResultFinal;
+  return ApplyWithSource(host, region, code, 0, SourceRules{true, true},
+                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+                           InvertPixels(source, pixels, g.pixelCount(), preserve);
+                         });
+}
+
+}  // namespace kelv

@@ -1,0 +1,69 @@
+// The sharpen filter.
+#include "colorfilters/sharpen.h"
+
+#include <cmath>
+
+namespace kelv {
+namespace {
+
+// trunc(value) clamped to a channel; the clamp comes first so that no real overflows
+// the conversion (the result is the same).
+inline uint16_t ToChannel(float value) {
+  if (!(value > 0.0f)) return 0;
+  if (value >= 65535.0f) return 65535;
+  return static_cast<uint16_t>(value);
+}
+
+}  // namespace
+
+SharpenKernel MakeSharpenKernel(int32_t sharpen) {
+  const auto e = static_cast<float>(6.01 - 0.6 * std::sqrt(static_cast<double>(sharpen)));
+  SharpenKernel kernel = {
+      {0.0f, -1.0f, 0.0f, -1.0f, e + 4.0f, -1.0f, 0.0f, -1.0f, 0.0f}, 1.0f / e, 0.0f};
+  return kernel;
+}
+
+void SharpenPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
+                   const SharpenKernel& kernel) {
+  const size_t stride = static_cast<size_t>(width) + 2;
+  const float* w = kernel.weights;
+  for (int32_t y = 0; y < height; ++y) {
+    // Rows above, at and below the output row, each starting at the left neighbour.
+    const Pixel64* rows[3] = {source + static_cast<size_t>(y) * stride,
+                              source + (static_cast<size_t>(y) + 1) * stride,
+                              source + (static_cast<size_t>(y) + 2) * stride};
+    Pixel64* out = pixels + static_cast<size_t>(y) * width;
+    for (int32_t x = 0; x < width; ++x) {
+      float red = 0.0f, green = 0.0f, blue = 0.0f;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          const Pixel64& s = rows[i][x + j];
+          const float weight = w[i * 3 + j];
+          red += weight * static_cast<float>(s.red);
+          green += weight * static_cast<float>(s.green);
+          blue += weight * static_cast<float>(s.blue);
+        }
+      }
+      out[x].red = ToChannel(red * kernel.scale + kernel.offset);
+      out[x].green = ToChannel(green * kernel.scale + kernel.offset);
+      out[x].blue = ToChannel(blue * kernel.scale + kernel.offset);
+    }
+  }
+}
+
+SharpenFilter::SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  InitIntegerSetting(kSharpen, 50, 1, 100, true);
+}
+
+HRESULT SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  // Above 100 the centre weight falls to zero or below and the scale is unbounded.
+  const SharpenKernel kernel =
+      MakeSharpenKernel(ClampSetting(IntegerSetting(kSharpen, 50), 1, 100));
+  return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
+                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+                           SharpenPixels(source, pixels, g.width, g.height, kernel);
+                         });
+}
+
+}  // namespace kelv

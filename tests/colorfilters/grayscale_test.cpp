@@ -1,0 +1,61 @@
+// Grayscale kernel: the channel mean and the coverage scaled by the blend.
+#include "colorfilters/grayscale.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/colorfilters/pixel_test_support.h"
+
+namespace kelv::test {
+namespace {
+
+struct GrayCase {
+  Pixel64 source;
+  uint16_t coverage;
+  uint32_t blend;
+  Pixel64 expected;
+};
+
+TEST(GrayscaleKernel, CasesWorkedByHand) {
+  const GrayCase cases[] = {
+      {{3, 4, 5, 9}, 65535, 65535, {4, 4, 4, 65535}},
+      {{65535, 65535, 65534, 0}, 65535, 65535, {65534, 65534, 65534, 65535}},
+      // Blend 32768 at full coverage: (65535 * 32768 >> 16) + 1 = 32767 + 1.
+      {{0, 0, 0, 0}, 65535, 32768, {0, 0, 0, 32768}},
+      // Below full coverage the m >> 15 term vanishes.
+      {{0, 0, 0, 0}, 32767, 65535, {0, 0, 0, 32766}},
+      {{0, 0, 0, 0}, 32768, 65535, {0, 0, 0, 32768}},
+      {{9, 9, 9, 9}, 1000, 0, {9, 9, 9, 0}},
+      // Coverage 0: untouched.
+      {{3, 4, 5, 9}, 0, 65535, {0xAAAA, 0xAAAA, 0xAAAA, 0}},
+  };
+  for (const GrayCase& test : cases) {
+    GuardedPixels out(1);
+    out[0] = Pixel64{0xAAAA, 0xAAAA, 0xAAAA, test.coverage};
+    GrayscalePixels(&test.source, out.data(), 1, test.blend);
+    EXPECT_EQ(out[0], test.expected) << test.source << " coverage " << test.coverage;
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+TEST(GrayscaleKernel, MatchesReferenceOnRandomImage) {
+  const std::vector<Pixel64> source = RandomImage(3000, 21);
+  const std::vector<Pixel64> region = RandomImage(3000, 22);
+  for (uint32_t blend : {0u, 1u, 655u, 32768u, 65535u}) {
+    GuardedPixels out(region);
+    GrayscalePixels(source.data(), out.data(), out.size(), blend);
+    for (size_t i = 0; i < region.size(); ++i) {
+      const uint32_t m = region[i].alpha;
+      Pixel64 expected = region[i];
+      if (m != 0) {
+        const auto g =
+            static_cast<uint16_t>((uint32_t{source[i].blue} + source[i].green + source[i].red) / 3);
+        expected = Pixel64{g, g, g, static_cast<uint16_t>(((m * blend) >> 16) + (m >> 15))};
+      }
+      ASSERT_EQ(out[i], expected) << i;
+    }
+    EXPECT_TRUE(out.GuardsIntact());
+  }
+}
+
+}  // namespace
+}  // namespace kelv::test

@@ -1,0 +1,105 @@
+// Helpers of the color filter kernel tests: deterministic images and output buffers
+// with guard pixels on both sides to catch overruns.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "server/records.h"
+
+// Comparison and printing of pixels for the assertions; beside the types so that
+// argument-dependent lookup finds them.
+namespace kelv {
+
+inline bool operator==(const Pixel64& a, const Pixel64& b) {
+  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Pixel64& p) {
+  return out << "{b " << p.blue << ", g " << p.green << ", r " << p.red << ", a " << p.alpha << "}";
+}
+
+inline bool operator==(const Pixel32& a, const Pixel32& b) {
+  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
+}
+
+inline std::ostream& operator<<(std::ostream& out, const Pixel32& p) {
+  return out << "{b " << int{p.blue} << ", g " << int{p.green} << ", r " << int{p.red} << ", a "
+             << int{p.alpha} << "}";
+}
+
+}  // namespace kelv
+
+namespace kelv::test {
+
+// Channel values that exercise the ends of the range more often than uniform draws.
+inline uint16_t InterestingChannel(std::mt19937& random) {
+  static constexpr uint16_t kEdges[] = {0, 1, 2, 255, 256, 32767, 32768, 65533, 65534, 65535};
+  if (random() % 4 == 0) return kEdges[random() % std::size(kEdges)];
+  return static_cast<uint16_t>(random() & 0xFFFF);
+}
+
+// count pixels of seeded pseudo-random channels.
+inline std::vector<Pixel64> RandomImage(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Pixel64> image(count);
+  for (auto& p : image) {
+    p.blue = InterestingChannel(random);
+    p.green = InterestingChannel(random);
+    p.red = InterestingChannel(random);
+    p.alpha = InterestingChannel(random);
+  }
+  return image;
+}
+
+inline std::vector<Pixel32> RandomImage32(size_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<Pixel32> image(count);
+  for (auto& p : image) {
+    uint32_t bits = random();
+    p = Pixel32{static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+    if (random() % 5 == 0) p.alpha = 0;
+    if (random() % 5 == 0) p.alpha = 255;
+  }
+  return image;
+}
+
+// An output buffer of count pixels between two runs of guard pixels filled with 0xBD.
+class GuardedPixels {
+ public:
+  static constexpr size_t kGuard = 8;
+
+  explicit GuardedPixels(size_t count) : storage_(count + 2 * kGuard), count_(count) {
+    std::memset(storage_.data(), 0xBD, storage_.size() * sizeof(Pixel64));
+  }
+  // Copies the values in (the buffer as the host hands it in).
+  GuardedPixels(const std::vector<Pixel64>& values) : GuardedPixels(values.size()) {
+    std::memcpy(data(), values.data(), values.size() * sizeof(Pixel64));
+  }
+  Pixel64* data() { return storage_.data() + kGuard; }
+  Pixel64& operator[](size_t i) { return data()[i]; }
+  size_t size() const { return count_; }
+
+  // True while no byte outside the count pixels was written.
+  bool GuardsIntact() const {
+    auto intact = [](const Pixel64* p) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(p);
+      for (size_t i = 0; i < kGuard * sizeof(Pixel64); ++i) {
+        if (bytes[i] != 0xBD) return false;
+      }
+      return true;
+    };
+    return intact(storage_.data()) && intact(storage_.data() + kGuard + count_);
+  }
+
+ private:
+  std::vector<Pixel64> storage_;
+  size_t count_;
+};
+
+}  // namespace kelv::test
