@@ -1,0 +1,270 @@
+// kelvane inspect FILE: what the import filter of FILE's extension tells about it.
+#include <cstdio>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/json_writer.h"
+#include "host/export_driver.h"
+#include "host/import_driver.h"
+#include "win32/crt.h"
+
+namespace kelv::cli {
+namespace {
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%X", value);
+  return text;
+}
+
+std::string Millimetres(int64_t nanometres) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(nanometres) / 1e6);
+  return text;
+}
+
+const char* SettingTypeName(int32_t type) {
+  switch (type) {
+    case kSettingEmpty: return "empty";
+    case kSettingInteger: return "integer";
+    case kSettingSixIntegers: return "six integers";
+    case kSettingReal: return "real";
+    case kSettingBytes: return "bytes";
+    case kSettingText: return "text";
+    default: return "unknown";
+  }
+}
+
+std::string SettingName(uint32_t index) {
+  const char* common = host::CommonSettingName(index);
+  return common ? common : "setting " + std::to_string(index);
+}
+
+std::string Bounds(const SettingValue& v) {
+  if (v.type == kSettingInteger && (v.integer.minimum != 0 || v.integer.maximum != 0)) {
+    return std::to_string(v.integer.minimum) + ".." + std::to_string(v.integer.maximum);
+  }
+  if (v.type == kSettingReal && (v.real.minimum != 0.0 || v.real.maximum != 0.0)) {
+    SettingValue low = v;
+    SettingValue high = v;
+    low.real.value = v.real.minimum;
+    high.real.value = v.real.maximum;
+    return host::SettingList::ValueText(low) + ".." + host::SettingList::ValueText(high);
+  }
+  return {};
+}
+
+// What the file holds, read through its import filter (every frame is read, so that
+// damaged pixel data is found too).
+struct Inspection {
+  host::PluginDescription filter;
+  DocumentInfo info{};
+  int32_t documentClass = 1;
+  std::vector<FrameInfo> frames;
+  std::vector<host::LayerProperties> layers;
+  std::vector<bool> layersReported;
+  host::SettingList settings;
+  std::string counterpart;  // ProgID or CLSID, empty for none
+};
+
+host::Status Inspect(const std::string& path, Inspection& out) {
+  host::ImportSession session;
+  host::Status status = host::OpenImportFile(path, {}, session, &out.filter);
+  if (!status.ok) return status;
+  out.info = session.info();
+  out.documentClass = session.documentClass();
+  out.settings = session.settings();
+  if (session.counterpart()) {
+    out.counterpart = host::ClsidToString(*session.counterpart());
+    std::vector<host::RegisteredPlugin> plugins;
+    if (host::ListRegisteredPlugins(plugins).ok) {
+      for (const host::RegisteredPlugin& p : plugins) {
+        if (p.clsid == *session.counterpart()) out.counterpart = p.progId;
+      }
+    }
+  }
+  for (int32_t l = 0; l < out.info.layerCount; ++l) {
+    host::LayerProperties layer;
+    bool reported = false;
+    status = session.ReadLayerInfo(l, layer, &reported);
+    if (!status.ok) return status;
+    out.layers.push_back(layer);
+    out.layersReported.push_back(reported);
+  }
+  host::FrameBuffer buffer;
+  for (int32_t f = 0; f < out.info.frameCount; ++f) {
+    FrameInfo frame;
+    status = session.ReadFrameInfo(f, frame);
+    if (!status.ok) return status;
+    out.frames.push_back(frame);
+    for (int32_t l = 0; l < out.info.layerCount; ++l) {
+      status = session.ReadFrame(f, l, buffer);
+      if (!status.ok) return status;
+    }
+  }
+  return {};
+}
+
+std::string Narrow(const WCHAR* text, size_t limit) {
+  size_t length = 0;
+  while (length < limit && text[length] != 0) ++length;
+  return kelv::WideToUtf8(std::u16string_view(text, length));
+}
+
+std::string InspectionText(const std::string& path, const Inspection& x) {
+  std::string text;
+  auto add = [&text](const std::string& label, const std::string& value) {
+    text += label + ":";
+    text.append(label.size() < 19 ? 19 - label.size() : 1, ' ');
+    text += value + "\n";
+  };
+  const DocumentInfo& i = x.info;
+  add("File", path);
+  add("Import filter", x.filter.name + " (" + x.filter.registration.progId + ")");
+  add("Document class", std::to_string(x.documentClass) +
+                            (x.documentClass == 2 ? " (animation or movie)" : " (single picture)"));
+  add("Buffer format", std::to_string(i.format) + " (" + std::to_string(BufferFormatBits(i.format)) +
+                           " bits per pixel)");
+  add("Size", std::to_string(i.width) + " x " + std::to_string(i.height) + " pixels");
+  add("Stride", std::to_string(i.stride) + " bytes");
+  add("Frames", std::to_string(i.frameCount) + " (first " + std::to_string(i.firstFrame) + ")");
+  add("Layers", std::to_string(i.layerCount));
+  add("Palette colours", std::to_string(i.paletteColors));
+  add("Resolution", std::to_string(i.dpiX) + " x " + std::to_string(i.dpiY) + " dpi");
+  add("Physical size", Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
+  add("Frame duration", std::to_string(i.frameDuration) + " ns");
+  add("Flags", Hex(static_cast<uint32_t>(i.flags)));
+  add("Counterpart", x.counterpart.empty() ? "none" : x.counterpart);
+  text += "Frame list:\n";
+  for (size_t f = 0; f < x.frames.size(); ++f) {
+    text += "  " + std::to_string(f) + ": " + std::to_string(x.frames[f].duration) + " ns \"" +
+            Narrow(x.frames[f].name, 40) + "\"\n";
+  }
+  text += "Layer list:\n";
+  for (size_t l = 0; l < x.layers.size(); ++l) {
+    const host::LayerProperties& p = x.layers[l];
+    text += "  " + std::to_string(l) + ": \"" + kelv::WideToUtf8(p.name) + "\" " +
+            std::to_string(p.field80) + " " + std::to_string(p.field84) + " " +
+            std::to_string(p.field88) + " " + std::to_string(p.field90) + " " +
+            std::to_string(p.field94) + " " + std::to_string(p.field98) + " " +
+            std::to_string(p.field100) + (x.layersReported[l] ? "" : " (defaults)") + "\n";
+  }
+  text += "Settings:\n";
+  for (uint32_t s = 0; s < x.settings.size(); ++s) {
+    const SettingValue& v = x.settings[s];
+    std::string line = "  " + std::to_string(s) + " " + SettingName(s) + ": " + SettingTypeName(v.type);
+    if (v.type != kSettingEmpty) line += " " + host::SettingList::ValueText(v);
+    std::string bounds = Bounds(v);
+    if (!bounds.empty()) line += " (" + bounds + ")";
+    text += line + "\n";
+  }
+  return text;
+}
+
+std::string InspectionJson(const std::string& path, const Inspection& x) {
+  const DocumentInfo& i = x.info;
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("file").String(path);
+  json.Key("filter").BeginObject();
+  json.Key("name").String(x.filter.name);
+  json.Key("progId").String(x.filter.registration.progId);
+  json.EndObject();
+  json.Key("documentClass").Number(x.documentClass);
+  json.Key("format").Number(i.format);
+  json.Key("bitsPerPixel").Number(BufferFormatBits(i.format));
+  json.Key("width").Number(i.width);
+  json.Key("height").Number(i.height);
+  json.Key("stride").Number(i.stride);
+  json.Key("firstFrame").Number(i.firstFrame);
+  json.Key("frameCount").Number(i.frameCount);
+  json.Key("layerCount").Number(i.layerCount);
+  json.Key("paletteColors").Number(i.paletteColors);
+  json.Key("dpiX").Number(i.dpiX);
+  json.Key("dpiY").Number(i.dpiY);
+  json.Key("physicalWidth").Number(i.physicalWidth);
+  json.Key("physicalHeight").Number(i.physicalHeight);
+  json.Key("frameDuration").Number(i.frameDuration);
+  json.Key("flags").Number(i.flags);
+  json.Key("counterpart");
+  if (x.counterpart.empty()) {
+    json.Null();
+  } else {
+    json.String(x.counterpart);
+  }
+  json.Key("frames").BeginArray();
+  for (const FrameInfo& f : x.frames) {
+    json.BeginObject();
+    json.Key("duration").Number(f.duration);
+    json.Key("name").String(Narrow(f.name, 40));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("layers").BeginArray();
+  for (size_t l = 0; l < x.layers.size(); ++l) {
+    const host::LayerProperties& p = x.layers[l];
+    json.BeginObject();
+    json.Key("name").String(kelv::WideToUtf8(p.name));
+    json.Key("fields").BeginArray();
+    for (int64_t v : {int64_t{p.field80}, int64_t{p.field84}, int64_t{p.field88}, int64_t{p.field90},
+                      int64_t{p.field94}, int64_t{p.field98}, int64_t{p.field100}}) {
+      json.Number(v);
+    }
+    json.EndArray();
+    json.Key("reported").Bool(x.layersReported[l]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("settings").BeginArray();
+  for (uint32_t s = 0; s < x.settings.size(); ++s) {
+    const SettingValue& v = x.settings[s];
+    json.BeginObject();
+    json.Key("index").Number(s);
+    json.Key("name").String(SettingName(s));
+    json.Key("type").String(SettingTypeName(v.type));
+    json.Key("value");
+    if (v.type == kSettingInteger) {
+      json.Number(v.integer.value);
+    } else if (v.type == kSettingReal) {
+      json.Real(v.real.value);
+    } else if (v.type == kSettingEmpty) {
+      json.Null();
+    } else {
+      json.String(host::SettingList::ValueText(v));
+    }
+    if (v.type == kSettingInteger) {
+      json.Key("minimum").Number(v.integer.minimum);
+      json.Key("maximum").Number(v.integer.maximum);
+    } else if (v.type == kSettingReal) {
+      json.Key("minimum").Real(v.real.minimum);
+      json.Key("maximum").Real(v.real.maximum);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return json.str() + "\n";
+}
+
+int InspectCommand(Args args) {
+  bool json = TakeFlag(args, "--json");
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
+  }
+  if (args.size() != 1) return Fail("usage: kelvane inspect FILE [--json]");
+  host::Status status = host::EnsurePluginsRegistered();
+  if (!status.ok) return Fail(status.message);
+  Inspection inspection;
+  status = Inspect(args[0], inspection);
+  if (!status.ok) return Fail(status.message);
+  std::fputs((json ? InspectionJson(args[0], inspection) : InspectionText(args[0], inspection)).c_str(),
+             stdout);
+  return 0;
+}
+
+const CommandRegistration kInspect({"inspect", "inspect FILE [--json]",
+                                    "describe a picture file: document, frames, layers, settings",
+                                    51, InspectCommand});
+
+}  // namespace
+}  // namespace kelv::cli

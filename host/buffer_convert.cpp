@@ -1,0 +1,267 @@
+// Conversion between the file filters' buffer formats and host images.
+#include "host/buffer_convert.h"
+
+#include <cstring>
+#include <limits>
+
+namespace kelv::host {
+namespace {
+
+uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Write16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+// 5-bit channel to 16 bits through the 8-bit value v * 255 / 31 (rounded), so that 31
+// is full white and the 8-bit reading matches the usual one.
+uint16_t Widen5(uint32_t v) { return Widen(static_cast<uint8_t>((v * 255 + 15) / 31)); }
+uint32_t Narrow5(uint16_t v) { return (uint32_t{v} * 31 + 32767) / 65535; }
+
+// Rec. 601 luma weights, the usual gray of a colour picture.
+uint16_t Luma(const Pixel64& p) {
+  return static_cast<uint16_t>((uint64_t{p.red} * 299 + uint64_t{p.green} * 587 +
+                                uint64_t{p.blue} * 114 + 500) / 1000);
+}
+
+uint16_t Flatten(uint16_t colour, uint16_t alpha, uint16_t background) {
+  return static_cast<uint16_t>((uint32_t{colour} * alpha + uint32_t{background} * (65535u - alpha) +
+                                32767u) / 65535u);
+}
+
+uint32_t Pack(const PaletteEntry& e) {
+  return uint32_t{e.blue} | (uint32_t{e.green} << 8) | (uint32_t{e.red} << 16) |
+         (uint32_t{e.alpha} << 24);
+}
+
+Pixel64 FromEntry(const PaletteEntry& e) {
+  return Pixel64{Widen(e.blue), Widen(e.green), Widen(e.red), Widen(e.alpha)};
+}
+
+}  // namespace
+
+Status FrameBuffer::Allocate(int32_t newFormat, int32_t newWidth, int32_t newHeight) {
+  if (!IsHostFormat(newFormat)) {
+    return Status::Error("buffer format " + std::to_string(newFormat) + " is not one the host reads");
+  }
+  if (newWidth <= 0 || newHeight <= 0) {
+    return Status::Error("unusable picture size " + std::to_string(newWidth) + " x " +
+                         std::to_string(newHeight));
+  }
+  const uint64_t pixels = uint64_t(newWidth) * uint64_t(newHeight);
+  const uint64_t rowBytes = (uint64_t(BufferFormatBits(newFormat)) * uint64_t(newWidth) + 7) / 8;
+  const uint64_t newStride = (rowBytes + 3) & ~uint64_t{3};
+  if (pixels > kMaxPixels || newStride * uint64_t(newHeight) > kMaxFrameBytes) {
+    return Status::Error("picture too large (" + std::to_string(newWidth) + " x " +
+                         std::to_string(newHeight) + " pixels)");
+  }
+  format = newFormat;
+  width = newWidth;
+  height = newHeight;
+  stride = static_cast<uint32_t>(newStride);
+  bytes.assign(static_cast<size_t>(newStride * uint64_t(newHeight)), 0);
+  return {};
+}
+
+Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& options) {
+  const int32_t w = buffer.width;
+  const int32_t h = buffer.height;
+  if (!IsHostFormat(buffer.format) || w <= 0 || h <= 0 ||
+      buffer.stride < BufferStride(BufferFormatBits(buffer.format), static_cast<uint32_t>(w)) ||
+      buffer.bytes.size() < size_t{buffer.stride} * static_cast<size_t>(h)) {
+    return Status::Error("inconsistent frame buffer");
+  }
+  out = Image(w, h);
+  const std::vector<PaletteEntry>& palette = buffer.palette;
+  const PaletteEntry black{0, 0, 0, 255};
+  auto entry = [&](uint32_t index) -> Pixel64 {
+    return FromEntry(index < palette.size() ? palette[index] : black);
+  };
+  bool anyAlpha = false;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = buffer.Row(y);
+    Pixel64* dst = &out.at(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      switch (buffer.format) {
+        case kBuffer1Bit: dst[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1); break;
+        case kBuffer4Bit: dst[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)); break;
+        case kBuffer8Bit: dst[x] = entry(row[x]); break;
+        case kBuffer16BitIndexed: dst[x] = entry(Read16(row + 2 * x)); break;
+        case kBufferGray8: {
+          uint16_t g = Widen(row[x]);
+          dst[x] = Pixel64{g, g, g, 65535};
+          break;
+        }
+        case kBuffer16Bit: {
+          uint16_t g = Read16(row + 2 * x);
+          dst[x] = Pixel64{g, g, g, 65535};
+          break;
+        }
+        case kBuffer555: {
+          uint16_t v = Read16(row + 2 * x);
+          dst[x] = Pixel64{Widen5(v & 31), Widen5((v >> 5) & 31), Widen5((v >> 10) & 31), 65535};
+          break;
+        }
+        case kBufferBGR24: {
+          const uint8_t* p = row + 3 * x;
+          dst[x] = Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), 65535};
+          break;
+        }
+        case kBufferBGRA32: {
+          const uint8_t* p = row + 4 * x;
+          dst[x] = Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), Widen(p[3])};
+          anyAlpha = anyAlpha || p[3] != 0;
+          break;
+        }
+        case kBufferBGRA64: {
+          const uint8_t* p = row + 8 * x;
+          dst[x] = Pixel64{Read16(p), Read16(p + 2), Read16(p + 4), Read16(p + 6)};
+          break;
+        }
+      }
+    }
+  }
+  if (buffer.format == kBufferBGRA32 && !anyAlpha && options.zeroAlphaIsOpaque) {
+    for (Pixel64& p : out.pixels) p.alpha = 65535;
+  }
+  return {};
+}
+
+Pixel64 PrepareForMode(Pixel64 p, int32_t mode, Pixel64 background) {
+  const Pixel64 clear{0, 0, 0, 0};
+  switch (mode) {
+    case 1:
+      if (p.alpha == 65535) return p;
+      return Pixel64{Flatten(p.blue, p.alpha, background.blue),
+                     Flatten(p.green, p.alpha, background.green),
+                     Flatten(p.red, p.alpha, background.red), 65535};
+    case 2:
+      if (p.alpha < 32768) return clear;
+      return PrepareForMode(p, 1, background);
+    default:
+      return p;
+  }
+}
+
+PaletteMatcher::PaletteMatcher(const PaletteEntry* entries, int32_t count)
+    : entries_(entries), count_(entries ? count : 0) {
+  for (int32_t i = 0; i < count_; ++i) {
+    if (entries_[i].alpha == 0) {
+      transparent_ = i;
+      break;
+    }
+  }
+}
+
+uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
+  if (count_ <= 0) return 0;
+  if (pixel.alpha == 0 && transparent_ >= 0) return static_cast<uint32_t>(transparent_);
+  const uint32_t key = Pack(pixel);
+  auto found = cache_.find(key);
+  if (found != cache_.end()) return found->second;
+  uint32_t best = 0;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  for (int32_t i = 0; i < count_; ++i) {
+    const PaletteEntry& e = entries_[i];
+    const int64_t db = int64_t{e.blue} - pixel.blue;
+    const int64_t dg = int64_t{e.green} - pixel.green;
+    const int64_t dr = int64_t{e.red} - pixel.red;
+    const int64_t da = int64_t{e.alpha} - pixel.alpha;
+    // Green weighs most and blue least to the eye; alpha as much as green.
+    const int64_t distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = static_cast<uint32_t>(i);
+      if (distance == 0) break;
+    }
+  }
+  cache_.emplace(key, best);
+  return best;
+}
+
+Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer,
+                   size_t size) {
+  const int32_t format = request.format;
+  if (!IsHostFormat(format)) {
+    return Status::Error("buffer format " + std::to_string(format) + " is not one the host renders");
+  }
+  if (!IsTransparencyMode(request.transparencyMode)) {
+    return Status::Error("transparency mode " + std::to_string(request.transparencyMode) +
+                         " is not 1, 2 or 4");
+  }
+  const int32_t w = image.width;
+  const int32_t h = image.height;
+  if (w <= 0 || h <= 0) return Status::Error("the picture is empty");
+  const uint32_t stride = BufferStride(BufferFormatBits(format), static_cast<uint32_t>(w));
+  if (!buffer || size < size_t{stride} * static_cast<size_t>(h)) {
+    return Status::Error("the buffer is smaller than " + std::to_string(stride) + " x " +
+                         std::to_string(h) + " bytes");
+  }
+  int32_t usable = 0;
+  if (IsIndexedFormat(format)) {
+    usable = request.palette ? request.paletteCount : 0;
+    if (usable > static_cast<int32_t>(AddressableColors(format))) {
+      usable = static_cast<int32_t>(AddressableColors(format));
+    }
+    if (usable <= 0) return Status::Error("an indexed format needs a palette");
+  }
+  PaletteMatcher matcher(request.palette, usable);
+  // Alpha is kept only where the format has a channel for it.
+  const bool keepsAlpha = format == kBufferBGRA32 || format == kBufferBGRA64 || IsIndexedFormat(format);
+  const int32_t mode = keepsAlpha ? request.transparencyMode : 1;
+
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* row = buffer + static_cast<size_t>(h - 1 - y) * stride;
+    std::memset(row, 0, stride);
+    const Pixel64* src = &image.at(0, y);
+    for (int32_t x = 0; x < w; ++x) {
+      const Pixel64 p = PrepareForMode(src[x], mode, request.background);
+      switch (format) {
+        case kBuffer1Bit:
+          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | ((matcher.Match(ToEntry(p)) & 1) << (7 - (x & 7))));
+          break;
+        case kBuffer4Bit: {
+          uint32_t index = matcher.Match(ToEntry(p)) & 15;
+          row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | ((x & 1) ? index : index << 4));
+          break;
+        }
+        case kBuffer8Bit: row[x] = static_cast<uint8_t>(matcher.Match(ToEntry(p))); break;
+        case kBuffer16BitIndexed:
+          Write16(row + 2 * x, static_cast<uint16_t>(matcher.Match(ToEntry(p))));
+          break;
+        case kBufferGray8: row[x] = Narrow(Luma(p)); break;
+        case kBuffer16Bit: Write16(row + 2 * x, Luma(p)); break;
+        case kBuffer555:
+          Write16(row + 2 * x, static_cast<uint16_t>((Narrow5(p.red) << 10) | (Narrow5(p.green) << 5) |
+                                                     Narrow5(p.blue)));
+          break;
+        case kBufferBGR24: {
+          uint8_t* d = row + 3 * x;
+          d[0] = Narrow(p.blue);
+          d[1] = Narrow(p.green);
+          d[2] = Narrow(p.red);
+          break;
+        }
+        case kBufferBGRA32: {
+          uint8_t* d = row + 4 * x;
+          d[0] = Narrow(p.blue);
+          d[1] = Narrow(p.green);
+          d[2] = Narrow(p.red);
+          d[3] = Narrow(p.alpha);
+          break;
+        }
+        case kBufferBGRA64: {
+          uint8_t* d = row + 8 * x;
+          Write16(d, p.blue);
+          Write16(d + 2, p.green);
+          Write16(d + 4, p.red);
+          Write16(d + 6, p.alpha);
+          break;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace kelv::host

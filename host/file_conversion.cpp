@@ -1,0 +1,143 @@
+// File conversion between formats.
+#include "host/file_conversion.h"
+
+#include <cstdlib>
+
+#include "host/export_driver.h"
+#include "host/filter_status.h"
+
+namespace kelv::host {
+namespace {
+
+Status Export(const Document& document, const std::string& path, const ConvertOptions& options,
+              const SettingList* imported, const std::optional<CLSID>& importCounterpart,
+              ConvertReport& report) {
+  ComPtr<IBitmapExportFilter> filter;
+  Status status = CreateExportFilter(path, filter, report.exporter);
+  if (!status.ok) return status;
+  const std::string& name = report.exporter.name;
+  report.counterparts = importCounterpart && *importCounterpart == report.exporter.registration.clsid;
+
+  SettingList own;
+  status = ReadExportSettings(filter.get(), own);
+  if (!status.ok) return status;
+  uint32_t caps[12] = {};
+  filter->GetCapabilities(caps);
+  const SettingList* carried = report.counterparts && imported && imported->size() == own.size()
+                                   ? imported
+                                   : nullptr;
+  if (report.counterparts && !carried && imported) {
+    report.notes.push_back("the settings of " + report.importer.name + " (" +
+                           std::to_string(imported->size()) + ") do not fit " + name + " (" +
+                           std::to_string(own.size()) + "); its own are used");
+  }
+  status = ChooseExportSettings(own, carried, options, caps, name, report.exportSettings);
+  if (!status.ok) return status;
+
+  HRESULT hr = filter->ApplySettings(report.exportSettings.data(),
+                                     static_cast<int32_t>(report.exportSettings.size()), 0);
+  if (IsFilterFailure(hr)) {
+    return Status::Error(name + " refuses the settings (" + FilterStatusText(hr) + ")");
+  }
+  filter->SetDocumentClass(document.documentClass);
+  if (document.frameCount() > 1 && (report.exporter.documentTypes & 2) == 0) {
+    report.notes.push_back(name + " keeps one picture: frame 0 of " +
+                           std::to_string(document.frameCount()) + " is written");
+  }
+  if (options.progress) options.progress->SetLabel("writing " + path);
+  status = WriteDocument(filter.get(), name, document, path, options.progress);
+  if (options.progress) options.progress->Finish();
+  return status;
+}
+
+}  // namespace
+
+Status ChooseExportSettings(const SettingList& exporterSettings, const SettingList* imported,
+                            const ConvertOptions& options, const uint32_t capabilities[12],
+                            const std::string& exporterName, SettingList& out) {
+  out = exporterSettings;
+  if (imported) {
+    for (uint32_t i = 0; i < out.size() && i < imported->size(); ++i) {
+      if ((*imported)[i].type != kSettingEmpty) out = ReplaceSetting(out, i, (*imported)[i]);
+    }
+  }
+  bool userFormat = false;
+  bool userMode = false;
+  if (options.format) {
+    if (out.size() <= kSettingFormat) return Status::Error(exporterName + " has no Format setting");
+    out = ReplaceInteger(out, kSettingFormat, *options.format);
+    userFormat = true;
+  }
+  for (const std::string& assignment : options.assignments) {
+    std::string error;
+    if (!out.ApplyOverride(assignment, error)) return Status::Error(exporterName + ": " + error);
+    const long index = std::strtol(assignment.c_str(), nullptr, 10);
+    userFormat = userFormat || index == kSettingFormat;
+    userMode = userMode || index == kSettingTransparencyMode;
+  }
+  return FitToCapabilities(out, capabilities, userFormat, userMode, exporterName);
+}
+
+Status ImportFile(const std::string& path, const ImportOptions& options, Document& out,
+                  ConvertReport* report) {
+  ImportSession session;
+  PluginDescription importer;
+  if (options.progress) options.progress->SetLabel("reading " + path);
+  Status status = OpenImportFile(path, options, session, &importer);
+  if (status.ok) status = session.ReadDocument(out);
+  if (options.progress) options.progress->Finish();
+  if (!status.ok) return status;
+  if (report) {
+    report->importer = importer;
+    report->importSettings = session.settings();
+    report->width = out.width;
+    report->height = out.height;
+    report->frames = out.frameCount();
+    report->layers = out.layerCount();
+  }
+  return {};
+}
+
+Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,
+                   ConvertReport& report) {
+  report = ConvertReport{};
+  // Both filters are found before anything is read, so that a wrong output name fails
+  // at once.
+  PluginDescription exporter;
+  Status status = FindFileFilter(PluginKindName::kExport, out, exporter);
+  if (!status.ok) return status;
+
+  Document document;
+  std::optional<CLSID> counterpart;
+  {
+    ImportOptions importOptions;
+    importOptions.optionsWord = options.importOptionsWord;
+    importOptions.progress = options.progress;
+    ImportSession session;
+    if (options.progress) options.progress->SetLabel("reading " + in);
+    status = OpenImportFile(in, importOptions, session, &report.importer);
+    if (status.ok) status = session.ReadDocument(document);
+    if (options.progress) options.progress->Finish();
+    if (!status.ok) return status;
+    report.importSettings = session.settings();
+    counterpart = session.counterpart();
+  }  // the input is closed before the output is written, which may replace it
+  report.width = document.width;
+  report.height = document.height;
+  report.frames = document.frameCount();
+  report.layers = document.layerCount();
+  return Export(document, out, options, &report.importSettings, counterpart, report);
+}
+
+Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,
+                  ConvertReport* report) {
+  ConvertReport local;
+  ConvertReport& r = report ? *report : local;
+  r.width = document.width;
+  r.height = document.height;
+  r.frames = document.frameCount();
+  r.layers = document.layerCount();
+  return Export(document, path, options, nullptr, std::nullopt, r);
+}
+
+}  // namespace kelv::host

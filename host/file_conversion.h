@@ -1,0 +1,63 @@
+// Converting a file from one format to another: import with the filter of the input's
+// extension, export with the filter of the output's, carrying the settings of the file
+// that was read over to its counterpart export filter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/document.h"
+#include "host/import_driver.h"
+#include "host/plugin_catalog.h"
+#include "host/progress_meter.h"
+#include "host/apply_driver.h"
+
+namespace kelv::host {
+
+struct ConvertOptions {
+  // Overrides the Format setting.
+  std::optional<int32_t> format;
+  // "INDEX=VALUE" of --set, in the order given, applied after format.
+  std::vector<std::string> assignments;
+  int32_t importOptionsWord = 0;
+  ProgressMeter* progress = nullptr;  // not owned
+};
+
+struct ConvertReport {
+  PluginDescription importer;
+  PluginDescription exporter;
+  // The exporter is the importer's counterpart and took its settings.
+  bool counterparts = false;
+  SettingList importSettings;
+  SettingList exportSettings;  // as handed to the exporter
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t frames = 0;
+  int32_t layers = 0;
+  // Things the user may want to know (frames a single-picture format drops, ...).
+  std::vector<std::string> notes;
+};
+
+// Which export settings are used: the exporter's own, replaced by the importer's when
+// the two are counterparts (records the importer leaves empty keep the exporter's);
+// then the format and the assignments; then fitted to the exporter's capabilities.
+Status ChooseExportSettings(const SettingList& exporterSettings, const SettingList* imported,
+                            const ConvertOptions& options, const uint32_t capabilities[12],
+                            const std::string& exporterName, SettingList& out);
+
+Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,
+                   ConvertReport& report);
+
+// Exports a document in memory to path with the filter of its extension, with the
+// filter's own settings changed by options (format, assignments); for the demo, tests and
+// benchmarks.
+Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,
+                  ConvertReport* report = nullptr);
+// Imports path with the filter of its extension into a document.
+Status ImportFile(const std::string& path, const ImportOptions& options, Document& out,
+                  ConvertReport* report = nullptr);
+
+}  // namespace kelv::host
