@@ -4,22 +4,32 @@
 
 #include "fileformats/file_filter.h"
 #include "server/host_interfaces.h"
+#include "server/settings_array.h"
+#include "win32/user.h"
 
 namespace kelv {
 
 class ExportFilter : public PluginObject<IBitmapExportFilter, FileFilterDescriptor::Export,
                                          PluginKind::kExport> {
  public:
-  using PluginObject::PluginObject;
+  // Every export filter starts with the eight common settings at the descriptor's
+  // defaults; a format adds its own from index 8.
+  ExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
+      : PluginObject(outer, descriptor) {
+    FillDefaultExportSettings(settings_, descriptor_);
+  }
 
   // Reading the settings asks the host's format page and then the own page, only when
-  // both exist; otherwise the stored array is returned.
+  // both exist; otherwise the stored array is returned. The outputs are written only
+  // when both succeed; a failing host page is reported rather than hidden behind the own
+  // page's success.
   HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
     if (!values || !count) return E_POINTER;
     if (page_ && formatHost_ && formatPageId_ != 0) {
       HRESULT hostResult = formatHost_->GetPageValues(formatPageId_, settings_);
       HRESULT pageResult = StoreOptionPage(page_, settings_);
-      if (FAILED(hostResult) || FAILED(pageResult)) return pageResult;
+      if (FAILED(pageResult)) return pageResult;
+      if (FAILED(hostResult)) return hostResult;
     }
     *values = settings_;
     *count = descriptor_.settingCount;
@@ -66,13 +76,74 @@ class ExportFilter : public PluginObject<IBitmapExportFilter, FileFilterDescript
     for (int i = 0; i < 12; ++i) out[i] = descriptor_.capabilities[i];
     return S_OK;
   }
+  // Embeds the host's page for the eight common settings, offering the formats of the
+  // capability table; the page starts from the descriptor's defaults.
   HRESULT CreateFormatPage(IFormatPageHost* host, uint32_t a, uint32_t b) override {
-    return E_NOTIMPL;
+    formatHost_ = host;
+    if (!host || formatPageId_ != 0) return S_OK;
+    int32_t pageId = 0;
+    HRESULT result = host->CreatePage(a, 0, host, descriptor_.capabilities, b, &pageId);
+    if (FAILED(result) || pageId == 0) return S_OK;
+    formatPageId_ = pageId;
+    // The page starts from the defaults; the filter's own array keeps what was set.
+    SettingValue defaults[kCommonSettingCount] = {};
+    FillDefaultExportSettings(defaults, descriptor_);
+    host->SetPageValues(formatPageId_, defaults);
+    HWND window = nullptr;
+    if (SUCCEEDED(host->GetPageWindow(formatPageId_, &window)) && window) {
+      ShowWindow(window, SW_SHOW);
+    }
+    return S_OK;
   }
-  HRESULT DestroyFormatPage() override { return S_OK; }
-  HRESULT ResizeFormatPage(HWND parent) override { return S_OK; }
+  HRESULT DestroyFormatPage() override {
+    if (formatHost_ && formatPageId_ != 0) {
+      HWND window = nullptr;
+      if (SUCCEEDED(formatHost_->GetPageWindow(formatPageId_, &window)) && window) {
+        ShowWindow(window, SW_HIDE);
+      }
+      formatHost_->DestroyPage(formatPageId_);
+    }
+    formatPageId_ = 0;
+    return S_OK;
+  }
+  HRESULT ResizeFormatPage(HWND parent) override {
+    if (!formatHost_ || formatPageId_ == 0) return S_OK;
+    HWND window = nullptr;
+    RECT client{};
+    if (SUCCEEDED(formatHost_->GetPageWindow(formatPageId_, &window)) && window &&
+        GetClientRect(parent, &client)) {
+      SetWindowPos(window, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                   SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    }
+    return S_OK;
+  }
 
  protected:
+  // A setting as an integer or real, falling back to the given value when the record
+  // holds another type.
+  int32_t IntegerSetting(uint32_t index, int32_t fallback) const {
+    return SettingInteger(settings_[index], fallback);
+  }
+  double RealSetting(uint32_t index, double fallback) const {
+    return SettingReal(settings_[index], fallback);
+  }
+  int32_t FormatSetting() const { return IntegerSetting(kSettingFormat, descriptor_.defaultFormat); }
+  int32_t TransparencySetting() const {
+    return IntegerSetting(kSettingTransparencyMode, descriptor_.defaultTransparencyMode);
+  }
+  int32_t ColorCountSetting() const {
+    return IntegerSetting(kSettingColorCount, descriptor_.defaultColorCount);
+  }
+  int32_t PaletteOptionSetting() const {
+    return IntegerSetting(kSettingPaletteOption, descriptor_.defaultPaletteOption);
+  }
+  int32_t RenderOptionSetting() const {
+    return IntegerSetting(kSettingRenderOption, descriptor_.defaultRenderOption);
+  }
+  double RenderLevelSetting() const {
+    return RealSetting(kSettingRenderLevel, descriptor_.defaultRenderLevel);
+  }
+
   IFormatPageHost* formatHost_ = nullptr;  // not counted; kept while the page exists
   int32_t formatPageId_ = 0;
 };

@@ -1,7 +1,15 @@
 // The thirteen file filters: descriptors (type strings, pages, settings, capability
 // tables, common-setting defaults, counterparts) and create functions.
+#include "fileformats/bmp/bmp_export.h"
+#include "fileformats/bmp/bmp_import.h"
 #include "fileformats/export_filter.h"
 #include "fileformats/import_filter.h"
+#include "fileformats/jpeg/jpeg_export.h"
+#include "fileformats/jpeg/jpeg_import.h"
+#include "fileformats/kvd/kvd_export.h"
+#include "fileformats/kvd/kvd_import.h"
+#include "fileformats/png/png_export.h"
+#include "fileformats/png/png_import.h"
 #include "server/class_list.h"
 #include "server/interface_ids.h"
 
@@ -72,13 +80,13 @@ constexpr Capability kKvdCaps[] = {{8, 0x34}};
 // Import filters: word, class, document classes, name, description, extension,
 // settings, counterpart CLSID byte (-1: none).
 #define KELV_IMPORT_FILTERS(X)                          \
-  X(BMPImport, ImportFilter, 1, 64, 1, 2, 9, 0x0A)      \
+  X(BMPImport, BmpImportFilter, 1, 64, 1, 2, 9, 0x0A)      \
   X(AVIImport, ImportFilter, 2, 65, 5, 6, 9, 0x0B)      \
-  X(JPGImport, ImportFilter, 1, 67, 13, 14, 10, 0x0C)   \
+  X(JPGImport, JpegImportFilter, 1, 67, 13, 14, 10, 0x0C)   \
   X(GIFImport, ImportFilter, 3, 66, 9, 10, 13, 0x0D)    \
   X(PSDImport, ImportFilter, 1, 68, 38, 39, 0, -1)      \
-  X(PNGImport, ImportFilter, 1, 92, 93, 94, 9, 0x33)    \
-  X(KVDImport, ImportFilter, 3, 126, 125, 124, 8, 0x39)
+  X(PNGImport, PngImportFilter, 1, 92, 93, 94, 9, 0x33)    \
+  X(KVDImport, KvdImportFilter, 3, 126, 125, 124, 8, 0x39)
 
 #define KELV_DEFINE_IMPORT(word, cls, classes, nameId, descId, extId, count, counterpart)    \
   HRESULT Create##word(IUnknown* outer, void** out) {                                       \
@@ -93,12 +101,12 @@ KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
 // export flag, settings, counterpart, capabilities, defaults of Format,
 // TransparencyMode, ColorCount and RenderOption.
 #define KELV_EXPORT_FILTERS(X)                                                           \
-  X(BMPExport, ExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))       \
+  X(BMPExport, BmpExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))       \
   X(AVIExport, ExportFilter, 2, 72, 7, 8, 150, 0, 9, 0x03, kAviCaps, (7, 1, 0, 1))       \
-  X(JPGExport, ExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1))    \
+  X(JPGExport, JpegExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1))    \
   X(GIFExport, ExportFilter, 3, 71, 11, 12, 104, 2, 13, 0x09, kGifCaps, (2, 2, 256, 0))  \
-  X(PNGExport, ExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))     \
-  X(KVDExport, ExportFilter, 3, 123, 122, 121, 151, 2, 8, 0x38, kKvdCaps, (8, 4, 0, 1))
+  X(PNGExport, PngExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))     \
+  X(KVDExport, KvdExportFilter, 3, 123, 122, 121, 151, 2, 8, 0x38, kKvdCaps, (8, 4, 0, 1))
 
 #define KELV_DEFAULTS(format, mode, colors, render) ExportDefaults{format, mode, colors, render}
 #define KELV_DEFINE_EXPORT(word, cls, classes, nameId, descId, extId, dialogId, flag, count, \

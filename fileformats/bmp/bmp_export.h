@@ -1,0 +1,27 @@
+// The BMP export filter (TALIX.BMPExport): writes frame 0 of the document as an
+// uncompressed bitmap, or run-length encoded for 4-bit and 8-bit pictures.
+#pragma once
+
+#include "fileformats/export_filter.h"
+#include "fileformats/file_handle.h"
+
+namespace kelv {
+
+class BmpExportFilter : public ExportFilter {
+ public:
+  enum Setting : uint32_t { kCompression = 8 };
+
+  BmpExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+
+  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT Close() override;
+  HRESULT Write(IDocumentSource* document) override;
+
+ private:
+  HRESULT WriteChunks(const uint8_t* data, size_t length, bool compressed,
+                      const ProgressReporter& progress);
+
+  FileHandle file_;
+};
+
+}  // namespace kelv

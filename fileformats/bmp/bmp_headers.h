@@ -1,0 +1,60 @@
+// BMP file and information headers (the 14-byte file header and the 40-byte
+// information header), little-endian byte images, format mapping and resolution.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelv {
+
+constexpr size_t kBmpFileHeaderSize = 14;
+constexpr size_t kBmpInfoHeaderSize = 40;
+constexpr size_t kBmpHeadersSize = kBmpFileHeaderSize + kBmpInfoHeaderSize;
+
+// Compression codes of the information header.
+constexpr uint32_t kBmpUncompressed = 0;
+constexpr uint32_t kBmpRle8 = 1;
+constexpr uint32_t kBmpRle4 = 2;
+
+struct BmpFileHeader {
+  uint16_t type = 0x4D42;  // "BM"
+  uint32_t fileSize = 0;
+  uint16_t reserved1 = 0;
+  uint16_t reserved2 = 0;
+  uint32_t pixelOffset = 0;
+};
+
+struct BmpInfoHeader {
+  uint32_t size = kBmpInfoHeaderSize;
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t planes = 1;
+  uint16_t bitCount = 0;
+  uint32_t compression = kBmpUncompressed;
+  uint32_t imageSize = 0;
+  int32_t pixelsPerMetreX = 0;
+  int32_t pixelsPerMetreY = 0;
+  uint32_t colorsUsed = 0;
+  uint32_t colorsImportant = 0;
+};
+
+BmpFileHeader ParseBmpFileHeader(const uint8_t bytes[kBmpFileHeaderSize]);
+BmpInfoHeader ParseBmpInfoHeader(const uint8_t bytes[kBmpInfoHeaderSize]);
+void SerializeBmpFileHeader(const BmpFileHeader& header, uint8_t out[kBmpFileHeaderSize]);
+void SerializeBmpInfoHeader(const BmpInfoHeader& header, uint8_t out[kBmpInfoHeaderSize]);
+
+// The buffer format of a bit count (1, 4, 8, 16, 24, 32), or -1 for any other count.
+int32_t BmpBufferFormat(uint32_t bitCount);
+// Palette colours a file of that bit count has when its colors-used field is 0.
+uint32_t BmpDefaultPaletteColors(uint32_t bitCount);
+
+// Where the palette starts: just after the information header. Headers larger than
+// 40 bytes (the later header versions) put it further on.
+uint64_t BmpPaletteOffset(const BmpInfoHeader& info);
+
+// dpi from pixels per metre: integer part of ppm x 0.0254 (0 stays 0).
+int32_t BmpDpiFromPixelsPerMetre(int32_t pixelsPerMetre);
+// Pixels per metre written for a dpi: integer part of dpi x 100 x (1 / 2.54) + 1.
+int32_t BmpPixelsPerMetreFromDpi(int32_t dpi);
+
+}  // namespace kelv

@@ -1,0 +1,37 @@
+// The BMP import filter (TALIX.BMPImport): uncompressed, RLE8 and RLE4 bitmaps of 1, 4,
+// 8, 16, 24 and 32 bits per pixel, one picture of one layer.
+#pragma once
+
+#include "fileformats/bmp/bmp_headers.h"
+#include "fileformats/file_handle.h"
+#include "fileformats/import_filter.h"
+
+namespace kelv {
+
+class BmpImportFilter : public ImportFilter {
+ public:
+  // Index of the filter's own setting after the eight common ones.
+  enum Setting : uint32_t { kCompression = 8 };
+
+  using ImportFilter::ImportFilter;
+
+  HRESULT Open(LPCWSTR path) override;
+  HRESULT Close() override;
+  HRESULT GetDocumentClass(int32_t* out) override;
+  HRESULT GetInfo(DocumentInfo* out) override;
+  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override;
+  HRESULT ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer, void* buffer,
+                    int32_t bufferSize, void* palette) override;
+
+ private:
+  HRESULT ReadPalette(uint32_t colors, uint8_t* palette);
+  HRESULT ReadPlain(uint8_t* buffer, size_t bytes, const ProgressReporter& progress);
+  HRESULT ReadRunLength(const DocumentInfo& info, uint8_t* buffer, size_t bytes,
+                        const ProgressReporter& progress);
+
+  FileHandle file_;
+  BmpFileHeader fileHeader_;
+  BmpInfoHeader infoHeader_;
+};
+
+}  // namespace kelv

@@ -1,0 +1,186 @@
+// The JPEG import filter.
+#include "fileformats/jpeg/jpeg_import.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "server/module.h"
+
+namespace kelv {
+namespace {
+
+// Scanlines read from the library per call.
+constexpr int32_t kRowsPerRead = 10;
+
+// The quality reported when the settings block is not there to ask.
+constexpr int32_t kFallbackQuality = 75;
+
+int32_t FormatForComponents(int32_t components) {
+  return components == 1 ? kBufferGray8 : components == 3 ? kBufferBGR24 : -1;
+}
+
+uint32_t RowStride(int32_t width, int32_t components) {
+  return (static_cast<uint32_t>(width) * static_cast<uint32_t>(components) + 3) & ~3u;
+}
+
+}  // namespace
+
+void JpegImportFilter::DestroyDecompressor() {
+  if (decompressorLive_) jpeg_destroy_decompress(&decompressor_);
+  decompressorLive_ = false;
+}
+
+void JpegImportFilter::StartDecompression() {
+  std::memset(&decompressor_, 0, sizeof(decompressor_));
+  decompressor_.err = InstallJpegErrorManager(&error_);
+  decompressorLive_ = true;
+  jpeg_create_decompress(&decompressor_);
+  jpeg_stdio_src(&decompressor_, file_.get());
+}
+
+HRESULT JpegImportFilter::Open(LPCWSTR path) {
+  if (!path) return E_INVALIDARG;
+  char ansi[kPathBytes];
+  if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
+  DestroyDecompressor();
+  width_ = height_ = components_ = 0;
+  if (!file_.Open(ansi, "rb")) return E_FAIL;
+  if (setjmp(error_.jump)) {
+    DestroyDecompressor();
+    file_.Close();
+    return E_FAIL;
+  }
+  StartDecompression();
+  // The header alone need not describe an image; starting decompression gives the
+  // output dimensions.
+  jpeg_read_header(&decompressor_, FALSE);
+  jpeg_start_decompress(&decompressor_);
+  width_ = static_cast<int32_t>(decompressor_.output_width);
+  height_ = static_cast<int32_t>(decompressor_.output_height);
+  components_ = decompressor_.output_components;
+  DestroyDecompressor();
+  return S_OK;
+}
+
+HRESULT JpegImportFilter::Close() {
+  DestroyDecompressor();
+  file_.Close();
+  return S_OK;
+}
+
+HRESULT JpegImportFilter::GetDocumentClass(int32_t* out) {
+  if (!out) return E_INVALIDARG;
+  *out = 1;
+  return S_OK;
+}
+
+HRESULT JpegImportFilter::GetInfo(DocumentInfo* out) {
+  if (!out) return E_INVALIDARG;
+  StartDocumentInfo(out);
+  if (!file_.IsOpen()) return E_FAIL;
+  const int32_t format = FormatForComponents(components_);
+  if (format < 0) {
+    // Two- and four-component files (CMYK and the like) are not converted; refusing
+    // them beats describing pixels that ReadFrame would never deliver.
+    out->format = kBufferBGRA32;
+    return E_NOTIMPL;
+  }
+  FillReadSettings(settings_, format);
+  const ModuleObject* module = Module();
+  const int32_t quality = module && module->settings
+                              ? static_cast<int32_t>(module->settings->jpegDefaultQuality)
+                              : kFallbackQuality;
+  FillIntegerSetting(settings_[kQuality], quality, 0, 100);
+  FillIntegerSetting(settings_[kProgressive], 0, 0, 1);
+
+  out->format = format;
+  out->frameCount = 1;
+  out->layerCount = 1;
+  out->width = width_;
+  out->height = height_;
+  out->paletteColors = 0;
+  // The file's density fields are not read.
+  out->dpiX = kDefaultDpi;
+  out->dpiY = kDefaultDpi;
+  out->stride = static_cast<int32_t>(
+      BufferStride(BufferFormatBits(format), static_cast<uint32_t>(width_)));
+  out->physicalWidth = PhysicalSizeAt75(width_);
+  out->physicalHeight = PhysicalSizeAt75(height_);
+  return S_OK;
+}
+
+HRESULT JpegImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
+  return SinglePictureFrameInfo(out);
+}
+
+HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
+                                     const ProgressReporter& progress) {
+  jpeg_decompress_struct& d = decompressor_;
+  const uint32_t height = d.output_height;
+  const uint32_t width = d.output_width;
+  const uint32_t step = std::max<uint32_t>(1, height / 100);
+  JSAMPARRAY rows = (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE,
+                                           stride, kRowsPerRead);
+  while (d.output_scanline < height) {
+    const uint32_t first = d.output_scanline;
+    const auto want = static_cast<JDIMENSION>(std::min<uint32_t>(kRowsPerRead, height - first));
+    const JDIMENSION got = jpeg_read_scanlines(&d, rows, want);
+    if (got == 0) return E_FAIL;
+    for (JDIMENSION k = 0; k < got; ++k) {
+      const uint32_t h = first + k;
+      uint8_t* out = buffer + size_t{height - h - 1} * stride;
+      const JSAMPLE* in = rows[k];
+      if (d.output_components == 1) {
+        std::memcpy(out, in, width);
+      } else {
+        for (uint32_t x = 0; x < width; ++x) {
+          out[3 * x] = in[3 * x + 2];
+          out[3 * x + 1] = in[3 * x + 1];
+          out[3 * x + 2] = in[3 * x];
+        }
+      }
+      if (h % step == 0 &&
+          progress(static_cast<float>(h) / static_cast<float>(height)) < 0) {
+        return E_FAIL;
+      }
+    }
+  }
+  return S_OK;
+}
+
+HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer,
+                                    void* buffer, int32_t bufferSize, void* palette) {
+  if (layer != 0 || !buffer) return E_INVALIDARG;
+  if (!file_.IsOpen() || FormatForComponents(components_) < 0) return E_FAIL;
+  const uint32_t stride = RowStride(width_, components_);
+  // The rows go where GetInfo said they would; a smaller buffer cannot hold them.
+  if (bufferSize < 0 || uint64_t{stride} * static_cast<uint32_t>(height_) >
+                            static_cast<uint64_t>(bufferSize)) {
+    return E_INVALIDARG;
+  }
+  const ProgressReporter progress = ProgressOf(sink);
+  if (std::fseek(file_.get(), 0, SEEK_SET) != 0) return E_FAIL;
+  if (setjmp(error_.jump)) {
+    DestroyDecompressor();
+    return E_FAIL;
+  }
+  StartDecompression();
+  if (jpeg_read_header(&decompressor_, TRUE) != JPEG_HEADER_OK) {
+    DestroyDecompressor();
+    return E_FAIL;
+  }
+  jpeg_start_decompress(&decompressor_);
+  // The same file gives the same picture; anything else would not fit the host's buffer.
+  if (static_cast<int32_t>(decompressor_.output_width) != width_ ||
+      static_cast<int32_t>(decompressor_.output_height) != height_ ||
+      decompressor_.output_components != components_) {
+    DestroyDecompressor();
+    return E_FAIL;
+  }
+  HRESULT hr = DecodeRows(static_cast<uint8_t*>(buffer), stride, progress);
+  if (hr == S_OK) jpeg_finish_decompress(&decompressor_);
+  DestroyDecompressor();
+  return hr;
+}
+
+}  // namespace kelv

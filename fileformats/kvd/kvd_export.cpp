@@ -1,0 +1,96 @@
+// The native document export filter.
+#include "fileformats/kvd/kvd_export.h"
+
+#include <cstring>
+
+#include "fileformats/kvd/kvd_records.h"
+#include "fileformats/kvd/zlib_hooks.h"
+#include "server/tracked_allocator.h"
+
+namespace kelv {
+
+KvdExportFilter::KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
+    : ExportFilter(outer, descriptor), file_(&ZlibRecordHooks()) {}
+
+HRESULT KvdExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+  if (!path) return E_INVALIDARG;
+  char ansi[kKvdPathBytes];
+  if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
+  return StatusFailed(file_.Create(ansi)) ? E_FAIL : S_OK;
+}
+
+HRESULT KvdExportFilter::Close() {
+  // The directory is written here; the document was complete before, so a failure to
+  // write it is not reported.
+  file_.Finish();
+  return S_OK;
+}
+
+HRESULT KvdExportFilter::Write(IDocumentSource* document) {
+  if (!document) return E_INVALIDARG;
+  DocumentInfo info{};
+  HRESULT hr = document->GetInfo(&info);
+  if (FAILED(hr)) return hr;
+  if (info.width < 0 || info.height < 0 || info.frameCount < 0 || info.layerCount < 0) {
+    return E_FAIL;
+  }
+  const uint64_t stride = uint64_t{static_cast<uint32_t>(info.width)} * 4;
+  const size_t frameBytes = FrameBytes(static_cast<uint32_t>(stride), info.height);
+  if (stride > INT32_MAX || (frameBytes == 0 && stride != 0 && info.height != 0)) return E_FAIL;
+
+  DocumentHeaderRecord header{kBufferBGRA32,
+                              info.frameCount,
+                              info.layerCount,
+                              info.width,
+                              info.height,
+                              static_cast<int32_t>(stride),
+                              info.dpiX,
+                              info.dpiY,
+                              static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration)),
+                              static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration) >> 32),
+                              info.flags};
+  TrackedBuffer<uint8_t> pixels(frameBytes > 0 ? frameBytes : 1);
+  if (!pixels) return E_FAIL;
+  if (StatusFailed(file_.WriteRecord(kDocumentHeaderRecordType, &header, sizeof(header)))) {
+    return E_FAIL;
+  }
+
+  for (int32_t j = 0; j < info.layerCount; ++j) {
+    LayerInfo layer{};
+    hr = document->GetLayerInfo(j, &layer);
+    if (hr < 0) return hr;
+    layer.name[39] = 0;
+    if (StatusFailed(file_.WriteRecord(kLayerRecordType, &layer, sizeof(layer)))) return E_FAIL;
+  }
+
+  const ProgressReporter progress = ProgressOf(document);
+  const double total = double{static_cast<double>(info.frameCount)} * info.layerCount;
+  for (int32_t i = 0; i < info.frameCount; ++i) {
+    FrameInfo frameInfo{};
+    document->GetFrameInfo(i, &frameInfo);
+    FrameRecord frame{};
+    frame.durationMs = static_cast<int32_t>(static_cast<uint64_t>(frameInfo.duration / 1000000));
+    for (int c = 0; c < kFrameNameChars - 1 && frameInfo.name[c] != 0; ++c) {
+      frame.name[c] = frameInfo.name[c];
+    }
+    if (StatusFailed(file_.WriteRecord(kFrameRecordType, &frame, sizeof(frame)))) return E_FAIL;
+
+    for (int32_t j = 0; j < info.layerCount; ++j) {
+      // A render that fails leaves an empty layer rather than the previous one's pixels.
+      std::memset(pixels.get(), 0, frameBytes);
+      RenderRequest render{kBufferBGRA32, i, j, pixels.get(), static_cast<int32_t>(frameBytes),
+                           0, 0.0, kTransparencyAlpha};
+      document->Render(&render, nullptr);
+      hr = progress(static_cast<float>((double{static_cast<double>(info.layerCount)} * i + j) / total));
+      if (hr < 0) return hr;
+      if (StatusFailed(file_.WriteRecord(kPixelRecordType, pixels.get(),
+                                         static_cast<int32_t>(frameBytes)))) {
+        return E_FAIL;
+      }
+    }
+  }
+  hr = progress(1.0f);
+  return hr < 0 ? hr : S_OK;
+}
+
+}  // namespace kelv

@@ -1,0 +1,22 @@
+// The native document export filter (TALIX.KVDExport): writes every layer of every
+// frame losslessly; it has no settings beyond the eight common ones and ignores those.
+#pragma once
+
+#include "fileformats/export_filter.h"
+#include "fileformats/kvd/record_file.h"
+
+namespace kelv {
+
+class KvdExportFilter : public ExportFilter {
+ public:
+  KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+
+  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT Close() override;
+  HRESULT Write(IDocumentSource* document) override;
+
+ private:
+  RecordFile file_;
+};
+
+}  // namespace kelv

@@ -1,0 +1,33 @@
+// The PNG export filter (TALIX.PNGExport): palette, RGB and RGBA files with the best
+// zlib compression, optional Adam7 interlacing and a pHYs chunk.
+#pragma once
+
+#include "fileformats/export_filter.h"
+#include "fileformats/file_handle.h"
+#include "fileformats/png/png_library.h"
+
+namespace kelv {
+
+class PngExportFilter : public ExportFilter {
+ public:
+  enum Setting : uint32_t { kInterlace = 8 };
+
+  PngExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+
+  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT Close() override;
+  HRESULT Write(IDocumentSource* document) override;
+
+ private:
+  // Library work after the jump point is set.
+  HRESULT EncodeImage(IDocumentSource* document);
+  void DestroyWriter();
+  void ReleasePixels();
+
+  StdioFile file_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  uint8_t* pixels_ = nullptr;  // tracked; lives through one Write
+};
+
+}  // namespace kelv
