@@ -31,25 +31,32 @@ bool MakeBlurKernel(int32_t setting, double scale, BlurKernel* kernel) {
     kernel->weights[i] = weight;
     kernel->weightSum += weight;
   }
+  // The weights fall off from the centre, which is never 0.
+  kernel->first = 0;
+  while (kernel->weights[kernel->first] == 0) ++kernel->first;
   return true;
 }
 
-void BlurRowHorizontally(const Pixel32* in, Pixel32* out, int32_t width, const BlurKernel& kernel) {
+namespace {
+
+// The horizontal pass with sums of type Sum (32 bits when the kernel allows it).
+template <class Sum>
+void HorizontalPass(const Pixel32* in, Pixel32* out, int32_t width, const BlurKernel& kernel) {
   const uint32_t* k = kernel.weights.get();
-  const int32_t n = kernel.size;
-  // Sums stay in 64 bits: at large radii 32 bits would overflow.
+  const int32_t begin = kernel.first;
+  const int32_t end = kernel.size - kernel.first;
   for (int32_t x = 0; x < width; ++x) {
     const Pixel32* window = in + x;
-    uint64_t sumW = 0, sumV = 0, sumB = 0, sumG = 0, sumR = 0;
-    for (int32_t j = 0; j < n; ++j) {
+    Sum sumW = 0, sumV = 0, sumB = 0, sumG = 0, sumR = 0;
+    for (int32_t j = begin; j < end; ++j) {
       const Pixel32& p = window[j];
       const uint32_t v = k[j] * p.alpha;
       const uint32_t w = v / 255u;
       sumV += v;
       sumW += w;
-      sumB += uint64_t{w} * p.blue;
-      sumG += uint64_t{w} * p.green;
-      sumR += uint64_t{w} * p.red;
+      sumB += Sum{w} * p.blue;
+      sumG += Sum{w} * p.green;
+      sumR += Sum{w} * p.red;
     }
     Pixel32& o = out[x + kernel.border];
     if (sumW != 0) {
@@ -63,20 +70,13 @@ void BlurRowHorizontally(const Pixel32* in, Pixel32* out, int32_t width, const B
   }
 }
 
-bool BlurColumnSums::Allocate(int32_t width) {
-  sums = AllocateTracked<uint64_t>(static_cast<size_t>(width) * 5);
-  return sums != nullptr || width == 0;
-}
-
-void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixel32* source,
-                       Pixel64* out, int32_t width, const BlurKernel& kernel,
-                       BlurColumnSums& scratch) {
+template <class Sum>
+void VerticalPass(const Pixel32* work, size_t stride, int32_t y, const Pixel32* source,
+                  Pixel64* out, int32_t width, const BlurKernel& kernel, Sum* sums) {
   const uint32_t* k = kernel.weights.get();
-  uint64_t* sums = scratch.sums.get();
-  if (width == 0) return;
-  std::memset(sums, 0, static_cast<size_t>(width) * 5 * sizeof(uint64_t));
+  std::memset(sums, 0, static_cast<size_t>(width) * 5 * sizeof(Sum));
   // Row by row over the kernel, so that the working area is read in order.
-  for (int32_t j = 0; j < kernel.size; ++j) {
+  for (int32_t j = kernel.first; j < kernel.size - kernel.first; ++j) {
     const Pixel32* row = work + (static_cast<size_t>(y) + j) * stride + kernel.border;
     const uint32_t weight = k[j];
     for (int32_t x = 0; x < width; ++x) {
@@ -84,12 +84,12 @@ void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixe
       const Pixel32& p = row[x];
       const uint32_t v = weight * p.alpha;
       const uint32_t w = v / 255u;
-      uint64_t* s = sums + static_cast<size_t>(x) * 5;
+      Sum* s = sums + static_cast<size_t>(x) * 5;
       s[0] += w;
       s[1] += v;
-      s[2] += uint64_t{w} * p.blue;
-      s[3] += uint64_t{w} * p.green;
-      s[4] += uint64_t{w} * p.red;
+      s[2] += Sum{w} * p.blue;
+      s[3] += Sum{w} * p.green;
+      s[4] += Sum{w} * p.red;
     }
   }
   for (int32_t x = 0; x < width; ++x) {
@@ -101,7 +101,7 @@ void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixe
                   static_cast<uint16_t>(s.red * 257u), static_cast<uint16_t>(s.alpha * 257u)};
       continue;
     }
-    const uint64_t* s = sums + static_cast<size_t>(x) * 5;
+    const Sum* s = sums + static_cast<size_t>(x) * 5;
     if (s[0] == 0) {
       p = Pixel64{0, 0, 0, 0};
       continue;
@@ -110,6 +110,37 @@ void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixe
     p.green = static_cast<uint16_t>(s[3] * 257u / s[0]);
     p.red = static_cast<uint16_t>(s[4] * 257u / s[0]);
     p.alpha = static_cast<uint16_t>(s[1] * 257u / kernel.weightSum);
+  }
+}
+
+}  // namespace
+
+void BlurRowHorizontally(const Pixel32* in, Pixel32* out, int32_t width, const BlurKernel& kernel) {
+  if (BlurSumsFitIn32Bits(kernel)) {
+    HorizontalPass<uint32_t>(in, out, width, kernel);
+  } else {
+    HorizontalPass<uint64_t>(in, out, width, kernel);
+  }
+}
+
+bool BlurColumnSums::Allocate(int32_t width, const BlurKernel& kernel) {
+  const size_t count = static_cast<size_t>(width) * 5;
+  if (BlurSumsFitIn32Bits(kernel)) {
+    narrow = AllocateTracked<uint32_t>(count);
+    return narrow != nullptr;
+  }
+  wide = AllocateTracked<uint64_t>(count);
+  return wide != nullptr;
+}
+
+void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixel32* source,
+                       Pixel64* out, int32_t width, const BlurKernel& kernel,
+                       BlurColumnSums& scratch) {
+  if (width == 0) return;
+  if (BlurSumsFitIn32Bits(kernel)) {
+    VerticalPass<uint32_t>(work, stride, y, source, out, width, kernel, scratch.narrow.get());
+  } else {
+    VerticalPass<uint64_t>(work, stride, y, source, out, width, kernel, scratch.wide.get());
   }
 }
 
@@ -128,7 +159,7 @@ HRESULT ApplySeparableBlur(IBitmapCanvas* host, FilterRegion* region, int32_t se
   TrackedArray<Pixel32> a = AllocateTracked<Pixel32>(geometry.outerPixelCount(), true);
   TrackedArray<Pixel32> b = AllocateTracked<Pixel32>(geometry.outerPixelCount(), true);
   BlurColumnSums scratch;
-  if (!a || !b || !scratch.Allocate(width)) return E_OUTOFMEMORY;
+  if (!a || !b || !scratch.Allocate(width, kernel)) return E_OUTOFMEMORY;
 
   RequestPixels(host, *region, kernel.border, kPixelFormat32, a.get());
   for (int64_t row = 0; row < workRows; ++row) {

@@ -15,6 +15,8 @@ struct BlurKernel {
   int32_t size = 0;  // 2 * border + 1
   TrackedArray<uint32_t> weights;
   uint32_t weightSum = 0;
+  // Weights before `first` and after size - 1 - first are 0 and add nothing to a sum.
+  int32_t first = 0;
 };
 
 // Builds the kernel for a radius setting at a region scale. A distance of 0 (or one
@@ -26,10 +28,18 @@ bool MakeBlurKernel(int32_t setting, double scale, BlurKernel* kernel);
 // region's width, the n source pixels from `in[x]` on give out[x + border].
 void BlurRowHorizontally(const Pixel32* in, Pixel32* out, int32_t width, const BlurKernel& kernel);
 
-// Scratch of the vertical pass: five sums per column.
+// Whether every sum of both passes fits in 32 bits: the largest, a colour sum times 257,
+// is at most 65535 times the weight sum.
+inline bool BlurSumsFitIn32Bits(const BlurKernel& kernel) {
+  return kernel.weightSum <= 65537u;
+}
+
+// Scratch of the vertical pass: five sums per column, 32 or 64 bits wide as the kernel
+// needs.
 struct BlurColumnSums {
-  TrackedArray<uint64_t> sums;
-  bool Allocate(int32_t width);
+  TrackedArray<uint32_t> narrow;
+  TrackedArray<uint64_t> wide;
+  bool Allocate(int32_t width, const BlurKernel& kernel);
 };
 
 // The vertical pass for region row y: `work` is the horizontally blurred working area

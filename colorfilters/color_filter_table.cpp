@@ -3,14 +3,22 @@
 #include "colorfilters/color_filter.h"
 #include "colorfilters/colorize.h"
 #include "colorfilters/dilate_erode.h"
+#include "colorfilters/drop_shadow.h"
+#include "colorfilters/elliptical_gradient.h"
 #include "colorfilters/emboss.h"
 #include "colorfilters/fade.h"
+#include "colorfilters/flip.h"
 #include "colorfilters/gamma_correction.h"
 #include "colorfilters/gaussian_blur.h"
 #include "colorfilters/grayscale.h"
 #include "colorfilters/invert.h"
+#include "colorfilters/linear_gradient.h"
+#include "colorfilters/mirror.h"
+#include "colorfilters/move.h"
 #include "colorfilters/random_noise.h"
+#include "colorfilters/rotate.h"
 #include "colorfilters/sharpen.h"
+#include "colorfilters/size.h"
 #include "colorfilters/smudge.h"
 #include "colorfilters/solid_color.h"
 #include "server/class_list.h"
@@ -45,15 +53,15 @@ constexpr ColorFilterDescriptor Row(uint32_t flags, uint32_t nameId, uint32_t di
   X(BMPErodeCF, ErodeFilter, 0xB000, 83, 151, 148, 0)                \
   X(BMPFadeCF, FadeFilter, 0x22000, 141, 147, 166, 6)                \
   X(BMPInvertCF, InvertFilter, 0x22000, 142, 148, 167, 1)            \
-  X(BMPFlipCF, ColorFilter, 0x10000, 85, 151, 154, 0)                \
-  X(BMPMirrorCF, ColorFilter, 0x10000, 91, 151, 157, 0)              \
-  X(BMPShadowCF, ColorFilter, 0x4000, 63, 116, 164, 7)               \
-  X(BMPMoveCF, ColorFilter, 0x10000, 59, 113, 139, 7)                \
-  X(BMPSizeCF, ColorFilter, 0x10000, 90, 123, 159, 8)                \
-  X(BMPRotateCF, ColorFilter, 0x10000, 88, 124, 158, 7)              \
+  X(BMPFlipCF, FlipFilter, 0x10000, 85, 151, 154, 0)                 \
+  X(BMPMirrorCF, MirrorFilter, 0x10000, 91, 151, 157, 0)             \
+  X(BMPShadowCF, DropShadowFilter, 0x4000, 63, 116, 164, 7)          \
+  X(BMPMoveCF, MoveFilter, 0x10000, 59, 113, 139, 7)                 \
+  X(BMPSizeCF, SizeFilter, 0x10000, 90, 123, 159, 8)                 \
+  X(BMPRotateCF, RotateFilter, 0x10000, 88, 124, 158, 7)             \
   X(BMPNoiseCF, RandomNoiseFilter, 0x7000, 103, 135, 163, 2)         \
-  X(BMPLinearGradCF, ColorFilter, 0x6000, 52, 128, 137, 68)          \
-  X(BMPEllipticalGradCF, ColorFilter, 0x6000, 99, 132, 162, 71)
+  X(BMPLinearGradCF, LinearGradientFilter, 0x6000, 52, 128, 137, 68) \
+  X(BMPEllipticalGradCF, EllipticalGradientFilter, 0x6000, 99, 132, 162, 71)
 
 #define KELV_DEFINE(word, cls, flags, nameId, dialogId, bitmapId, count)           \
   HRESULT Create##word(IUnknown* outer, void** out) {                              \

@@ -26,23 +26,29 @@ SharpenKernel MakeSharpenKernel(int32_t sharpen) {
 void SharpenPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
                    const SharpenKernel& kernel) {
   const size_t stride = static_cast<size_t>(width) + 2;
-  const float* w = kernel.weights;
+  // A tap of weight 0 adds +0 to the running sum, which leaves it as it is; only the
+  // other taps are visited, in the same order.
+  struct Tap {
+    size_t offset;
+    float weight;
+  } taps[9];
+  int tapCount = 0;
+  for (int i = 0; i < 9; ++i) {
+    if (kernel.weights[i] != 0.0f) {
+      taps[tapCount++] = Tap{static_cast<size_t>(i / 3) * stride + i % 3, kernel.weights[i]};
+    }
+  }
   for (int32_t y = 0; y < height; ++y) {
-    // Rows above, at and below the output row, each starting at the left neighbour.
-    const Pixel64* rows[3] = {source + static_cast<size_t>(y) * stride,
-                              source + (static_cast<size_t>(y) + 1) * stride,
-                              source + (static_cast<size_t>(y) + 2) * stride};
+    // The neighbourhood of output pixel x starts at the source pixel above and left of it.
+    const Pixel64* corner = source + static_cast<size_t>(y) * stride;
     Pixel64* out = pixels + static_cast<size_t>(y) * width;
     for (int32_t x = 0; x < width; ++x) {
       float red = 0.0f, green = 0.0f, blue = 0.0f;
-      for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-          const Pixel64& s = rows[i][x + j];
-          const float weight = w[i * 3 + j];
-          red += weight * static_cast<float>(s.red);
-          green += weight * static_cast<float>(s.green);
-          blue += weight * static_cast<float>(s.blue);
-        }
+      for (int t = 0; t < tapCount; ++t) {
+        const Pixel64& s = corner[x + taps[t].offset];
+        red += taps[t].weight * static_cast<float>(s.red);
+        green += taps[t].weight * static_cast<float>(s.green);
+        blue += taps[t].weight * static_cast<float>(s.blue);
       }
       out[x].red = ToChannel(red * kernel.scale + kernel.offset);
       out[x].green = ToChannel(green * kernel.scale + kernel.offset);

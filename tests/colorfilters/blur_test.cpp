@@ -127,7 +127,7 @@ void RunBlur(const std::vector<Pixel32>& area, const std::vector<Pixel32>& own, 
     BlurRowHorizontally(area.data() + row * stride, b.data() + row * stride, width, kernel);
   }
   BlurColumnSums sums;
-  ASSERT_TRUE(sums.Allocate(width));
+  ASSERT_TRUE(sums.Allocate(width, kernel));
   for (int32_t y = 0; y < height; ++y) {
     BlurRowVertically(b.data(), stride, y, own.data() + static_cast<size_t>(y) * width,
                       region + static_cast<size_t>(y) * width, width, kernel, sums);
@@ -186,13 +186,20 @@ TEST(BlurPasses, TransparentNeighbourhoodGivesZeroAndUncoveredKeepsSource) {
 TEST(BlurPasses, MatchReferenceOnRandomImages) {
   struct Case {
     int32_t setting;
+    double scale;
     int32_t width;
     int32_t height;
-  } cases[] = {{5, 7, 6}, {30, 11, 4}, {80, 5, 9}, {1, 3, 3}};
+  } cases[] = {{5, 1.0, 7, 6},
+               {30, 1.0, 11, 4},
+               {80, 1.0, 5, 9},
+               {1, 1.0, 3, 3},
+               // Weights summing beyond 65537: sums that need 64 bits.
+               {800, 2.0, 3, 2}};
   uint32_t seed = 70;
   for (const auto& test : cases) {
     BlurKernel kernel;
-    ASSERT_TRUE(MakeBlurKernel(test.setting, 1.0, &kernel));
+    ASSERT_TRUE(MakeBlurKernel(test.setting, test.scale, &kernel));
+    ASSERT_EQ(BlurSumsFitIn32Bits(kernel), test.setting != 800) << kernel.weightSum;
     const size_t stride = test.width + 2 * kernel.border;
     const size_t rows = test.height + 2 * kernel.border;
     const auto area = RandomImage32(stride * rows, ++seed);

@@ -1,0 +1,75 @@
+// The elliptical gradient filter.
+#include "colorfilters/elliptical_gradient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelv {
+
+EllipseGeometry ComputeEllipse(const FilterRegion& region, int32_t bandCount, double xScaling,
+                               double yScaling, double xOffset, double yOffset,
+                               const EllipticalStretch& stretch) {
+  const int64_t gx = (int64_t{region.boundsRight} - region.boundsLeft) / 2;
+  const int64_t gy = (int64_t{region.boundsBottom} - region.boundsTop) / 2;
+  EllipseGeometry ellipse;
+  ellipse.cx = static_cast<double>(gx) * (xOffset + 1.0) + region.boundsLeft;
+  ellipse.cy = (1.0 - yOffset) * static_cast<double>(gy) + region.boundsTop;
+  const double c = static_cast<double>(bandCount - 1) / static_cast<double>(std::min(gx, gy));
+  ellipse.fx = c * (stretch.xMin + (stretch.xMax - stretch.xMin) * (1.0 - xScaling));
+  ellipse.fy = c * (stretch.yMin + (stretch.yMax - stretch.yMin) * (1.0 - yScaling));
+  return ellipse;
+}
+
+void PaintEllipticalGradient(FilterRegion& region, const BandTable& bands,
+                             const EllipseGeometry& ellipse) {
+  const int64_t width = int64_t{region.right} - region.left;
+  const int64_t height = int64_t{region.bottom} - region.top;
+  if (width <= 0 || height <= 0) return;
+  const double end = bands.count - 1;
+  const double fx2 = ellipse.fx * ellipse.fx;
+  const double fy2 = ellipse.fy * ellipse.fy;
+  Pixel64* p = region.pixels;
+  for (int64_t j = 0; j < height; ++j) {
+    const double dy = static_cast<double>(region.top + j) - ellipse.cy;
+    const double rowTerm = dy * dy * fy2;
+    for (int64_t i = 0; i < width; ++i, ++p) {
+      const uint32_t m = p->alpha;
+      if (m == 0) continue;
+      const double dx = static_cast<double>(region.left + i) - ellipse.cx;
+      const double distance = std::sqrt(dx * dx * fx2 + rowTerm);
+      // Not a number (a bounds rectangle too small for any band) counts as beyond
+      // the last band, like every distance past n - 1.
+      if (!(distance <= end)) {
+        *p = BandPaint(bands.last(), m);
+        continue;
+      }
+      const int32_t k = static_cast<int32_t>(distance);
+      const uint32_t q = static_cast<uint32_t>((distance - k) * 65535.0);
+      *p = BandPaint(InterpolateBands(bands.colours[k], bands.colours[k + 1], q), m);
+    }
+  }
+}
+
+EllipticalGradientFilter::EllipticalGradientFilter(IUnknown* outer,
+                                                   const ColorFilterDescriptor& descriptor)
+    : GradientFilter(outer, descriptor) {
+  InitIntegerSetting(kLockScale, 1, 0, 1, false);
+  InitRealSetting(kXScaling, 0.0, 0.0, 1.0, true);
+  InitRealSetting(kYScaling, 0.0, 0.0, 1.0, true);
+  InitRealSetting(kXOffset, 0.0, -1.0, 1.0, true);
+  InitRealSetting(kYOffset, 0.0, -1.0, 1.0, true);
+}
+
+HRESULT EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
+  if (region->right <= region->left || region->bottom <= region->top) return S_OK;
+  const BandTable bands = Bands();
+  const EllipseGeometry ellipse = ComputeEllipse(
+      *region, bands.count, RealSetting(kXScaling, 0.0), RealSetting(kYScaling, 0.0),
+      RealSetting(kXOffset, 0.0), RealSetting(kYOffset, 0.0), EllipticalStretchLimits());
+  PaintEllipticalGradient(*region, bands, ellipse);
+  HandBack(host, region, kResultPaint);
+  return S_OK;
+}
+
+}  // namespace kelv

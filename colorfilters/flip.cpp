@@ -1,0 +1,71 @@
+// The flip filter.
+#include "colorfilters/flip.h"
+
+namespace kelv {
+
+void BlendByCoverage(Pixel64* pixels, const Pixel64* flipped, const uint16_t* coverage,
+                     size_t count, size_t pixelStride) {
+  auto blend = [](uint32_t p, uint32_t e, uint32_t m) {
+    return static_cast<uint16_t>((p * (65535u - m) + e * m) / 65535u);
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t m = coverage[i * pixelStride];
+    if (m == 0) continue;
+    Pixel64& p = pixels[i * pixelStride];
+    const Pixel64& e = flipped[i];
+    p.blue = blend(p.blue, e.blue, m);
+    p.green = blend(p.green, e.green, m);
+    p.red = blend(p.red, e.red, m);
+    p.alpha = blend(p.alpha, e.alpha, m);
+  }
+}
+
+TrackedArray<uint16_t> SaveCoverage(const FilterRegion& region, size_t count) {
+  TrackedArray<uint16_t> coverage = AllocateTracked<uint16_t>(count);
+  if (!coverage) return coverage;
+  for (size_t i = 0; i < count; ++i) coverage[i] = region.pixels[i].alpha;
+  return coverage;
+}
+
+HRESULT FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
+  RegionGeometry g;
+  if (!MeasureRegion(*region, 0, &g)) return E_OUTOFMEMORY;
+
+  int64_t boundsTop = region->boundsTop;
+  int64_t boundsBottom = region->boundsBottom;
+  if (context_.category == 0x10000) {
+    ISelectionMask* selection = nullptr;
+    host->GetSelection(&selection);
+    if (selection && selection->IsActive() != 0) {
+      RECT rect = {region->boundsLeft, region->boundsTop, region->boundsRight,
+                   region->boundsBottom};
+      selection->GetBounds(&rect);
+      boundsTop = rect.top;
+      boundsBottom = rect.bottom;
+    }
+  }
+
+  // Both tables before the buffer is touched, so a failure leaves nothing half done.
+  TrackedArray<uint16_t> coverage = SaveCoverage(*region, g.pixelCount());
+  TrackedArray<Pixel64> row = AllocateTracked<Pixel64>(static_cast<size_t>(g.width));
+  if ((!coverage && g.pixelCount() != 0) || (!row && g.width != 0)) return E_OUTOFMEMORY;
+
+  // Every pixel starts as its own source pixel.
+  RequestPixels(host, *region, 0, region->format, region->pixels);
+  for (int32_t j = 0; j < g.height; ++j) {
+    const int64_t y = int64_t{region->top} + j;
+    const int64_t mirrored = boundsTop + boundsBottom - 1 - y;
+    if (mirrored < INT32_MIN || mirrored >= INT32_MAX) continue;
+    PixelRequest request{region->left,   static_cast<int32_t>(mirrored),
+                         region->right,  static_cast<int32_t>(mirrored + 1),
+                         region->format, row.get()};
+    host->GetPixels(&request);
+    const size_t offset = static_cast<size_t>(j) * g.width;
+    BlendByCoverage(region->pixels + offset, row.get(), coverage.get() + offset, g.width, 1);
+  }
+  HandBack(host, region, kResultFinal);
+  return S_OK;
+}
+
+}  // namespace kelv

@@ -1,0 +1,42 @@
+// The base of the move, size and rotate filters: each builds an affine transform about
+// the centre of the selection's bounds and lets the shared resampler fill the region.
+#pragma once
+
+#include "colorfilters/affine_resampler.h"
+#include "colorfilters/color_filter.h"
+
+namespace kelv {
+
+class GeometricFilter : public ColorFilter {
+ public:
+  // fillBase: the first of the five fill records (mode, red, green, blue, alpha).
+  GeometricFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor, uint32_t fillBase);
+
+  // Builds the transform, the fill colour and resamples; hands the region back with
+  // code 1000 and returns the status of PutPixels. A transform without an inverse or a
+  // failing host read hands nothing back and returns the failure.
+  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  // The filter's forward transform for a region (its bounds and scale).
+  virtual AffineTransform BuildTransform(const FilterRegion& region) const = 0;
+
+  // The centre of the region's bounds.
+  static double CentreX(const FilterRegion& region) {
+    return (static_cast<double>(region.boundsLeft) + region.boundsRight) * 0.5;
+  }
+  static double CentreY(const FilterRegion& region) {
+    return (static_cast<double>(region.boundsTop) + region.boundsBottom) * 0.5;
+  }
+
+ private:
+  uint32_t fillBase_;
+};
+
+// The fill colour F of a fill choice: the colour records for mode 2 (red to c2, green
+// to c1, blue to c0), the host's replace colour for mode 3, transparent black for every
+// other mode.
+Pixel64 FillColour(IBitmapCanvas* host, int32_t mode, int32_t red, int32_t green, int32_t blue,
+                   int32_t alpha);
+
+}  // namespace kelv
