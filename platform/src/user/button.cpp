@@ -1,0 +1,416 @@
+// The button control: push and default push buttons, check boxes (two and three
+// states, manual and automatic), radio buttons with their group, group boxes.
+#include <cmath>
+#include <vector>
+
+#include "user/control_util.h"
+
+namespace kelv::user {
+
+namespace {
+
+struct ButtonState {
+  UINT state = 0;  // BST_CHECKED / BST_INDETERMINATE, BST_PUSHED, BST_FOCUS
+  HFONT font = nullptr;
+  bool tracking = false;   // the left button went down on the button
+  bool spaceDown = false;  // the space bar is held on it
+  HANDLE image = nullptr;
+};
+
+UINT TypeOf(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
+
+bool IsCheckType(UINT t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE ||
+         t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
+bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+
+void SetPushed(HWND hwnd, ButtonState* s, bool pushed) {
+  UINT old = s->state;
+  if (pushed) {
+    s->state |= BST_PUSHED;
+  } else {
+    s->state &= ~static_cast<UINT>(BST_PUSHED);
+  }
+  if (old != s->state) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// An automatic radio button the user chose unchecks the others of its group.
+void UncheckGroup(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  HWND start = hwnd;
+  HWND h = hwnd;
+  for (;;) {
+    h = GetNextDlgGroupItem(parent, h, FALSE);
+    if (!h || h == start) break;
+    if ((StyleOf(h) & BS_TYPEMASK) == BS_AUTORADIOBUTTON && SendMessageA(h, BM_GETCHECK, 0, 0))
+      SendMessageA(h, BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+  // Hidden or disabled members of the group are skipped by the walk above; uncheck them
+  // too, as they belong to the group all the same.
+  std::vector<HWND> siblings;
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  size_t me = 0;
+  while (me < siblings.size() && siblings[me] != hwnd) ++me;
+  if (me == siblings.size()) return;
+  size_t first = me;
+  while (first > 0 && !(StyleOf(siblings[first]) & WS_GROUP)) --first;
+  for (size_t i = first; i < siblings.size(); ++i) {
+    if (i > first && (StyleOf(siblings[i]) & WS_GROUP)) break;
+    if (siblings[i] != hwnd && (StyleOf(siblings[i]) & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+        SendMessageA(siblings[i], BM_GETCHECK, 0, 0))
+      SendMessageA(siblings[i], BM_SETCHECK, BST_UNCHECKED, 0);
+  }
+}
+
+// What a completed click does: the automatic styles change their check, then the
+// parent hears BN_CLICKED.
+void Clicked(HWND hwnd, ButtonState* s) {
+  UINT type = TypeOf(hwnd);
+  UINT check = s->state & 3;
+  switch (type) {
+    case BS_AUTOCHECKBOX:
+      SendMessageA(hwnd, BM_SETCHECK, check ? BST_UNCHECKED : BST_CHECKED, 0);
+      break;
+    case BS_AUTORADIOBUTTON:
+      SendMessageA(hwnd, BM_SETCHECK, BST_CHECKED, 0);
+      UncheckGroup(hwnd);
+      break;
+    case BS_AUTO3STATE:
+      SendMessageA(hwnd, BM_SETCHECK,
+                   check == BST_UNCHECKED ? BST_CHECKED
+                                          : (check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED),
+                   0);
+      break;
+    default:
+      break;
+  }
+  if (IsWindow(hwnd)) NotifyParentCommand(hwnd, BN_CLICKED);
+}
+
+void PaintPush(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD style) {
+  RECT r = ClientRectOf(hwnd);
+  ControlBackground(hwnd, hdc, WM_CTLCOLORBTN);
+  bool pushed = (s->state & BST_PUSHED) || (s->state & 3);
+  bool isDefault = (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  if (isDefault) {
+    FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+    InflateRect(&r, -1, -1);
+  }
+  DrawButtonFace(dc, r, pushed);
+  char text[512];
+  int n = GetWindowTextA(hwnd, text, sizeof text);
+  RECT tr = r;
+  if (pushed) OffsetRect(&tr, 1, 1);
+  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SetBkMode(hdc, TRANSPARENT);
+  UINT h = (style & BS_CENTER) == BS_LEFT ? DT_LEFT : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+  UINT format = h | DT_VCENTER | DT_SINGLELINE;
+  InflateRect(&tr, -3, -1);
+  if (style & WS_DISABLED) {
+    SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
+    RECT sh = tr;
+    OffsetRect(&sh, 1, 1);
+    DrawTextA(hdc, text, n, &sh, format);
+    SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
+  } else {
+    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
+  }
+  DrawTextA(hdc, text, n, &tr, format);
+  if (s->state & BST_FOCUS) {
+    RECT f = r;
+    InflateRect(&f, -3, -3);
+    DrawFocusRect(hdc, &f);
+  }
+}
+
+void PaintCheckMark(DeviceContext* dc, int x, int y, COLORREF c) {
+  // The classic 7 x 7 tick, three pixels thick.
+  static const int kColumns[7] = {2, 3, 4, 3, 2, 1, 0};
+  for (int i = 0; i < 7; ++i) FillSolid(dc, RECT{x + i, y + kColumns[i], x + i + 1, y + kColumns[i] + 3}, c);
+}
+
+void PaintCheck(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD style) {
+  RECT r = ClientRectOf(hwnd);
+  COLORREF back = ControlBackground(hwnd, hdc, WM_CTLCOLORSTATIC);
+  COLORREF textColor = GetTextColor(hdc);
+  FillSolid(dc, r, back);
+  UINT type = style & BS_TYPEMASK;
+  bool disabled = style & WS_DISABLED;
+  bool leftText = style & BS_LEFTTEXT;
+  const int box = 13;
+  int bx = leftText ? r.right - box : r.left;
+  int by = r.top + (r.bottom - r.top - box) / 2;
+  UINT check = s->state & 3;
+  bool pushed = s->state & BST_PUSHED;
+  if (IsRadio(type)) {
+    // A 12-pixel disc: shadow ring above, highlight ring below, white inside.
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 12; ++x) {
+        double dx = x - 5.5;
+        double dy = y - 5.5;
+        double d = std::sqrt(dx * dx + dy * dy);
+        if (d > 6.0) continue;
+        bool upper = dx + dy < 0;
+        COLORREF c;
+        if (d > 5.0) {
+          c = GetSysColor(upper ? COLOR_3DSHADOW : COLOR_3DHILIGHT);
+        } else if (d > 4.0) {
+          c = GetSysColor(upper ? COLOR_3DDKSHADOW : COLOR_3DLIGHT);
+        } else {
+          c = GetSysColor(pushed || disabled ? COLOR_3DFACE : COLOR_WINDOW);
+        }
+        if (check == BST_CHECKED && d <= 2.0) c = GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT);
+        PutPixel(dc, bx + x, by + y, c);
+      }
+    }
+  } else {
+    RECT b{bx, by, bx + box, by + box};
+    DrawEdge(hdc, &b, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    bool grey = pushed || disabled || check == BST_INDETERMINATE;
+    FillSolid(dc, b, GetSysColor(grey ? COLOR_3DFACE : COLOR_WINDOW));
+    if (check == BST_CHECKED)
+      PaintCheckMark(dc, b.left + 1, b.top + 1, GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT));
+    if (check == BST_INDETERMINATE) PaintCheckMark(dc, b.left + 1, b.top + 1, GetSysColor(COLOR_3DSHADOW));
+  }
+  char text[512];
+  int n = GetWindowTextA(hwnd, text, sizeof text);
+  RECT tr = leftText ? RECT{r.left, r.top, bx - 4, r.bottom} : RECT{bx + box + 4, r.top, r.right, r.bottom};
+  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SetBkMode(hdc, TRANSPARENT);
+  UINT format = DT_VCENTER | DT_SINGLELINE | (leftText ? DT_RIGHT : DT_LEFT);
+  if (disabled) {
+    SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
+    RECT sh = tr;
+    OffsetRect(&sh, 1, 1);
+    DrawTextA(hdc, text, n, &sh, format);
+    SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
+  } else {
+    SetTextColor(hdc, textColor);
+  }
+  DrawTextA(hdc, text, n, &tr, format);
+  if ((s->state & BST_FOCUS) && n > 0) {
+    RECT calc = tr;
+    DrawTextA(hdc, text, n, &calc, DT_CALCRECT | DT_SINGLELINE);
+    int h = calc.bottom - calc.top;
+    RECT f{calc.left - 1, tr.top + (tr.bottom - tr.top - h) / 2 - 1, calc.right + 1, 0};
+    if (leftText) OffsetRect(&f, (tr.right - tr.left) - (calc.right - calc.left), 0);
+    f.bottom = f.top + h + 2;
+    DrawFocusRect(hdc, &f);
+  }
+}
+
+void PaintGroup(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD style) {
+  RECT r = ClientRectOf(hwnd);
+  COLORREF back = ControlBackground(hwnd, hdc, WM_CTLCOLORSTATIC);
+  COLORREF textColor = GetTextColor(hdc);
+  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(hdc, &tm);
+  RECT frame{r.left, r.top + tm.tmHeight / 2, r.right, r.bottom};
+  DrawEdge(hdc, &frame, EDGE_ETCHED, BF_RECT);
+  char text[512];
+  int n = GetWindowTextA(hwnd, text, sizeof text);
+  if (n > 0) {
+    RECT tr{r.left + 8, r.top, r.right - 8, r.top + tm.tmHeight};
+    RECT calc = tr;
+    DrawTextA(hdc, text, n, &calc, DT_CALCRECT | DT_SINGLELINE);
+    FillSolid(dc, RECT{calc.left - 2, calc.top, calc.right + 2, calc.bottom}, back);
+    SetBkMode(hdc, TRANSPARENT);
+    if (style & WS_DISABLED) {
+      SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
+      RECT sh = tr;
+      OffsetRect(&sh, 1, 1);
+      DrawTextA(hdc, text, n, &sh, DT_SINGLELINE);
+      SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
+    } else {
+      SetTextColor(hdc, textColor);
+    }
+    DrawTextA(hdc, text, n, &tr, DT_SINGLELINE);
+  }
+}
+
+void Paint(HWND hwnd, ButtonState* s) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  DeviceContext* dc = FindDC(hdc);
+  if (dc) {
+    DWORD style = StyleOf(hwnd);
+    UINT type = style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+      PaintGroup(hwnd, hdc, dc, s, style);
+    } else if (IsCheckType(type) && !(style & BS_PUSHLIKE)) {
+      PaintCheck(hwnd, hdc, dc, s, style);
+    } else if (type != BS_OWNERDRAW) {
+      PaintPush(hwnd, hdc, dc, s, style);
+    }
+  }
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = StateOf<ButtonState>(hwnd);
+  switch (msg) {
+    case WM_NCCREATE:
+      SetControlData(hwnd, new ButtonState);
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+    case WM_NCDESTROY:
+      delete s;
+      SetControlData(hwnd, nullptr);
+      return 0;
+    default:
+      break;
+  }
+  if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  UINT type = TypeOf(hwnd);
+  switch (msg) {
+    case WM_GETDLGCODE:
+      switch (type) {
+        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX: return DLGC_STATIC;
+        default: return DLGC_BUTTON;
+      }
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
+    case WM_SETTEXT: {
+      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return r;
+    }
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      s->state |= BST_FOCUS;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      s->state &= ~static_cast<UINT>(BST_FOCUS);
+      if (s->spaceDown) {
+        s->spaceDown = false;
+        SetPushed(hwnd, s, false);
+      }
+      if (s->tracking && GetCapture() == hwnd) ReleaseCapture();
+      InvalidateRect(hwnd, nullptr, TRUE);
+      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if ((StyleOf(hwnd) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
+        NotifyParentCommand(hwnd, BN_DBLCLK);
+        return 0;
+      }
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
+      if (type == BS_GROUPBOX) return 0;
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      SetCapture(hwnd);
+      s->tracking = true;
+      SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (s->tracking && GetCapture() == hwnd) {
+        RECT r = ClientRectOf(hwnd);
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        bool inside = PtInRect(&r, p);
+        if (inside != ((s->state & BST_PUSHED) != 0)) SendMessageA(hwnd, BM_SETSTATE, inside, 0);
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (!s->tracking) return 0;
+      s->tracking = false;
+      bool pushed = (s->state & BST_PUSHED) != 0;
+      if (pushed) SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
+      RECT r = ClientRectOf(hwnd);
+      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ReleaseCapture();
+      if (pushed && PtInRect(&r, p)) Clicked(hwnd, s);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (s->tracking) {
+        s->tracking = false;
+        SetPushed(hwnd, s, false);
+      }
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_SPACE && type != BS_GROUPBOX && !s->spaceDown) {
+        s->spaceDown = true;
+        SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
+      }
+      return 0;
+    case WM_KEYUP:
+      if (wParam == VK_SPACE && s->spaceDown) {
+        s->spaceDown = false;
+        SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
+        Clicked(hwnd, s);
+      }
+      return 0;
+    case WM_CHAR:
+      return 0;
+    case BM_GETCHECK:
+      return IsCheckType(type) ? (s->state & 3) : 0;
+    case BM_SETCHECK: {
+      if (!IsCheckType(type)) return 0;
+      UINT check = static_cast<UINT>(wParam) & 3;
+      if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) check = BST_CHECKED;
+      if (check == 3) check = BST_INDETERMINATE;
+      if ((s->state & 3) != check) {
+        s->state = (s->state & ~3u) | check;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      // Only the checked button of a radio group is a tab stop.
+      if (IsRadio(type)) {
+        LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+        LONG want = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+        if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
+      }
+      return 0;
+    }
+    case BM_GETSTATE:
+      return s->state;
+    case BM_SETSTATE:
+      SetPushed(hwnd, s, wParam != 0);
+      return 0;
+    case BM_SETSTYLE: {
+      LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+      LONG want = (style & ~0xFFFF) | static_cast<LONG>(wParam & 0xFFFF);
+      if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case BM_CLICK:
+      if (!IsWindowEnabled(hwnd)) return 0;
+      SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
+      return 0;
+    case BM_SETIMAGE: {
+      HANDLE old = s->image;
+      s->image = reinterpret_cast<HANDLE>(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    case BM_GETIMAGE:
+      return reinterpret_cast<LRESULT>(s->image);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint(hwnd, s);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace kelv::user

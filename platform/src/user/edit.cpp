@@ -1,0 +1,462 @@
+// The single-line edit control: text and selection, limits, ES_NUMBER / ES_READONLY /
+// ES_PASSWORD / case styles, typing and caret keys, EN_UPDATE and EN_CHANGE on each
+// change, EN_SETFOCUS / EN_KILLFOCUS, EN_MAXTEXT.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "user/control_util.h"
+
+namespace kelv::user {
+
+namespace {
+
+constexpr int kMargin = 1;
+constexpr size_t kDefaultLimit = 30000;
+
+struct EditState {
+  std::string text;
+  size_t anchor = 0;  // selection start (where it was begun)
+  size_t caret = 0;   // selection end, where the caret is
+  size_t limit = kDefaultLimit;
+  bool modified = false;
+  bool focused = false;
+  bool mouseDown = false;
+  char password = 0;
+  HFONT font = nullptr;
+  int scroll = 0;  // pixels of text scrolled out at the left
+  int leftMargin = kMargin;
+  int rightMargin = kMargin;
+};
+
+std::string& Clipboard() {
+  static std::string& clip = *new std::string;
+  return clip;
+}
+
+size_t SelMin(const EditState* s) { return std::min(s->anchor, s->caret); }
+size_t SelMax(const EditState* s) { return std::max(s->anchor, s->caret); }
+
+std::string Shown(const EditState* s) {
+  return s->password ? std::string(s->text.size(), s->password) : s->text;
+}
+
+// Pixel width of the first n characters as shown.
+int WidthOf(HWND hwnd, const EditState* s, size_t n) {
+  HDC hdc = GetDC(hwnd);
+  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  std::string shown = Shown(s);
+  SIZE size{};
+  GetTextExtentPoint32A(hdc, shown.c_str(), static_cast<int>(std::min(n, shown.size())), &size);
+  ReleaseDC(hwnd, hdc);
+  return size.cx;
+}
+
+int TextAreaWidth(HWND hwnd, const EditState* s) {
+  RECT r = ClientRectOf(hwnd);
+  return std::max(0, static_cast<int>(r.right - r.left) - s->leftMargin - s->rightMargin);
+}
+
+void KeepCaretVisible(HWND hwnd, EditState* s) {
+  int x = WidthOf(hwnd, s, s->caret);
+  int width = TextAreaWidth(hwnd, s);
+  if (x - s->scroll > width) s->scroll = x - width;
+  if (x < s->scroll) s->scroll = x;
+  if (s->scroll < 0) s->scroll = 0;
+}
+
+void Changed(HWND hwnd, EditState* s) {
+  KeepCaretVisible(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParentCommand(hwnd, EN_UPDATE);
+  if (IsWindow(hwnd)) NotifyParentCommand(hwnd, EN_CHANGE);
+}
+
+// Replaces the selection with text as far as the limit and width allow; returns false
+// when nothing could be inserted.
+bool ReplaceSelection(HWND hwnd, EditState* s, const std::string& insert, bool user) {
+  size_t from = SelMin(s);
+  size_t to = SelMax(s);
+  std::string kept = insert;
+  size_t room = s->limit > s->text.size() - (to - from) ? s->limit - (s->text.size() - (to - from)) : 0;
+  bool truncated = false;
+  if (kept.size() > room) {
+    kept.resize(room);
+    truncated = true;
+  }
+  std::string next = s->text.substr(0, from) + kept + s->text.substr(to);
+  DWORD style = StyleOf(hwnd);
+  if (!(style & ES_AUTOHSCROLL) && !kept.empty()) {
+    // Without automatic scrolling the text must fit the control.
+    std::string saved = s->text;
+    s->text = next;
+    bool fits = WidthOf(hwnd, s, next.size()) <= TextAreaWidth(hwnd, s);
+    s->text = saved;
+    if (!fits) {
+      NotifyParentCommand(hwnd, EN_MAXTEXT);
+      return false;
+    }
+  }
+  if (truncated && kept.empty() && !insert.empty()) {
+    NotifyParentCommand(hwnd, EN_MAXTEXT);
+    return false;
+  }
+  bool changed = next != s->text;
+  s->text = next;
+  s->anchor = s->caret = from + kept.size();
+  if (user && changed) s->modified = true;
+  if (changed) Changed(hwnd, s);
+  if (truncated) NotifyParentCommand(hwnd, EN_MAXTEXT);
+  return true;
+}
+
+size_t CharAt(HWND hwnd, EditState* s, int x) {
+  int target = x - s->leftMargin + s->scroll;
+  size_t best = 0;
+  int bestDist = 1 << 30;
+  for (size_t i = 0; i <= s->text.size(); ++i) {
+    int d = std::abs(WidthOf(hwnd, s, i) - target);
+    if (d < bestDist) {
+      bestDist = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+void OnChar(HWND hwnd, EditState* s, char c) {
+  DWORD style = StyleOf(hwnd);
+  if (style & ES_READONLY) {
+    MessageBeep(0);
+    return;
+  }
+  if (c == '\b') {
+    if (SelMin(s) == SelMax(s)) {
+      if (s->caret == 0) return;
+      s->anchor = s->caret - 1;
+    }
+    ReplaceSelection(hwnd, s, "", true);
+    return;
+  }
+  auto u = static_cast<unsigned char>(c);
+  if (u < 0x20 || u == 0x7F) return;
+  if ((style & ES_NUMBER) && !(c >= '0' && c <= '9')) {
+    MessageBeep(0);
+    return;
+  }
+  if ((style & ES_UPPERCASE) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if ((style & ES_LOWERCASE) && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  ReplaceSelection(hwnd, s, std::string(1, c), true);
+}
+
+void MoveCaret(HWND hwnd, EditState* s, size_t to, bool extend) {
+  s->caret = std::min(to, s->text.size());
+  if (!extend) s->anchor = s->caret;
+  KeepCaretVisible(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnKeyDown(HWND hwnd, EditState* s, UINT vk) {
+  bool shift = GetKeyState(VK_SHIFT) & 0x8000;
+  bool control = GetKeyState(VK_CONTROL) & 0x8000;
+  switch (vk) {
+    case VK_LEFT:
+      if (!shift && SelMin(s) != SelMax(s)) {
+        MoveCaret(hwnd, s, SelMin(s), false);
+      } else {
+        MoveCaret(hwnd, s, s->caret ? s->caret - 1 : 0, shift);
+      }
+      break;
+    case VK_RIGHT:
+      if (!shift && SelMin(s) != SelMax(s)) {
+        MoveCaret(hwnd, s, SelMax(s), false);
+      } else {
+        MoveCaret(hwnd, s, s->caret + 1, shift);
+      }
+      break;
+    case VK_HOME: MoveCaret(hwnd, s, 0, shift); break;
+    case VK_END: MoveCaret(hwnd, s, s->text.size(), shift); break;
+    case VK_DELETE:
+      if (StyleOf(hwnd) & ES_READONLY) break;
+      if (shift) {
+        SendMessageA(hwnd, WM_CUT, 0, 0);
+        break;
+      }
+      if (SelMin(s) == SelMax(s)) {
+        if (s->caret >= s->text.size()) break;
+        s->anchor = s->caret + 1;
+      }
+      ReplaceSelection(hwnd, s, "", true);
+      break;
+    case VK_INSERT:
+      if (control) SendMessageA(hwnd, WM_COPY, 0, 0);
+      if (shift) SendMessageA(hwnd, WM_PASTE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void Paint(HWND hwnd, EditState* s) {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  DeviceContext* dc = FindDC(hdc);
+  if (!dc) return;
+  DWORD style = StyleOf(hwnd);
+  bool disabled = style & WS_DISABLED;
+  bool readOnly = style & ES_READONLY;
+  COLORREF back =
+      ControlBackground(hwnd, hdc, disabled || readOnly ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  COLORREF textColor = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(hdc);
+  RECT r = ClientRectOf(hwnd);
+  FillSolid(dc, r, back);
+  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICA tm;
+  GetTextMetricsA(hdc, &tm);
+  std::string shown = Shown(s);
+  int width = WidthOf(hwnd, s, shown.size());
+  int area = TextAreaWidth(hwnd, s);
+  int x = s->leftMargin - s->scroll;
+  UINT align = style & 3;
+  if (align == ES_CENTER && width < area) x = s->leftMargin + (area - width) / 2;
+  if (align == ES_RIGHT && width < area) x = s->leftMargin + area - width;
+  int y = std::max(0, static_cast<int>((r.bottom - r.top) - tm.tmHeight) / 2);
+  RECT savedClip = dc->clip;
+  RECT c{r.left + s->leftMargin + dc->origin.x, r.top + dc->origin.y,
+         r.right - s->rightMargin + dc->origin.x, r.bottom + dc->origin.y};
+  IntersectRect(&dc->clip, &dc->clip, &c);
+  DrawTextRun(dc, x, y, shown.c_str(), static_cast<int>(shown.size()), textColor);
+  bool showSelection = s->focused || (style & ES_NOHIDESEL);
+  if (showSelection && SelMin(s) != SelMax(s)) {
+    int x0 = x + WidthOf(hwnd, s, SelMin(s));
+    int x1 = x + WidthOf(hwnd, s, SelMax(s));
+    FillSolid(dc, RECT{x0, y, x1, y + tm.tmHeight}, GetSysColor(COLOR_HIGHLIGHT));
+    std::string part = shown.substr(SelMin(s), SelMax(s) - SelMin(s));
+    DrawTextRun(dc, x0, y, part.c_str(), static_cast<int>(part.size()),
+                GetSysColor(COLOR_HIGHLIGHTTEXT));
+  }
+  if (s->focused && !readOnly) {
+    int cx = x + WidthOf(hwnd, s, s->caret);
+    FillSolid(dc, RECT{cx, y, cx + 1, y + tm.tmHeight}, GetSysColor(COLOR_WINDOWTEXT));
+  }
+  dc->clip = savedClip;
+  EndPaint(hwnd, &ps);
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* s = StateOf<EditState>(hwnd);
+  switch (msg) {
+    case WM_NCCREATE: {
+      auto* st = new EditState;
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
+      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->text = cs->lpszName;
+      if (cs && (cs->style & ES_PASSWORD)) st->password = '*';
+      SetControlData(hwnd, st);
+      return TRUE;
+    }
+    case WM_NCDESTROY:
+      delete s;
+      SetControlData(hwnd, nullptr);
+      return 0;
+    default:
+      break;
+  }
+  if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  switch (msg) {
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      s->text = text ? text : "";
+      s->anchor = s->caret = 0;
+      s->scroll = 0;
+      s->modified = false;
+      Changed(hwnd, s);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buffer = reinterpret_cast<char*>(lParam);
+      if (!buffer || wParam == 0) return 0;
+      size_t n = std::min(s->text.size(), static_cast<size_t>(wParam - 1));
+      std::memcpy(buffer, s->text.data(), n);
+      buffer[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(s->text.size());
+    case WM_SETFONT:
+      s->font = reinterpret_cast<HFONT>(wParam);
+      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (StyleOf(hwnd) & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_SETFOCUS:
+      s->focused = true;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      NotifyParentCommand(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      s->focused = false;
+      s->mouseDown = false;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      NotifyParentCommand(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      size_t at = CharAt(hwnd, s, GET_X_LPARAM(lParam));
+      bool extend = (wParam & MK_SHIFT) != 0;
+      if (msg == WM_LBUTTONDBLCLK) {
+        s->anchor = 0;
+        s->caret = s->text.size();
+      } else {
+        MoveCaret(hwnd, s, at, extend);
+      }
+      s->mouseDown = true;
+      SetCapture(hwnd);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (s->mouseDown && GetCapture() == hwnd) MoveCaret(hwnd, s, CharAt(hwnd, s, GET_X_LPARAM(lParam)), true);
+      return 0;
+    case WM_LBUTTONUP:
+      if (s->mouseDown) {
+        s->mouseDown = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      s->mouseDown = false;
+      return 0;
+    case WM_CHAR:
+      OnChar(hwnd, s, static_cast<char>(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
+      return 0;
+    case EM_GETSEL: {
+      DWORD a = static_cast<DWORD>(SelMin(s));
+      DWORD b = static_cast<DWORD>(SelMax(s));
+      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
+      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
+      if (a > 0xFFFF || b > 0xFFFF) return -1;
+      return MAKELRESULT(a, b);
+    }
+    case EM_SETSEL: {
+      auto start = static_cast<int>(static_cast<intptr_t>(wParam));
+      auto end = static_cast<int>(lParam);
+      size_t len = s->text.size();
+      if (start < 0) {
+        s->anchor = s->caret;
+      } else {
+        s->anchor = std::min(static_cast<size_t>(start), len);
+        s->caret = end < 0 ? len : std::min(static_cast<size_t>(end), len);
+      }
+      KeepCaretVisible(hwnd, s);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      ReplaceSelection(hwnd, s, text ? text : "", false);
+      return 0;
+    }
+    case EM_LIMITTEXT:
+      s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
+      return 0;
+    case EM_GETLIMITTEXT:
+      return static_cast<LRESULT>(s->limit);
+    case EM_SETREADONLY: {
+      LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+      SetWindowLongA(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return TRUE;
+    }
+    case EM_GETMODIFY:
+      return s->modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      s->modified = wParam != 0;
+      return 0;
+    case EM_GETLINECOUNT:
+      return 1;
+    case EM_LINEINDEX:
+      return (static_cast<intptr_t>(wParam) <= 0) ? 0 : -1;
+    case EM_LINELENGTH:
+      return static_cast<LRESULT>(s->text.size());
+    case EM_LINEFROMCHAR:
+    case EM_GETFIRSTVISIBLELINE:
+      return 0;
+    case EM_GETLINE: {
+      char* buffer = reinterpret_cast<char*>(lParam);
+      if (!buffer || wParam != 0) return 0;
+      WORD capacity;
+      std::memcpy(&capacity, buffer, sizeof capacity);
+      size_t n = std::min(s->text.size(), static_cast<size_t>(capacity));
+      std::memcpy(buffer, s->text.data(), n);
+      return static_cast<LRESULT>(n);
+    }
+    case EM_CANUNDO:
+    case EM_UNDO:
+      return FALSE;
+    case EM_EMPTYUNDOBUFFER:
+    case EM_SCROLLCARET:
+      return 0;
+    case EM_SETPASSWORDCHAR:
+      s->password = static_cast<char>(wParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return static_cast<unsigned char>(s->password);
+    case EM_SETMARGINS:
+      if (wParam & 1) s->leftMargin = LOWORD(lParam);
+      if (wParam & 2) s->rightMargin = HIWORD(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case EM_GETMARGINS:
+      return MAKELRESULT(s->leftMargin, s->rightMargin);
+    case EM_GETRECT: {
+      auto* r = reinterpret_cast<RECT*>(lParam);
+      if (r) {
+        *r = ClientRectOf(hwnd);
+        r->left += s->leftMargin;
+        r->right -= s->rightMargin;
+      }
+      return 0;
+    }
+    case WM_CLEAR:
+      if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s)) ReplaceSelection(hwnd, s, "", true);
+      return 0;
+    case WM_COPY:
+      if (SelMin(s) != SelMax(s) && !s->password) Clipboard() = s->text.substr(SelMin(s), SelMax(s) - SelMin(s));
+      return 0;
+    case WM_CUT:
+      SendMessageA(hwnd, WM_COPY, 0, 0);
+      SendMessageA(hwnd, WM_CLEAR, 0, 0);
+      return 0;
+    case WM_PASTE:
+      if (!(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, Clipboard(), true);
+      return 0;
+    case WM_SIZE:
+      KeepCaretVisible(hwnd, s);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      Paint(hwnd, s);
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace kelv::user
