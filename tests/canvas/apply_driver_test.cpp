@@ -92,7 +92,8 @@ class StandInFilter final : public IBitmapColorFilter {
       journal_.regions.push_back(*region);
       const size_t n =
           static_cast<size_t>(region->right - region->left) * (region->bottom - region->top);
-      journal_.entries.emplace_back(region->pixels, region->pixels + n);
+      const Pixel64* pixels = region->pixels;  // the field lies unaligned in the record
+      journal_.entries.emplace_back(pixels, pixels + n);
       journal_.threads.insert(std::this_thread::get_id());
     }
     return apply_(host, region, flags);
@@ -180,7 +181,8 @@ TEST(ApplyDriverTest, RegionsTileTheSelectionBoundsOnceWithCoverageInAlpha) {
     EXPECT_EQ(region.boundsTop, 4);
     EXPECT_EQ(region.boundsRight, 45);
     EXPECT_EQ(region.boundsBottom, 36);
-    EXPECT_EQ(region.scale, 1.0);
+    const double scale = region.scale;  // unaligned in the record: read it by value
+    EXPECT_EQ(scale, 1.0);
     EXPECT_EQ(region.resultCode, 1003);  // the preset
     const int32_t w = region.right - region.left;
     for (int32_t y = region.top; y < region.bottom; ++y) {
@@ -427,7 +429,8 @@ TEST(SettingListTest, CopiesOwnTheirPayloads) {
   list = SettingList();
   ASSERT_EQ(copy.size(), 3u);
   EXPECT_EQ(std::u16string(copy[0].text.chars), u"hello");
-  EXPECT_NE(copy[0].text.chars, text.data());
+  const char16_t* chars = copy[0].text.chars;  // unaligned in the record: read by value
+  EXPECT_NE(chars, text.data());
   EXPECT_EQ(copy[1].bytes.data[0], 1);
   EXPECT_EQ(SettingList::ValueText(copy[0]), "hello");
   EXPECT_EQ(SettingList::ValueText(copy[1]), "010203");
