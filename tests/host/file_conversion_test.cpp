@@ -1,0 +1,77 @@
+// Which settings a conversion hands to the export filter.
+#include "host/file_conversion.h"
+
+#include <gtest/gtest.h>
+
+#include "host/export_driver.h"
+#include "host/fake_file_filters.h"
+
+namespace kelv::host {
+namespace {
+
+const uint32_t kCaps[12] = {0x11, 0x11, 0x11, 0, 0, 0, 0x13, 0x31, 0x17, 0, 0, 0};
+
+SettingList Exporter() {
+  std::vector<SettingValue> raw = test::CommonSettings(7, 1);
+  raw.push_back(test::IntegerValue(0, 0, 1));  // a filter-specific switch
+  return SettingList(raw.data(), 9);
+}
+
+TEST(ChooseExportSettings, CounterpartSettingsAreCarriedOver) {
+  std::vector<SettingValue> raw = test::CommonSettings(2, 2, 17);
+  raw.push_back(test::IntegerValue(1, 0, 1));
+  SettingList imported(raw.data(), 9);
+  SettingList out;
+  ASSERT_TRUE(ChooseExportSettings(Exporter(), &imported, {}, kCaps, "BMP", out).ok);
+  EXPECT_EQ(IntegerSetting(out, 0, -1), 2);
+  EXPECT_EQ(IntegerSetting(out, 1, -1), 1) << "mode 2 is not allowed with format 2 here";
+  EXPECT_EQ(IntegerSetting(out, 2, -1), 17);
+  EXPECT_EQ(IntegerSetting(out, 8, -1), 1);
+}
+
+TEST(ChooseExportSettings, EmptyImportedRecordsKeepTheExportersOwn) {
+  std::vector<SettingValue> raw = test::CommonSettings(8, 4);
+  raw.push_back(SettingValue{});
+  raw[6] = SettingValue{};
+  SettingList imported(raw.data(), 9);
+  SettingList out;
+  ASSERT_TRUE(ChooseExportSettings(Exporter(), &imported, {}, kCaps, "BMP", out).ok);
+  EXPECT_EQ(IntegerSetting(out, 0, -1), 8);
+  EXPECT_EQ(IntegerSetting(out, 6, -1), 1);
+  EXPECT_EQ(out[8].type, kSettingInteger);
+}
+
+TEST(ChooseExportSettings, FormatAndAssignmentsOverride) {
+  ConvertOptions options;
+  options.format = 6;
+  options.assignments = {"8=1", "2=0"};
+  SettingList out;
+  ASSERT_TRUE(ChooseExportSettings(Exporter(), nullptr, options, kCaps, "BMP", out).ok);
+  EXPECT_EQ(IntegerSetting(out, 0, -1), 6);
+  EXPECT_EQ(IntegerSetting(out, 8, -1), 1);
+
+  struct Case {
+    std::optional<int32_t> format;
+    std::vector<std::string> assignments;
+    const char* error;
+  } cases[] = {
+      {4, {}, "BMP does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
+      {std::nullopt, {"0=9"}, "BMP does not offer format 9"},
+      {std::nullopt, {"1=4"}, "BMP does not allow transparency mode 4 with format 7 (allowed: 1)"},
+      {std::nullopt, {"8=2"}, "setting 8 must lie within 0..1, not 2"},
+      {std::nullopt, {"9=1"}, "setting 9 does not exist"},
+      {std::nullopt, {"x=1"}, "--set takes INDEX=VALUE"},
+      {std::nullopt, {"4=abc"}, "setting 4 takes a number"},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions bad;
+    bad.format = c.format;
+    bad.assignments = c.assignments;
+    Status status = ChooseExportSettings(Exporter(), nullptr, bad, kCaps, "BMP", out);
+    EXPECT_FALSE(status.ok);
+    EXPECT_NE(status.message.find(c.error), std::string::npos) << status.message;
+  }
+}
+
+}  // namespace
+}  // namespace kelv::host
