@@ -132,10 +132,10 @@ int ApplyCommand(Args args) {
   return 0;
 }
 
-const CommandRegistration kApply({"apply",
-                                  "apply PLUGIN IN OUT [--set I=V]... [--select S] [--color C]",
-                                  "run a color filter over a picture (also --alt-color, "
-                                  "--replace-color, --alternate, --threads N)",
+const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set I=V]... [OPTIONS]",
+                                  "run a color filter over a picture (OPTIONS: --select S, "
+                                  "--color C, --alt-color C, --replace-color C, --alternate, "
+                                  "--threads N)",
                                   40, ApplyCommand});
 
 }  // namespace
