@@ -84,6 +84,8 @@ HRESULT BmpExportFilter::Write(IDocumentSource* document) {
   if (frameBytes == 0 && info.height != 0 && stride != 0) return E_FAIL;
   TrackedBuffer<uint8_t> frame(std::max<size_t>(frameBytes, 1));
   if (!frame) return E_FAIL;
+  // Row padding goes into the file as it is: never uninitialised memory.
+  std::memset(frame.get(), 0, frameBytes);
 
   PaletteRecord colors{};
   colors.capacity = 256;
