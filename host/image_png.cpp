@@ -42,6 +42,8 @@ bool WritePngImage(const std::string& path, const Image& image, std::string& err
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
+  // Pictures written for looking at favour speed over size.
+  png.flags |= PNG_IMAGE_FLAG_FAST;
   int ok = 0;
   {
     png.format = PNG_FORMAT_BGRA;

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
-  imagemagick giflib-tools ffmpeg libjpeg-turbo-progs
+  imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
 )
 
 missing=()
