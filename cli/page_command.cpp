@@ -1,0 +1,668 @@
+// kelvane page: builds a plug-in's option page as a host would, operates it as a user
+// would, writes it as PNG and prints the settings it gives; and the demo step that
+// renders every plug-in's page.
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/json_writer.h"
+#include "cli/plugin_commands.h"
+#include "host/com_ptr.h"
+#include "host/format_page.h"
+#include "host/page_site.h"
+#include "host/plugin_catalog.h"
+#include "win32/commctrl.h"
+#include "win32/crt.h"
+#include "win32/kelv_input.h"
+#include "win32/kelv_paint.h"
+#include "win32/kernel.h"
+
+namespace kelv::cli {
+namespace {
+
+constexpr const char* kFrameClass = "Kelvane.PageFrame";
+constexpr const char* kPanelClass = "Kelvane.PagePanel";
+// A page's template is 106 x 151 dialog units: 159 x 245 pixels at 6 x 13 base units.
+constexpr int kDefaultWidth = 159;
+constexpr int kDefaultHeight = 245;
+constexpr int kPanelGap = 4;
+
+constexpr const char* kUsage =
+    "usage: kelvane page PLUGIN [--png FILE] [--size WxH] [--set INDEX=VALUE]... [ACTION]... "
+    "[--json]";
+
+void RegisterFrameClasses() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WNDCLASSA frame{};
+    frame.style = CS_GLOBALCLASS;
+    frame.lpfnWndProc = DefWindowProcA;
+    frame.hInstance = GetModuleHandleA(nullptr);
+    frame.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNSHADOW + 1));
+    frame.lpszClassName = kFrameClass;
+    RegisterClassA(&frame);
+    WNDCLASSA panel = frame;
+    panel.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
+    panel.lpszClassName = kPanelClass;
+    RegisterClassA(&panel);
+  });
+}
+
+// What a host keeps while a plug-in's pages are open: a frame window with one panel for
+// the option page and, for export filters, a second panel for the format page.
+struct PageHost {
+  host::PageSite site;
+  host::FormatPageHost formats;
+  host::ComPtr<IPluginOptions> plugin;
+  host::ComPtr<IBitmapExportFilter> exporter;
+  HWND frame = nullptr;
+  HWND optionPanel = nullptr;
+  HWND formatPanel = nullptr;
+  int width = 0;
+  int height = 0;
+
+  PageHost() = default;
+  PageHost(const PageHost&) = delete;
+  PageHost& operator=(const PageHost&) = delete;
+  ~PageHost() {
+    if (exporter) exporter->DestroyFormatPage();
+    if (plugin) plugin->DestroyOptionPage();
+    if (frame && IsWindow(frame)) DestroyWindow(frame);
+  }
+
+  // The option page's window: the panel's child.
+  HWND OptionPage() const { return optionPanel ? GetWindow(optionPanel, GW_CHILD) : nullptr; }
+  HWND FormatPage() const { return formatPanel ? GetWindow(formatPanel, GW_CHILD) : nullptr; }
+};
+
+bool OpenPages(const host::PluginDescription& description, int width, int height, PageHost& page,
+               std::string& error) {
+  RegisterFrameClasses();
+  HRESULT hr = host::CreatePlugin(description.registration.clsid, IID_IPluginOptions,
+                                  page.plugin.put_void());
+  if (FAILED(hr) || !page.plugin) {
+    error = "cannot create " + description.registration.progId;
+    return false;
+  }
+  bool exporter = description.kind == host::PluginKindName::kExport;
+  if (exporter) page.plugin.As(IID_IBitmapExportFilter, page.exporter);
+  page.width = exporter && page.exporter ? width * 2 + kPanelGap : width;
+  page.height = height;
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  page.frame = CreateWindowExA(WS_EX_CONTROLPARENT, kFrameClass, "", WS_POPUP | WS_VISIBLE, 0, 0,
+                               page.width, page.height, nullptr, nullptr, instance, nullptr);
+  if (!page.frame) {
+    error = "cannot create the host window";
+    return false;
+  }
+  page.optionPanel =
+      CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                      0, 0, width, height, page.frame, nullptr, instance, nullptr);
+  if (page.exporter) {
+    page.formatPanel = CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "",
+                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, width + kPanelGap,
+                                       0, width, height, page.frame, nullptr, instance, nullptr);
+  }
+  if (!page.optionPanel || (page.exporter && !page.formatPanel)) {
+    error = "cannot create the host window";
+    return false;
+  }
+  page.plugin->CreateOptionPage(&page.site, page.optionPanel);
+  page.plugin->ResizeOptionPage(page.optionPanel);
+  if (page.exporter) {
+    page.exporter->CreateFormatPage(&page.formats, HandleToULong(page.formatPanel), 0);
+    page.exporter->ResizeFormatPage(page.formatPanel);
+  }
+  return true;
+}
+
+bool WritePagePng(const PageHost& page, const std::string& path, std::string& error) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(page.width) * page.height, 0xFFC0C0C0u);
+  if (!KelvPaintWindow(page.frame, pixels.data(), page.width, page.height, 0) ||
+      !KelvWritePng(path.c_str(), pixels.data(), page.width, page.height)) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+// --- finding controls -------------------------------------------------------------------
+
+struct FindState {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindById(HWND window, LPARAM param) {
+  auto* state = reinterpret_cast<FindState*>(param);
+  if (GetDlgCtrlID(window) == state->id) {
+    state->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindControl(const PageHost& page, int id) {
+  for (HWND root : {page.OptionPage(), page.FormatPage()}) {
+    if (!root) continue;
+    if (HWND direct = GetDlgItem(root, id)) return direct;
+    FindState state{id, nullptr};
+    EnumChildWindows(root, FindById, reinterpret_cast<LPARAM>(&state));
+    if (state.found) return state.found;
+  }
+  return nullptr;
+}
+
+bool HasClass(HWND window, const char* name) {
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof(className));
+  return strcasecmp(className, name) == 0;
+}
+
+// The window of a control, or the first descendant of the given class (framework
+// controls hold their trackbar, edit or list inside a window of their own).
+HWND Inner(HWND control, const char* className) {
+  if (!control || HasClass(control, className)) return control;
+  for (HWND child = GetWindow(control, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (HWND found = Inner(child, className)) {
+      if (HasClass(found, className)) return found;
+    }
+  }
+  return nullptr;
+}
+
+// --- arguments --------------------------------------------------------------------------
+
+bool ParseInt(const std::string& text, long long& out) {
+  if (text.empty()) return false;
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtoll(begin, &end, 10);
+  return errno == 0 && end && *end == '\0';
+}
+
+bool ParseReal(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && out == out;
+}
+
+bool ParseKey(std::string name, UINT& key) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Named {
+    const char* name;
+    UINT key;
+  };
+  static constexpr Named kKeys[] = {
+      {"left", VK_LEFT},    {"right", VK_RIGHT},   {"up", VK_UP},         {"down", VK_DOWN},
+      {"pgup", VK_PRIOR},   {"prior", VK_PRIOR},   {"pgdn", VK_NEXT},     {"next", VK_NEXT},
+      {"home", VK_HOME},    {"end", VK_END},       {"tab", VK_TAB},       {"space", VK_SPACE},
+      {"enter", VK_RETURN}, {"return", VK_RETURN}, {"escape", VK_ESCAPE},
+  };
+  for (const Named& entry : kKeys) {
+    if (name == entry.name) {
+      key = entry.key;
+      return true;
+    }
+  }
+  long long number = 0;
+  if (ParseInt(name, number) && number > 0 && number < 256) {
+    key = static_cast<UINT>(number);
+    return true;
+  }
+  return false;
+}
+
+bool ParseColor(const std::string& text, Pixel64& out) {
+  if (text.size() != 6 && text.size() != 8) return false;
+  unsigned channel[4] = {0, 0, 0, 255};
+  for (size_t i = 0; i < text.size() / 2; ++i) {
+    auto result = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, channel[i], 16);
+    if (result.ec != std::errc() || result.ptr != text.data() + 2 * i + 2) return false;
+  }
+  out = Pixel64{static_cast<uint16_t>(channel[2] * 257), static_cast<uint16_t>(channel[1] * 257),
+                static_cast<uint16_t>(channel[0] * 257), static_cast<uint16_t>(channel[3] * 257)};
+  return true;
+}
+
+struct Action {
+  std::string kind;  // click, type, slide, pick, key, color
+  int id = 0;
+  std::string value;
+};
+
+struct PageArgs {
+  std::string plugin;
+  std::string png;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+  std::vector<std::pair<long long, std::string>> sets;
+  std::vector<Action> actions;
+  bool json = false;
+};
+
+bool ParseArgs(const Args& args, PageArgs& out, std::string& error) {
+  auto needs = [&](size_t i, size_t count) {
+    if (i + count < args.size()) return true;
+    error = args[i] + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
+    return false;
+  };
+  auto controlId = [&](const std::string& text, int& id) {
+    long long value = 0;
+    if (!ParseInt(text, value) || value < 0 || value > 0xFFFF) {
+      error = "'" + text + "' is not a control id";
+      return false;
+    }
+    id = static_cast<int>(value);
+    return true;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--json") {
+      out.json = true;
+    } else if (arg == "--png") {
+      if (!needs(i, 1)) return false;
+      out.png = args[++i];
+    } else if (arg == "--size") {
+      if (!needs(i, 1)) return false;
+      const std::string& size = args[++i];
+      size_t x = size.find('x');
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !ParseInt(size.substr(0, x), w) ||
+          !ParseInt(size.substr(x + 1), h) || w < 1 || h < 1 || w > 4096 || h > 4096) {
+        error = "--size wants WIDTHxHEIGHT in pixels (1 to 4096), not '" + size + "'";
+        return false;
+      }
+      out.width = static_cast<int>(w);
+      out.height = static_cast<int>(h);
+    } else if (arg == "--set") {
+      if (!needs(i, 1)) return false;
+      const std::string& set = args[++i];
+      size_t eq = set.find('=');
+      long long index = 0;
+      if (eq == std::string::npos || !ParseInt(set.substr(0, eq), index)) {
+        error = "--set wants INDEX=VALUE, not '" + set + "'";
+        return false;
+      }
+      out.sets.emplace_back(index, set.substr(eq + 1));
+    } else if (arg == "--click" || arg == "--type" || arg == "--slide" || arg == "--pick" ||
+               arg == "--key" || arg == "--color") {
+      size_t count = arg == "--click" ? 1 : 2;
+      if (!needs(i, count)) return false;
+      Action action;
+      action.kind = arg.substr(2);
+      if (!controlId(args[i + 1], action.id)) return false;
+      if (count == 2) action.value = args[i + 2];
+      i += count;
+      out.actions.push_back(std::move(action));
+    } else if (arg.rfind("--", 0) == 0) {
+      error = "unknown option " + arg;
+      return false;
+    } else if (out.plugin.empty()) {
+      out.plugin = arg;
+    } else {
+      error = "unexpected argument '" + arg + "'";
+      return false;
+    }
+  }
+  if (out.plugin.empty()) {
+    error = kUsage;
+    return false;
+  }
+  return true;
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+// A host-owned copy of a settings array, so that SetSettings never reads the plug-in's own
+// buffers while it replaces them.
+struct SettingsCopy {
+  std::vector<SettingValue> records;
+  std::vector<std::u16string> texts;
+  std::vector<std::vector<uint8_t>> bytes;
+
+  explicit SettingsCopy(const SettingValue* values, uint32_t count)
+      : records(values, values + count), texts(count), bytes(count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      SettingValue& record = records[i];
+      if (record.type == kSettingText) {
+        texts[i].assign(record.text.chars ? record.text.chars : u"", record.text.count);
+        record.text.chars = texts[i].data();
+      } else if (record.type == kSettingBytes) {
+        if (record.bytes.data)
+          bytes[i].assign(record.bytes.data, record.bytes.data + record.bytes.count);
+        record.bytes.data = bytes[i].empty() ? nullptr : bytes[i].data();
+        record.bytes.count = static_cast<uint32_t>(bytes[i].size());
+      }
+    }
+  }
+};
+
+bool ApplySets(PageHost& page, const PageArgs& args, std::string& error) {
+  if (args.sets.empty()) return true;
+  SettingValue* values = nullptr;
+  uint32_t count = 0;
+  HRESULT hr = page.plugin->GetSettings(&values, &count);
+  if (FAILED(hr) || !values || count == 0) {
+    error = "the plug-in gives no settings to set";
+    return false;
+  }
+  SettingsCopy copy(values, count);
+  for (const auto& [index, text] : args.sets) {
+    if (index < 0 || index >= static_cast<long long>(count)) {
+      error = "setting " + std::to_string(index) + " does not exist (the plug-in has " +
+              std::to_string(count) + ")";
+      return false;
+    }
+    SettingValue& record = copy.records[static_cast<size_t>(index)];
+    const std::string where = "setting " + std::to_string(index);
+    switch (record.type) {
+      case kSettingInteger: {
+        long long value = 0;
+        if (!ParseInt(text, value)) {
+          error = where + " is an integer, not '" + text + "'";
+          return false;
+        }
+        bool bounded = record.integer.minimum != 0 || record.integer.maximum != 0;
+        if (value < INT32_MIN || value > INT32_MAX ||
+            (bounded && (value < record.integer.minimum || value > record.integer.maximum))) {
+          error = where + " must lie within " + std::to_string(record.integer.minimum) + ".." +
+                  std::to_string(record.integer.maximum);
+          return false;
+        }
+        record.integer.value = static_cast<int32_t>(value);
+        break;
+      }
+      case kSettingReal: {
+        double value = 0;
+        if (!ParseReal(text, value)) {
+          error = where + " is a real number, not '" + text + "'";
+          return false;
+        }
+        bool bounded = record.real.minimum != 0.0 || record.real.maximum != 0.0;
+        if (bounded && (value < record.real.minimum || value > record.real.maximum)) {
+          error = where + " is outside its range";
+          return false;
+        }
+        record.real.value = value;
+        break;
+      }
+      case kSettingText: {
+        auto slot = static_cast<size_t>(index);
+        copy.texts[slot] = Utf8ToWide(text);
+        record.text.chars = copy.texts[slot].data();
+        record.text.count = static_cast<uint32_t>(copy.texts[slot].size());
+        break;
+      }
+      default:
+        error = where + " cannot be set from the command line";
+        return false;
+    }
+  }
+  hr = page.plugin->SetSettings(copy.records.data(), count, TRUE);
+  if (FAILED(hr)) {
+    error = "the plug-in refused the settings";
+    return false;
+  }
+  return true;
+}
+
+bool RunAction(PageHost& page, const Action& action, std::string& error) {
+  HWND control = FindControl(page, action.id);
+  const std::string where = "control " + std::to_string(action.id);
+  if (!control) {
+    error = "the page has no " + where;
+    return false;
+  }
+  BOOL ok = FALSE;
+  if (action.kind == "click") {
+    ok = KelvClick(control);
+  } else if (action.kind == "type") {
+    HWND edit = Inner(control, "Edit");
+    if (!edit) edit = Inner(control, "ComboBox");
+    if (!edit) {
+      error = where + " takes no text";
+      return false;
+    }
+    ok = KelvTypeText(edit, action.value.c_str(), true) && KelvLeaveField(edit);
+  } else if (action.kind == "slide") {
+    long long position = 0;
+    HWND trackbar = Inner(control, "msctls_trackbar32");
+    if (!ParseInt(action.value, position) || !trackbar) {
+      error = !trackbar ? where + " is not a slider" : "'" + action.value + "' is not a position";
+      return false;
+    }
+    if (!KelvDragTrackbar(trackbar, static_cast<int>(position))) {
+      std::fprintf(stderr, "kelvane: %s ended at position %d, not %lld\n", where.c_str(),
+                   static_cast<int>(SendMessageA(trackbar, TBM_GETPOS, 0, 0)), position);
+    }
+    return true;
+  } else if (action.kind == "pick") {
+    long long index = 0;
+    HWND list = Inner(control, "ComboBox");
+    if (!list) list = Inner(control, "ListBox");
+    if (!ParseInt(action.value, index) || !list) {
+      error = !list ? where + " is not a list" : "'" + action.value + "' is not an item index";
+      return false;
+    }
+    ok = KelvPickComboItem(list, static_cast<int>(index));
+  } else if (action.kind == "key") {
+    UINT key = 0;
+    if (!ParseKey(action.value, key)) {
+      error = "unknown key '" + action.value + "'";
+      return false;
+    }
+    HWND target = Inner(control, "msctls_trackbar32");
+    if (!target) target = Inner(control, "Edit");
+    ok = KelvPressKey(target ? target : control, key);
+  } else if (action.kind == "color") {
+    Pixel64 color{};
+    if (!ParseColor(action.value, color)) {
+      error = "'" + action.value + "' is not a colour (RRGGBB or RRGGBBAA)";
+      return false;
+    }
+    ok = page.site.PickColor(page.OptionPage(), action.id, color) ? TRUE : FALSE;
+  }
+  if (!ok) {
+    error = "cannot " + action.kind + " " + where + " (hidden, disabled or of another kind)";
+    return false;
+  }
+  return true;
+}
+
+// --- printing ---------------------------------------------------------------------------
+
+const char* TypeName(int32_t type) {
+  switch (type) {
+    case kSettingEmpty:
+      return "empty";
+    case kSettingInteger:
+      return "integer";
+    case kSettingSixIntegers:
+      return "six";
+    case kSettingReal:
+      return "real";
+    case kSettingBytes:
+      return "bytes";
+    case kSettingText:
+      return "text";
+    default:
+      return "unknown";
+  }
+}
+
+std::string Real(double value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, result.ptr);
+}
+
+std::string TextOf(const SettingValue& record) {
+  if (!record.text.chars) return std::string();
+  return WideToUtf8(std::u16string_view(record.text.chars, record.text.count));
+}
+
+std::string SettingsText(const std::string& progId, int changed, const SettingValue* values,
+                         uint32_t count) {
+  std::string out = "plugin: " + progId + "\n";
+  out += "settings changed: " + std::to_string(changed) + "\n";
+  out += "settings: " + std::to_string(count) + "\n";
+  for (uint32_t i = 0; i < count; ++i) {
+    const SettingValue& r = values[i];
+    std::string line = "  " + std::to_string(i) + ": " + TypeName(r.type);
+    switch (r.type) {
+      case kSettingInteger:
+        line += " " + std::to_string(r.integer.value) + " range " +
+                std::to_string(r.integer.minimum) + ".." + std::to_string(r.integer.maximum);
+        break;
+      case kSettingSixIntegers:
+        for (int32_t v : r.six) line += " " + std::to_string(v);
+        break;
+      case kSettingReal:
+        line += " " + Real(r.real.value) + " range " + Real(r.real.minimum) + ".." +
+                Real(r.real.maximum);
+        break;
+      case kSettingBytes:
+        line += " " + std::to_string(r.bytes.count);
+        break;
+      case kSettingText:
+        line += " \"" + TextOf(r) + "\"";
+        break;
+      default:
+        break;
+    }
+    line += " continuous " + std::to_string(r.continuous) + " enabled " +
+            std::to_string(r.enabled & 1) + "\n";
+    out += line;
+  }
+  return out;
+}
+
+std::string SettingsJson(const std::string& progId, const std::string& png, int changed,
+                         const SettingValue* values, uint32_t count) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("plugin").String(progId);
+  json.Key("png");
+  if (png.empty()) {
+    json.Null();
+  } else {
+    json.String(png);
+  }
+  json.Key("settingsChanged").Number(changed);
+  json.Key("settings").BeginArray();
+  for (uint32_t i = 0; i < count; ++i) {
+    const SettingValue& r = values[i];
+    json.BeginObject();
+    json.Key("index").Number(i);
+    json.Key("type").String(TypeName(r.type));
+    switch (r.type) {
+      case kSettingInteger:
+        json.Key("value").Number(r.integer.value);
+        json.Key("minimum").Number(r.integer.minimum);
+        json.Key("maximum").Number(r.integer.maximum);
+        break;
+      case kSettingSixIntegers:
+        json.Key("values").BeginArray();
+        for (int32_t v : r.six) json.Number(v);
+        json.EndArray();
+        break;
+      case kSettingReal:
+        json.Key("value").Real(r.real.value);
+        json.Key("minimum").Real(r.real.minimum);
+        json.Key("maximum").Real(r.real.maximum);
+        break;
+      case kSettingBytes:
+        json.Key("count").Number(r.bytes.count);
+        break;
+      case kSettingText:
+        json.Key("value").String(TextOf(r));
+        break;
+      default:
+        break;
+    }
+    json.Key("continuous").Number(r.continuous);
+    json.Key("enabled").Bool((r.enabled & 1) != 0);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return json.str() + "\n";
+}
+
+int PageCommand(Args rawArgs) {
+  PageArgs args;
+  std::string error;
+  if (!ParseArgs(rawArgs, args, error)) return Fail(error);
+  host::Status status = host::EnsurePluginsRegistered();
+  host::PluginDescription description;
+  if (status.ok) status = host::FindPlugin(args.plugin, description);
+  if (!status.ok) return Fail(status.message);
+
+  PageHost page;
+  if (!OpenPages(description, args.width, args.height, page, error)) return Fail(error);
+  if (!ApplySets(page, args, error)) return Fail(error);
+  for (const Action& action : args.actions) {
+    if (!RunAction(page, action, error)) return Fail(error);
+  }
+  KelvPumpMessages();
+  if (!args.png.empty() && !WritePagePng(page, args.png, error)) return Fail(error);
+
+  SettingValue* values = nullptr;
+  uint32_t count = 0;
+  HRESULT hr = page.plugin->GetSettings(&values, &count);
+  if (FAILED(hr)) return Fail("the page cannot give its settings");
+  if (!values) count = 0;
+  const std::string& progId = description.registration.progId;
+  int changed = page.site.settingsChangedCount();
+  std::fputs(args.json ? SettingsJson(progId, args.png, changed, values, count).c_str()
+                       : SettingsText(progId, changed, values, count).c_str(),
+             stdout);
+  return 0;
+}
+
+const CommandRegistration kPage(
+    {"page", "page PLUGIN [--png FILE] [--size WxH] [--set INDEX=VALUE]... [ACTION]... [--json]",
+     "show a plug-in's option page and operate it (ACTION: --click ID, --type ID TEXT, "
+     "--slide ID POSITION, --pick ID INDEX, --key ID KEY, --color ID RRGGBB[AA])",
+     30, PageCommand});
+
+// --- the demo step ----------------------------------------------------------------------
+
+bool RenderAllPages(const std::string& dir, std::string& error) {
+  const std::string folder = dir + "/pages";
+  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = "cannot create " + folder;
+    return false;
+  }
+  std::vector<host::PluginDescription> plugins;
+  if (!DescribeAll(plugins, nullptr, error)) return false;
+  for (const host::PluginDescription& description : plugins) {
+    PageHost page;
+    if (!OpenPages(description, kDefaultWidth, kDefaultHeight, page, error)) return false;
+    if (!page.OptionPage()) continue;  // import filters show no page
+    KelvPumpMessages();
+    if (!WritePagePng(page, folder + "/" + description.registration.progId + ".png", error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+const DemoStepRegistration kPagesStep({"option pages (pages/<ProgID>.png)", 30, RenderAllPages});
+
+}  // namespace
+}  // namespace kelv::cli

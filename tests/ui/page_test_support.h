@@ -1,0 +1,152 @@
+// Shared pieces of the page machinery's unit tests: the module started as its process
+// entry does, a host window to put pages in, a page site that counts notifications, and
+// dialog templates built in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resources/module_resources.h"
+#include "server/host_interfaces.h"
+#include "server/module.h"
+#include "win32/kernel.h"
+#include "win32/resource_data.h"
+#include "win32/user.h"
+
+namespace kelv::test {
+
+// A page site for the tests: counts SettingsChanged; host controls are not offered.
+class CountingSite final : public IOptionPageSite {
+ public:
+  HRESULT SettingsChanged() override {
+    ++changes;
+    return S_OK;
+  }
+  HRESULT CreateColorControl(HWND, int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyColorControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
+  HRESULT GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
+  HRESULT SiteReserved6() override { return E_NOTIMPL; }
+  HRESULT SiteReserved7() override { return E_NOTIMPL; }
+  HRESULT SiteReserved8() override { return E_NOTIMPL; }
+  HRESULT SiteReserved9() override { return E_NOTIMPL; }
+  HRESULT SiteReserved10() override { return E_NOTIMPL; }
+  HRESULT SiteReserved11() override { return E_NOTIMPL; }
+  HRESULT SiteReserved12() override { return E_NOTIMPL; }
+  HRESULT CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyFillControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT SiteReserved15() override { return E_NOTIMPL; }
+  HRESULT SiteReserved16() override { return E_NOTIMPL; }
+  HRESULT SiteReserved17() override { return E_NOTIMPL; }
+  HRESULT SiteReserved18() override { return E_NOTIMPL; }
+  HRESULT SiteReserved19() override { return E_NOTIMPL; }
+  HRESULT GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
+  HRESULT SetFillSettings(int32_t, const SettingValue*) override { return E_NOTIMPL; }
+
+  int changes = 0;
+};
+
+// Starts the module object (settings, framework classes and message) for each test and
+// gives it a visible top-level host window of 240 x 300 pixels.
+class PageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    instance_ =
+        KelvRegisterModule(reinterpret_cast<const void*>(&ModuleProcessEntry), &kKelvMainResources);
+    ModuleProcessEntry(instance_, DLL_PROCESS_ATTACH, nullptr);
+    ASSERT_TRUE(Module() && Module()->frameworkStarted);
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA host{};
+      host.lpfnWndProc = DefWindowProcA;
+      host.hInstance = GetModuleHandleA(nullptr);
+      host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
+      host.lpszClassName = "Test.Host";
+      host.style = CS_GLOBALCLASS;
+      registered = RegisterClassA(&host) != 0;
+    }
+    parent_ = CreateWindowExA(WS_EX_CONTROLPARENT, "Test.Host", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                              240, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(parent_, nullptr);
+  }
+  void TearDown() override {
+    if (parent_ && IsWindow(parent_)) DestroyWindow(parent_);
+    ModuleProcessEntry(instance_, DLL_PROCESS_DETACH, nullptr);
+  }
+
+  HINSTANCE instance_ = nullptr;
+  HWND parent_ = nullptr;
+};
+
+// A dialog template in memory: a child page of the usual style and font.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(int16_t cx, int16_t cy) {
+    dialog_.id = 0;
+    dialog_.style = 0x46000440;  // child, clip siblings, clip children, control, set font
+    dialog_.cx = cx;
+    dialog_.cy = cy;
+    dialog_.caption = "";
+    dialog_.fontName = "MS Sans Serif";
+    dialog_.pointSize = 8;
+  }
+  TemplateBuilder& Control(const char* className, const char* text, uint32_t id, int16_t x,
+                           int16_t y, int16_t cx, int16_t cy, uint32_t style) {
+    controls_.push_back(res::DialogControl{className, text, id, x, y, cx, cy,
+                                           static_cast<uint32_t>(WS_CHILD | WS_VISIBLE | style),
+                                           0});
+    return *this;
+  }
+  // A black-frame placeholder, as page templates mark the places of framework controls.
+  TemplateBuilder& Placeholder(uint32_t id, int16_t x, int16_t y, int16_t cx, int16_t cy) {
+    return Control("STATIC", "", id, x, y, cx, cy, 0x7);
+  }
+  const res::DialogTemplate* Build() {
+    dialog_.controls = controls_.data();
+    dialog_.controlCount = static_cast<uint32_t>(controls_.size());
+    return &dialog_;
+  }
+
+ private:
+  res::DialogTemplate dialog_{};
+  std::vector<res::DialogControl> controls_;
+};
+
+inline std::string TextOf(HWND window) {
+  char text[256] = {};
+  GetWindowTextA(window, text, sizeof(text));
+  return text;
+}
+
+// Counts WM_SETTEXT messages a window receives (subclassed through its window procedure).
+class SetTextCounter {
+ public:
+  explicit SetTextCounter(HWND window) : window_(window) {
+    SetPropA(window, "Test.Counter", this);
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+  }
+  ~SetTextCounter() {
+    if (IsWindow(window_)) {
+      SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+      RemovePropA(window_, "Test.Counter");
+    }
+  }
+  int count() const { return count_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<SetTextCounter*>(GetPropA(window, "Test.Counter"));
+    if (message == WM_SETTEXT) ++self->count_;
+    return CallWindowProcA(self->previous_, window, message, wParam, lParam);
+  }
+  HWND window_;
+  WNDPROC previous_ = nullptr;
+  int count_ = 0;
+};
+
+}  // namespace kelv::test
