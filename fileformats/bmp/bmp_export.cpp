@@ -53,6 +53,7 @@ HRESULT BmpExportFilter::WriteChunks(const uint8_t* data, size_t length, bool co
 
 HRESULT BmpExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
+  if (!file_.IsOpen()) return E_FAIL;
   ProgressReporter progress = ProgressOf(document);
   HRESULT hr = progress(0.0f);
   if (hr < 0) return hr;

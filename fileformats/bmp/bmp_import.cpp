@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "fileformats/bmp/bmp_rle.h"
 #include "server/tracked_allocator.h"
@@ -121,6 +122,9 @@ HRESULT BmpImportFilter::ReadRunLength(const DocumentInfo& info, uint8_t* buffer
   TrackedBuffer<uint8_t> data(std::max<size_t>(length, 1));
   if (!data) return E_OUTOFMEMORY;
   if (!file_.ReadExact(data.get(), length)) return E_FAIL;
+  // Pixels the codes skip (deltas, early ends of line) read as index 0, and a low nibble
+  // written first into a byte has nothing of the host's to be ORed with.
+  std::memset(buffer, 0, bytes);
   RleDestination destination{buffer, bytes, static_cast<uint32_t>(info.stride), info.height};
   return infoHeader_.compression == kBmpRle8
              ? DecodeBmpRle8(data.get(), length, destination, progress)
