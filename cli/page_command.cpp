@@ -653,7 +653,7 @@ bool RenderAllPages(const std::string& dir, std::string& error) {
   for (const host::PluginDescription& description : plugins) {
     PageHost page;
     if (!OpenPages(description, kDefaultWidth, kDefaultHeight, page, error)) return false;
-    if (!page.OptionPage()) continue;  // import filters show no page
+    if (!page.OptionPage() && !page.FormatPage()) continue;  // import filters show none
     KelvPumpMessages();
     if (!WritePagePng(page, folder + "/" + description.registration.progId + ".png", error)) {
       return false;

@@ -1,6 +1,7 @@
 // The host's format page: controls for the eight common settings of file filters.
 #include "host/format_page.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -24,9 +25,10 @@ constexpr const char* kFormatNames[kFormats] = {
     "16-bit 5:5:5",  "24-bit RGB",    "32-bit RGBA",   "64-bit RGBA",    "Format 10",  "Format 11",
 };
 
-// Rows of label and control, 24 pixels apart; the labels take a fixed column.
-constexpr int kLabelWidth = 70;
-constexpr int kControlLeft = kLabelWidth + 4;
+// Rows of label and control, 24 pixels apart; the labels take a column as wide as the
+// widest of them.
+constexpr int kLabelLeft = 4;
+constexpr int kLabelGap = 6;
 constexpr int kRowHeight = 24;
 
 HINSTANCE HostInstance() {
@@ -126,6 +128,7 @@ struct FormatPageHost::Page {
   int32_t paletteValue = 0;
   int32_t renderValue = 0;
   double level = 1.0;
+  int controlLeft = 80;
 
   bool Offers(int32_t f) const { return f >= 0 && f < kFormats && capabilities[f] != 0; }
   bool Allows(int32_t f, int32_t mode) const {
@@ -207,14 +210,14 @@ struct FormatPageHost::Page {
   }
 
   void Layout(int width) {
-    int controlWidth = width - kControlLeft - 4;
+    int controlWidth = width - controlLeft - 4;
     if (controlWidth < 40) controlWidth = 40;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       int id = GetDlgCtrlID(child);
       if (id < kFormatCombo || id > kRenderLevelEdit) continue;
       int y = 4 + (id - kFormatCombo) * kRowHeight;
       bool combo = id == kFormatCombo || id == kTransparencyCombo;
-      MoveWindow(child, kControlLeft, y, controlWidth, combo ? 160 : 20, TRUE);
+      MoveWindow(child, controlLeft, y, controlWidth, combo ? 160 : 20, TRUE);
     }
   }
 };
@@ -281,9 +284,22 @@ HRESULT FormatPageHost::CreatePage(uint32_t a, int32_t, IFormatPageHost*,
   };
   const char* labels[] = {"Format:",       "Transparency:", "Colors:", "",
                           "Host percent:", "Palette:",      "Render:", "Render level:"};
+  int labelWidth = 0;
+  HDC dc = GetDC(window);
+  HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+  for (const char* label : labels) {
+    SIZE extent{};
+    if (GetTextExtentPoint32A(dc, label, static_cast<int>(std::strlen(label)), &extent)) {
+      labelWidth = std::max<int>(labelWidth, extent.cx);
+    }
+  }
+  SelectObject(dc, oldFont);
+  ReleaseDC(window, dc);
+  page->controlLeft = kLabelLeft + labelWidth + kLabelGap;
   for (int row = 0; row < 8; ++row) {
     if (labels[row][0]) {
-      make("STATIC", labels[row], SS_LEFT, 0, -1, 4, 7 + row * kRowHeight, kLabelWidth, 16);
+      make("STATIC", labels[row], SS_LEFT, 0, -1, kLabelLeft, 7 + row * kRowHeight, labelWidth + 2,
+           16);
     }
   }
   struct Field {
@@ -312,7 +328,7 @@ HRESULT FormatPageHost::CreatePage(uint32_t a, int32_t, IFormatPageHost*,
   };
   for (const Field& field : fields) {
     *field.window = make(field.className, field.text, field.style, field.exStyle, field.id,
-                         kControlLeft, 4 + (field.id - kFormatCombo) * kRowHeight, 80,
+                         page->controlLeft, 4 + (field.id - kFormatCombo) * kRowHeight, 80,
                          field.id <= kTransparencyCombo ? 160 : 20);
   }
   if (!page->format || !page->transparency || !page->colorCount || !page->localPalettes ||

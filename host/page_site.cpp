@@ -1,7 +1,7 @@
 // The host's option page site: colour swatches, fill choices and the services part.
 #include "host/page_site.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -16,7 +16,8 @@ constexpr const char* kFillClass = "Kelvane.FillChoice";
 constexpr int kFillComboId = 1;
 constexpr int kFillSwatchId = 2;
 constexpr int kFillModes = 6;
-constexpr int kFillColorMode = 2;  // the mode that uses the control's own colour
+constexpr int kFillColorMode = 2;    // the mode that uses the control's own colour
+constexpr int kFillSwatchSide = 21;  // the height of a drop-down list's field
 
 constexpr const char* kFillModeNames[kFillModes] = {
     "Transparent", "Keep original", "Color", "Replace color", "Wrap around", "Tile",
@@ -47,14 +48,17 @@ void PutInteger(SettingValue& record, int32_t value, int32_t minimum, int32_t ma
   record.integer.maximum = maximum;
 }
 
-// Copies text into a plug-in's buffer of size bytes, always terminated.
-HRESULT CopyText(char* buffer, int32_t size, const char* text) {
-  if (!buffer || size <= 0) return E_INVALIDARG;
-  std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
-  return S_OK;
-}
-
-void PaintSwatch(HWND window, const Pixel64& color) {
+void PaintSwatch(HWND window, const Pixel64& shown) {
+  // A disabled swatch shows its colour faded halfway toward the button face.
+  Pixel64 color = shown;
+  if (!IsWindowEnabled(window)) {
+    DWORD face = GetSysColor(COLOR_BTNFACE);
+    auto fade = [](uint16_t channel, unsigned faceChannel) {
+      return static_cast<uint16_t>((channel + faceChannel * 257) / 2);
+    };
+    color = Pixel64{fade(shown.blue, GetBValue(face)), fade(shown.green, GetGValue(face)),
+                    fade(shown.red, GetRValue(face)), 65535};
+  }
   PAINTSTRUCT paint{};
   HDC dc = BeginPaint(window, &paint);
   RECT client{};
@@ -160,7 +164,7 @@ bool PlaceholderRect(HWND page, int32_t id, HWND* placeholder, RECT* rect) {
 
 // --- the site -----------------------------------------------------------------------
 
-PageSite::PageSite() : ServicesLayout<IOptionPageSite>(&services_) {
+PageSite::PageSite() : WithServices<IOptionPageSite>(&services_) {
   RegisterHostClasses(FillProcedure);
 }
 
@@ -289,15 +293,16 @@ HRESULT PageSite::CreateFillControl(HWND page, int32_t placeholderId, uint32_t c
     delete control;
     return E_FAIL;
   }
-  // The list takes the room the swatch leaves; the swatch is square.
-  int swatchSide = height < width / 3 ? height : width / 3;
+  // The list takes the room the swatch leaves; the swatch is a square as high as the
+  // list's edit field, at the top right.
+  int swatchSide = std::min({kFillSwatchSide, height, width / 3});
   control->combo =
       CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST, 0,
                       0, width - swatchSide - 4, height + 120, control->window,
                       IdAsMenu(kFillComboId), HostInstance(), nullptr);
   control->swatch = CreateWindowExA(0, kSwatchClass, "", WS_CHILD | WS_VISIBLE, width - swatchSide,
-                                    0, swatchSide, height, control->window, IdAsMenu(kFillSwatchId),
-                                    HostInstance(), &control->color);
+                                    0, swatchSide, swatchSide, control->window,
+                                    IdAsMenu(kFillSwatchId), HostInstance(), &control->color);
   auto font = static_cast<WPARAM>(SendMessageA(page, WM_GETFONT, 0, 0));
   if (control->combo && font) SendMessageA(control->combo, WM_SETFONT, font, FALSE);
   for (int mode = 0; mode < kFillModes; ++mode) {
@@ -415,59 +420,6 @@ int32_t PageSite::ControlAt(HWND page, int32_t placeholderId) const {
 int PageSite::FillMode(int32_t handle) const {
   Control* control = Find(handle);
   return control && control->fill ? control->mode : -1;
-}
-
-// --- the services part --------------------------------------------------------------
-
-HRESULT PageSite::Services::ConvertColor(Pixel64* out, const uint16_t source[4]) {
-  if (!out || !source) return E_POINTER;
-  *out = Pixel64{source[2], source[1], source[0], source[3]};
-  return S_OK;
-}
-
-HRESULT PageSite::Services::CreatePath(int32_t* path) {
-  // Pages draw no paths; a tool that asks gets no path rather than a dangling one.
-  if (path) *path = 0;
-  return E_NOTIMPL;
-}
-
-HRESULT PageSite::Services::DestroyPath(int32_t* path) {
-  if (path) *path = 0;
-  return S_OK;
-}
-
-HRESULT PageSite::Services::GetSegmentCount(int32_t, int32_t* count) {
-  if (count) *count = 0;
-  return E_NOTIMPL;
-}
-
-HRESULT PageSite::Services::SetPrompt(const char* text) {
-  prompt = text ? text : "";
-  return S_OK;
-}
-
-HRESULT PageSite::Services::SetInfo(const char* text) {
-  info = text ? text : "";
-  return S_OK;
-}
-
-HRESULT PageSite::Services::FormatColour(char* buffer, int32_t size, Pixel64 colour) {
-  if (!buffer || size <= 0) return E_INVALIDARG;
-  std::snprintf(buffer, static_cast<size_t>(size), "%u, %u, %u, %u", colour.red >> 8,
-                colour.green >> 8, colour.blue >> 8, colour.alpha >> 8);
-  return S_OK;
-}
-
-HRESULT PageSite::Services::GetPickHint(char* buffer, int32_t size) {
-  return CopyText(buffer, size, "Click to pick a color");
-}
-
-HRESULT PageSite::Services::GetZoomHint(char* buffer, int32_t size) {
-  return CopyText(buffer, size, "Click to zoom in, right-click to zoom out");
-}
-
-HRESULT PageSite::Services::GetSelectionHint(char* buffer, int32_t size) {
-  return CopyText(buffer, size, "Shift adds, Ctrl subtracts");
 }
 
 }  // namespace kelv::host

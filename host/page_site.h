@@ -1,10 +1,8 @@
 // The host's option page site: SettingsChanged, host-made colour and fill controls, and
 // the canvas services part that pages reach without a call (ServicesOf in
-// server/host_interfaces.h). Also the one template that lays out host objects carrying
-// the services part the way plug-ins expect.
-//
-// Host colour model (ConvertColor): the four components are red, green, blue and alpha,
-// each 0..65535; the result is the same colour as a Pixel64 (blue, green, red, alpha).
+// server/host_interfaces.h), laid out by host/services_layout.h. The services part is
+// the canvas's (host/canvas.h), so its colour model is the same: ConvertColor takes red,
+// green, blue and alpha, each 0..65535, and gives the same colour as a Pixel64.
 //
 // Colour controls: a swatch window of the host class "Kelvane.ColorSwatch" painted with
 // the colour, placed over the placeholder with the placeholder's control id (the
@@ -28,34 +26,12 @@
 #include <map>
 #include <string>
 
+#include "host/canvas.h"
+#include "host/services_layout.h"
 #include "server/host_interfaces.h"
 #include "win32/user.h"
 
 namespace kelv::host {
-
-// Lays a host object out as a class with a virtual base would be laid out on the
-// original platform: the word after the table pointer points at a table of 32-bit
-// displacements whose second entry leads from that word to the services part. The
-// derived class passes the address of its services part (it need not be constructed
-// yet; only its address is used).
-template <class Interface>
-class ServicesLayout : public Interface {
- public:
-  ServicesLayout(const ServicesLayout&) = delete;
-  ServicesLayout& operator=(const ServicesLayout&) = delete;
-
- protected:
-  explicit ServicesLayout(const ICanvasServices* services) {
-    const auto* word = reinterpret_cast<const char*>(&displacements_);
-    table_[0] = -static_cast<int32_t>(sizeof(void*));  // back to the start of the object
-    table_[1] = static_cast<int32_t>(reinterpret_cast<const char*>(services) - word);
-  }
-
- private:
-  // Must be the first data member: it is the object's second pointer-sized word.
-  const int32_t* displacements_ = table_;
-  int32_t table_[2] = {};
-};
 
 // The notification code of a colour pick (see the file comment).
 constexpr UINT kColorControlChanged = 0;
@@ -63,7 +39,7 @@ constexpr UINT kColorControlChanged = 0;
 // Names of the fill modes, by mode number.
 const char* FillModeName(int mode);
 
-class PageSite final : public ServicesLayout<IOptionPageSite> {
+class PageSite final : public WithServices<IOptionPageSite> {
  public:
   PageSite();
   ~PageSite();
@@ -100,8 +76,8 @@ class PageSite final : public ServicesLayout<IOptionPageSite> {
   // Called on every SettingsChanged.
   std::function<void()> onSettingsChanged;
   // The status texts tools set through the services part.
-  const std::string& prompt() const { return services_.prompt; }
-  const std::string& info() const { return services_.info; }
+  const std::string& prompt() const { return services_.prompt(); }
+  const std::string& info() const { return services_.info(); }
 
   // The user picks a colour for the colour or fill control made over placeholder id on
   // page: the control shows it and the page is told. False when there is none.
@@ -112,39 +88,13 @@ class PageSite final : public ServicesLayout<IOptionPageSite> {
   int FillMode(int32_t handle) const;
 
  private:
-  class Services final : public ICanvasServices {
-   public:
-    HRESULT ServicesReserved0() override { return E_NOTIMPL; }
-    HRESULT ConvertColor(Pixel64* out, const uint16_t source[4]) override;
-    HRESULT CreatePath(int32_t* path) override;
-    HRESULT DestroyPath(int32_t* path) override;
-    HRESULT ServicesReserved4() override { return E_NOTIMPL; }
-    HRESULT AddLine(int32_t*, const int32_t[2], const int32_t[2]) override { return E_NOTIMPL; }
-    HRESULT AddBezier(int32_t*, const int32_t[2], const int32_t[2], const int32_t[2],
-                      const int32_t[2]) override {
-      return E_NOTIMPL;
-    }
-    HRESULT TranslatePath(int32_t*, const int32_t[2]) override { return E_NOTIMPL; }
-    HRESULT GetSegment(int32_t, int32_t*, int32_t[2], int32_t[2]) override { return E_NOTIMPL; }
-    HRESULT GetSegmentCount(int32_t, int32_t* count) override;
-    HRESULT SetPrompt(const char* text) override;
-    HRESULT SetInfo(const char* text) override;
-    HRESULT FormatColour(char* buffer, int32_t size, Pixel64 colour) override;
-    HRESULT GetPickHint(char* buffer, int32_t size) override;
-    HRESULT GetZoomHint(char* buffer, int32_t size) override;
-    HRESULT GetSelectionHint(char* buffer, int32_t size) override;
-
-    std::string prompt;
-    std::string info;
-  };
-
   struct Control;
   Control* Find(int32_t handle) const;
   HRESULT Remove(int32_t handle, bool fill);
   void Changed(Control& control, UINT code);
   static LRESULT CALLBACK FillProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  Services services_;
+  CanvasServices services_;
   int settingsChanged_ = 0;
   int32_t nextHandle_ = 1;
   std::map<int32_t, Control*> controls_;

@@ -95,10 +95,10 @@ TEST_F(PageSiteTest, PluginsReachTheServicesPartWithoutACall) {
   ASSERT_EQ(services->SetInfo("10,20"), S_OK);
   EXPECT_EQ(site_.prompt(), "Line Tool: Click and drag");
   EXPECT_EQ(site_.info(), "10,20");
-  char small[6];
-  std::memset(small, 0xBD, sizeof(small));
-  ASSERT_EQ(services->FormatColour(small, sizeof(small), Pixel64{0, 0, 0xFFFF, 0xFFFF}), S_OK);
-  EXPECT_EQ(small[5], '\0');  // cut to the buffer, terminated
+  // The same services part as the canvas's: its colour texts.
+  char text[64];
+  ASSERT_EQ(services->FormatColour(text, sizeof(text), Pixel64{0, 0, 0xFFFF, 0xFFFF}), S_OK);
+  EXPECT_STREQ(text, "R:255 G:0 B:0 A:255");
 }
 
 TEST_F(PageSiteTest, SettingsChangedIsCounted) {
