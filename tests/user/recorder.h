@@ -1,0 +1,37 @@
+// A window class that records the messages its windows receive, for message-order tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win32/commctrl.h"
+#include "win32/user.h"
+
+namespace kelv::test {
+
+struct Record {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  UINT_PTR notifyFrom = 0;  // WM_NOTIFY: copied while the record still exists
+  UINT notifyCode = 0;
+};
+
+// A record of one message, copying what WM_NOTIFY points at.
+Record MakeRecord(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+std::vector<Record>& Records();
+// Registers the class "Kelv.Recorder" once; its procedure records, then DefWindowProcA.
+const char* RecorderClass();
+// Creates a recorder window.
+HWND MakeRecorder(HWND parent, int id, DWORD style, int x, int y, int w, int h);
+// Records of one window, as message names ("WM_CREATE", ...), skipping those in ignore.
+std::vector<std::string> Names(HWND window, const std::vector<UINT>& ignore = {});
+std::string MessageName(UINT message);
+
+// Notifications (WM_COMMAND codes and WM_NOTIFY codes) a recorder parent received from
+// its children, as "id:code" strings.
+std::vector<std::string> Notifications(HWND parent);
+
+}  // namespace kelv::test
