@@ -35,6 +35,22 @@ const char* SettingTypeName(int32_t type) {
   }
 }
 
+// Reals always show a decimal point, so that 1.0 reads apart from the integer 1.
+std::string Real(double value) {
+  char text[32];
+  if (value == static_cast<double>(static_cast<int64_t>(value)) && value > -1e15 && value < 1e15) {
+    std::snprintf(text, sizeof(text), "%.1f", value);
+  } else {
+    std::snprintf(text, sizeof(text), "%.6g", value);
+  }
+  return text;
+}
+
+// The value as the text output shows it.
+std::string ValueText(const SettingValue& v) {
+  return v.type == kSettingReal ? Real(v.real.value) : host::SettingList::ValueText(v);
+}
+
 std::string SettingName(uint32_t index) {
   const char* common = host::CommonSettingName(index);
   return common ? common : "setting " + std::to_string(index);
@@ -45,11 +61,7 @@ std::string Bounds(const SettingValue& v) {
     return std::to_string(v.integer.minimum) + ".." + std::to_string(v.integer.maximum);
   }
   if (v.type == kSettingReal && (v.real.minimum != 0.0 || v.real.maximum != 0.0)) {
-    SettingValue low = v;
-    SettingValue high = v;
-    low.real.value = v.real.minimum;
-    high.real.value = v.real.maximum;
-    return host::SettingList::ValueText(low) + ".." + host::SettingList::ValueText(high);
+    return Real(v.real.minimum) + ".." + Real(v.real.maximum);
   }
   return {};
 }
@@ -153,7 +165,7 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   for (uint32_t s = 0; s < x.settings.size(); ++s) {
     const SettingValue& v = x.settings[s];
     std::string line = "  " + std::to_string(s) + " " + SettingName(s) + ": " + SettingTypeName(v.type);
-    if (v.type != kSettingEmpty) line += " " + host::SettingList::ValueText(v);
+    if (v.type != kSettingEmpty) line += " " + ValueText(v);
     std::string bounds = Bounds(v);
     if (!bounds.empty()) line += " (" + bounds + ")";
     text += line + "\n";

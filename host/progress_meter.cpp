@@ -42,7 +42,8 @@ HRESULT ProgressMeter::Report(float fraction) {
   ++reports_;
   last_ = fraction;
   if (cancelAt_ > 0 && reports_ >= cancelAt_) cancelled_ = true;
-  if (cancelled()) return E_ABORT;
+  if (InterruptRequested()) cancelled_ = true;  // kept after the interrupt scope ends
+  if (cancelled_) return E_ABORT;
   if (out_) {
     float clamped = std::isfinite(fraction) ? std::fmin(std::fmax(fraction, 0.0f), 1.0f) : 0.0f;
     int percent = static_cast<int>(clamped * 100.0f);
@@ -85,6 +86,7 @@ InterruptScope::~InterruptScope() {
   if (--gScopes > 0) return;
   sigaction(SIGINT, &gPrevious, nullptr);
   gForcedExitPath[0] = 0;
+  gInterrupts = 0;
 }
 
 void InterruptScope::RemoveOnForcedExit(const std::string& path) {

@@ -36,7 +36,7 @@ class ProgressMeter {
   int reports() const { return reports_; }
   float last() const { return last_; }
 
-  // True once Ctrl-C was pressed while an InterruptScope was active.
+  // True once Ctrl-C was pressed while the current InterruptScope is active.
   static bool InterruptRequested();
 
  private:

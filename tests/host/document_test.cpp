@@ -79,10 +79,13 @@ TEST(LayerProperties, RecordRoundTripCutsTheNameAt39) {
   EXPECT_EQ(back, p);
   // The defaults are those of filters that know no layers.
   LayerInfo defaults = ToLayerInfo(LayerProperties{});
-  EXPECT_EQ(defaults.value80, 1);
-  EXPECT_EQ(defaults.value84, 10);
-  EXPECT_EQ(defaults.value88, -1);
-  EXPECT_EQ(defaults.value100, 0);
+  // Fields of the packed record are read by value (they are not all aligned).
+  const int32_t v80 = defaults.value80, v84 = defaults.value84, v100 = defaults.value100;
+  const int16_t v88 = defaults.value88;
+  EXPECT_EQ(v80, 1);
+  EXPECT_EQ(v84, 10);
+  EXPECT_EQ(v88, -1);
+  EXPECT_EQ(v100, 0);
 }
 
 TEST(PhysicalSize, NanometresFromDpi) {

@@ -89,7 +89,8 @@ TEST(DocumentSource, InformationFramesAndLayers) {
   LayerInfo layer;
   ASSERT_EQ(source.GetLayerInfo(1, &layer), S_OK);
   EXPECT_EQ(std::u16string(layer.name), u"top");
-  EXPECT_EQ(layer.value94, 42);
+  const int32_t v94 = layer.value94;  // packed record: read by value
+  EXPECT_EQ(v94, 42);
   EXPECT_EQ(source.GetLayerInfo(2, &layer), E_INVALIDARG);
   EXPECT_EQ(source.GetExtraStreams(0, 0, nullptr, 0), E_NOTIMPL);
 }
