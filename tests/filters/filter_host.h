@@ -132,8 +132,11 @@ class FakeDocument final : public IDocumentSource {
   HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override {
     calls.push_back("GetFrameInfo " + std::to_string(frame));
     std::memset(out, 0, sizeof(*out));
-    if (frame >= 0 && frame < static_cast<int32_t>(frames.size())) *out = frames[frame];
-    else out->duration = info.frameDuration;
+    if (frame >= 0 && frame < static_cast<int32_t>(frames.size())) {
+      *out = frames[frame];
+    } else {
+      out->duration = info.frameDuration;
+    }
     return S_OK;
   }
   HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override {
