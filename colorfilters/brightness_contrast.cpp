@@ -2,6 +2,8 @@
 #include "colorfilters/brightness_contrast.h"
 
 #include <algorithm>
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -41,6 +43,30 @@ HRESULT BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* regio
                            MapCoveredThroughTables(source, pixels, g.pixelCount(), table, table,
                                                    table);
                          });
+}
+
+namespace {
+
+// Dialog 114: two sliders 0..100; the labels show 2 * value - 100 as percent.
+const SliderSpec kBrConSliders[] = {
+    {IDC_BRCON_BRIGHTNESS, BrightnessContrastFilter::kBrightness, 50, 0, 100, 10},
+    {IDC_BRCON_CONTRAST, BrightnessContrastFilter::kContrast, 50, 0, 100, 10},
+};
+const LabelSpec kBrConLabels[] = {
+    {IDC_BRCON_BRIGHTNESS_LABEL, IDC_BRCON_BRIGHTNESS, {0, 0, kNumberPercent}, 2.0, -100.0},
+    {IDC_BRCON_CONTRAST_LABEL, IDC_BRCON_CONTRAST, {0, 0, kNumberPercent}, 2.0, -100.0},
+};
+
+class BrightnessContrastPage : public FilterPage {
+ public:
+  explicit BrightnessContrastPage(const PageRequest& request)
+      : FilterPage(request, PageControls{kBrConSliders, {}, kBrConLabels, {}}) {}
+};
+
+}  // namespace
+
+OptionPage* BrightnessContrastFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<BrightnessContrastPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

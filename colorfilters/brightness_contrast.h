@@ -18,6 +18,9 @@ class BrightnessContrastFilter : public ColorFilter {
   BrightnessContrastFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
 
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   ToneTable table_;
 };

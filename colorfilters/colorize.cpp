@@ -1,6 +1,8 @@
 // The colorize filter.
 #include "colorfilters/colorize.h"
 
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -53,6 +55,34 @@ HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            ColorizePixels(source, pixels, g.pixelCount(), tint);
                          });
+}
+
+namespace {
+
+// Dialog 121: a colour control made by the host over static 1155, opaque red at first;
+// its red, green, blue and alpha are settings 0 to 3.
+class ColorizePage : public FilterPage {
+ public:
+  using FilterPage::FilterPage;
+
+ protected:
+  void AttachHostControls() override {
+    if (!AttachColorControl(IDC_COLORIZE_COLOR)) return;
+    const Pixel64 red{0, 0, 65535, 65535};
+    site()->SetControlColor(HostControl(IDC_COLORIZE_COLOR), &red);
+  }
+  HRESULT StoreControls(SettingValue* values) override {
+    return StoreColorControl(IDC_COLORIZE_COLOR, values + ColorizeFilter::kRed);
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    return LoadColorControl(IDC_COLORIZE_COLOR, values + ColorizeFilter::kRed);
+  }
+};
+
+}  // namespace
+
+OptionPage* ColorizeFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<ColorizePage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -1,6 +1,9 @@
 // The emboss filter.
 #include "colorfilters/emboss.h"
 
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
+#include "server/settings_array.h"
 namespace kelv {
 namespace {
 
@@ -68,6 +71,68 @@ HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t)
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            EmbossPixels(source, pixels, g.width, g.height, parameters);
                          });
+}
+
+namespace {
+
+// Dialog 117: strength in thousandths (setting 0 = slider / 1000), blend in percent
+// (setting 1 = slider * 65535 / 100) and "Grayscale", initially ticked.
+const SliderSpec kEmbossSliders[] = {
+    {IDC_EMBOSS_STRENGTH, -1, 1000, 100, 10000, 1000, 10},
+    {IDC_EMBOSS_BLEND, -1, 100, 0, 100, 100},
+};
+const LabelSpec kEmbossLabels[] = {
+    {IDC_EMBOSS_STRENGTH_LABEL, IDC_EMBOSS_STRENGTH, {1, 2, 0}, 0.001},
+    {IDC_EMBOSS_BLEND_LABEL, IDC_EMBOSS_BLEND, {0, 0, kNumberPercent}},
+};
+
+class EmbossPage : public FilterPage {
+ public:
+  explicit EmbossPage(const PageRequest& request)
+      : FilterPage(request, PageControls{kEmbossSliders, {}, kEmbossLabels, {}}) {}
+
+ protected:
+  void InitControls() override { SetCheck(IDC_EMBOSS_GRAYSCALE, true); }
+  HRESULT StoreControls(SettingValue* values) override {
+    if (SliderControl* strength = Slider(IDC_EMBOSS_STRENGTH)) {
+      // The record's limits are the slider's, in thousandths.
+      SetRealSetting(values[EmbossFilter::kStrength], strength->GetSliderValue() / 1000.0,
+                     strength->minimum(), strength->maximum(), 1, Enabled(strength));
+    }
+    if (SliderControl* blend = Slider(IDC_EMBOSS_BLEND)) {
+      SetIntegerSetting(values[EmbossFilter::kBlend], blend->GetSliderValue() * 65535 / 100, 0,
+                        65535, 1, Enabled(blend));
+    }
+    StoreCheck(IDC_EMBOSS_GRAYSCALE, values[EmbossFilter::kGrayscale]);
+    return S_OK;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    const SettingValue& strength = values[EmbossFilter::kStrength];
+    if (SliderControl* slider = Slider(IDC_EMBOSS_STRENGTH);
+        slider && strength.type == kSettingReal) {
+      slider->SetSliderValue(TruncToSlider(strength.real.value * 1000.0), TRUE, FALSE);
+      EnableFromRecord(slider->window(), strength);
+    }
+    const SettingValue& blend = values[EmbossFilter::kBlend];
+    if (SliderControl* slider = Slider(IDC_EMBOSS_BLEND); slider && blend.type == kSettingInteger) {
+      slider->SetSliderValue(static_cast<int32_t>(int64_t{blend.integer.value} * 100 / 65535), TRUE,
+                             FALSE);
+      EnableFromRecord(slider->window(), blend);
+    }
+    LoadCheck(IDC_EMBOSS_GRAYSCALE, values[EmbossFilter::kGrayscale]);
+    return S_OK;
+  }
+
+ private:
+  static bool Enabled(SliderControl* slider) {
+    return !slider->window() || IsWindowEnabled(slider->window());
+  }
+};
+
+}  // namespace
+
+OptionPage* EmbossFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<EmbossPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

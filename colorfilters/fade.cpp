@@ -1,6 +1,9 @@
 // The fade filter.
 #include "colorfilters/fade.h"
 
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
+#include "server/settings_array.h"
 namespace kelv {
 
 uint32_t FadeKeep(double amount) {
@@ -83,6 +86,47 @@ HRESULT FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
                              FadeToColor(source, pixels, g.pixelCount(), keep, target);
                            }
                          });
+}
+
+namespace {
+
+// Dialog 147: the amount slider in percent (setting 0 is its value / 100) and the host's
+// fill control over static 1184 offering modes 0, 2 and 3 (settings 1 to 5).
+constexpr uint32_t kFadeChoices = 13;
+const SliderSpec kFadeSliders[] = {{IDC_FADE_AMOUNT, -1, 50, 0, 100, 10}};
+const LabelSpec kFadeLabels[] = {{IDC_FADE_AMOUNT_LABEL, IDC_FADE_AMOUNT, {0, 0, kNumberPercent}}};
+
+class FadePage : public FilterPage {
+ public:
+  explicit FadePage(const PageRequest& request)
+      : FilterPage(request, PageControls{kFadeSliders, {}, kFadeLabels, {}}) {}
+
+ protected:
+  void AttachHostControls() override { AttachFillControl(IDC_FADE_TARGET, kFadeChoices); }
+  HRESULT StoreControls(SettingValue* values) override {
+    if (SliderControl* slider = Slider(IDC_FADE_AMOUNT)) {
+      HWND window = slider->window();
+      SetRealSetting(values[FadeFilter::kAmount], slider->GetSliderValue() / 100.0, 0.0, 1.0, 1,
+                     !window || IsWindowEnabled(window));
+    }
+    return StoreFillControl(IDC_FADE_TARGET, values + FadeFilter::kMode);
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    const SettingValue& amount = values[FadeFilter::kAmount];
+    SliderControl* slider = Slider(IDC_FADE_AMOUNT);
+    if (slider && (amount.type == kSettingReal || amount.type == kSettingInteger)) {
+      const double value = amount.type == kSettingReal ? amount.real.value : amount.integer.value;
+      slider->SetSliderValue(TruncToSlider(value * 100.0), TRUE, FALSE);
+      EnableFromRecord(slider->window(), amount);
+    }
+    return LoadFillControl(IDC_FADE_TARGET, values + FadeFilter::kMode);
+  }
+};
+
+}  // namespace
+
+OptionPage* FadeFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<FadePage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -37,6 +37,9 @@ class FadeFilter : public ColorFilter {
 
   FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

@@ -2,6 +2,8 @@
 #include "colorfilters/gamma_correction.h"
 
 #include <cmath>
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -46,6 +48,61 @@ HRESULT GammaCorrectionFilter::Apply(IBitmapCanvas* host, FilterRegion* region, 
                            MapCoveredThroughTables(source, pixels, g.pixelCount(), red, green,
                                                    blue);
                          });
+}
+
+namespace {
+
+// Dialog 120: three sliders in hundredths (20..500), labels with two decimals, and
+// "Lock Channels", which ties the three sliders together.
+const SliderSpec kGammaSliders[] = {
+    {IDC_GAMMA_RED, GammaCorrectionFilter::kRed, 100, 20, 500, 20},
+    {IDC_GAMMA_GREEN, GammaCorrectionFilter::kGreen, 100, 20, 500, 20},
+    {IDC_GAMMA_BLUE, GammaCorrectionFilter::kBlue, 100, 20, 500, 20},
+};
+const LabelSpec kGammaLabels[] = {
+    {IDC_GAMMA_RED_LABEL, IDC_GAMMA_RED, {1, 2, 0}, 0.01},
+    {IDC_GAMMA_GREEN_LABEL, IDC_GAMMA_GREEN, {1, 2, 0}, 0.01},
+    {IDC_GAMMA_BLUE_LABEL, IDC_GAMMA_BLUE, {1, 2, 0}, 0.01},
+};
+
+class GammaPage : public FilterPage {
+ public:
+  explicit GammaPage(const PageRequest& request)
+      : FilterPage(request, PageControls{kGammaSliders, {}, kGammaLabels, {}}) {}
+
+ protected:
+  void InitControls() override { SetCheck(IDC_GAMMA_LOCK, false); }
+  HRESULT StoreControls(SettingValue* values) override {
+    HRESULT result = FilterPage::StoreControls(values);
+    StoreCheck(IDC_GAMMA_LOCK, values[GammaCorrectionFilter::kLockChannels]);
+    return result;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    HRESULT result = FilterPage::LoadControls(values);
+    LoadCheck(IDC_GAMMA_LOCK, values[GammaCorrectionFilter::kLockChannels]);
+    return result;
+  }
+  // Ticking the lock brings green and blue to red; while locked, a moved slider brings
+  // the other two along. The base then rewrites the labels and tells the site once.
+  void OnControlChanged(int id) override {
+    if (!IsChecked(IDC_GAMMA_LOCK)) return;
+    int source = id == IDC_GAMMA_LOCK ? IDC_GAMMA_RED : id;
+    SliderControl* leader = Slider(source);
+    if (!leader) return;
+    LoadingScope quiet(*this);
+    for (const SliderSpec& spec : kGammaSliders) {
+      if (spec.id == source) continue;
+      if (SliderControl* other = Slider(spec.id)) {
+        other->SetSliderValue(leader->GetSliderValue(), TRUE, TRUE);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+OptionPage* GammaCorrectionFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<GammaPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

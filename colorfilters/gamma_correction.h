@@ -17,6 +17,9 @@ class GammaCorrectionFilter : public ColorFilter {
   GammaCorrectionFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
 
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   ToneTable tables_[3];  // red, green, blue
 };

@@ -16,6 +16,9 @@ class GrayscaleFilter : public ColorFilter {
 
   GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

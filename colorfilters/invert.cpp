@@ -1,6 +1,8 @@
 // The invert filter.
 #include "colorfilters/invert.h"
 
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -34,6 +36,31 @@ HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t)
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            InvertPixels(source, pixels, g.pixelCount(), preserve);
                          });
+}
+
+namespace {
+
+// Dialog 148: check box "Preserve Transparency", initially ticked.
+class InvertPage : public FilterPage {
+ public:
+  using FilterPage::FilterPage;
+
+ protected:
+  void InitControls() override { SetCheck(IDC_INVERT_PRESERVE, true); }
+  HRESULT StoreControls(SettingValue* values) override {
+    StoreCheck(IDC_INVERT_PRESERVE, values[InvertFilter::kPreserveTransparency]);
+    return S_OK;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    LoadCheck(IDC_INVERT_PRESERVE, values[InvertFilter::kPreserveTransparency]);
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+OptionPage* InvertFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<InvertPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

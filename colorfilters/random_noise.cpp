@@ -1,6 +1,8 @@
 // The random noise filter.
 #include "colorfilters/random_noise.h"
 
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 #include "win32/crt.h"
 
 namespace kelv {
@@ -46,6 +48,39 @@ HRESULT RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint
   // No source is read, and the region keeps the result code the host gave it.
   host->PutPixels(region, region->resultCode);
   return S_OK;
+}
+
+namespace {
+
+// Dialog 135: the strength slider in percent and "Monochromatic", initially clear.
+const SliderSpec kNoiseSliders[] = {
+    {IDC_NOISE_STRENGTH, RandomNoiseFilter::kStrength, 50, 1, 100, 10}};
+const LabelSpec kNoiseLabels[] = {
+    {IDC_NOISE_STRENGTH_LABEL, IDC_NOISE_STRENGTH, {0, 0, kNumberPercent}}};
+
+class RandomNoisePage : public FilterPage {
+ public:
+  explicit RandomNoisePage(const PageRequest& request)
+      : FilterPage(request, PageControls{kNoiseSliders, {}, kNoiseLabels, {}}) {}
+
+ protected:
+  void InitControls() override { SetCheck(IDC_NOISE_MONOCHROMATIC, false); }
+  HRESULT StoreControls(SettingValue* values) override {
+    HRESULT result = FilterPage::StoreControls(values);
+    StoreCheck(IDC_NOISE_MONOCHROMATIC, values[RandomNoiseFilter::kMonochromatic]);
+    return result;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    HRESULT result = FilterPage::LoadControls(values);
+    LoadCheck(IDC_NOISE_MONOCHROMATIC, values[RandomNoiseFilter::kMonochromatic]);
+    return result;
+  }
+};
+
+}  // namespace
+
+OptionPage* RandomNoiseFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<RandomNoisePage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

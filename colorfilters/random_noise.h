@@ -17,6 +17,9 @@ class RandomNoiseFilter : public ColorFilter {
 
   RandomNoiseFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

@@ -2,6 +2,8 @@
 #include "colorfilters/sharpen.h"
 
 #include <cmath>
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 namespace {
@@ -70,6 +72,26 @@ HRESULT SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            SharpenPixels(source, pixels, g.width, g.height, kernel);
                          });
+}
+
+namespace {
+
+// Dialog 118: the sharpen slider 1..100, its label in percent.
+const SliderSpec kSharpenSliders[] = {
+    {IDC_SHARPEN_AMOUNT, SharpenFilter::kSharpen, 50, 1, 100, 10}};
+const LabelSpec kSharpenLabels[] = {
+    {IDC_SHARPEN_AMOUNT_LABEL, IDC_SHARPEN_AMOUNT, {0, 0, kNumberPercent}}};
+
+class SharpenPage : public FilterPage {
+ public:
+  explicit SharpenPage(const PageRequest& request)
+      : FilterPage(request, PageControls{kSharpenSliders, {}, kSharpenLabels, {}}) {}
+};
+
+}  // namespace
+
+OptionPage* SharpenFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<SharpenPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -29,6 +29,9 @@ class SharpenFilter : public ColorFilter {
 
   SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

@@ -11,6 +11,9 @@ class SmudgeFilter : public ColorFilter {
 
   SmudgeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv
