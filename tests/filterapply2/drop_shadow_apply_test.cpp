@@ -93,7 +93,9 @@ TEST(DropShadowApply, HandsTheShadowBackOnItsOwnRecord) {
   EXPECT_EQ(back.record.bottom, 22);
   EXPECT_EQ(back.record.format, 1);
   // Blur 0 grows nothing: the region's own buffer carries the shadow.
-  EXPECT_EQ(back.record.pixels, region.region.pixels);
+  // (Copied out: the packed records keep their pointers at a 4-byte offset.)
+  const Pixel64* handedPixels = back.record.pixels;
+  EXPECT_TRUE(handedPixels == region.pixels());
   // Pixel p of the buffer lands at p + (3, 2): hidden where the selection covers that
   // place, the shadow colour where it does not.
   const Pixel64 visible{1000, 2000, 3000, static_cast<uint16_t>((255u * 255u * 40000u) >> 16)};
@@ -144,7 +146,8 @@ TEST(DropShadowApply, BlurGrowsTheFirstRegionsAndMatchesTheReference) {
     EXPECT_EQ(back.record.top, top + dy);
     EXPECT_EQ(back.record.right, c.right + dx);
     EXPECT_EQ(back.record.bottom, c.bottom + dy);
-    EXPECT_EQ(back.record.pixels == region.region.pixels, !c.grown);
+    const Pixel64* handedPixels = back.record.pixels;
+    EXPECT_EQ(handedPixels == region.pixels(), !c.grown);
     const ShadowReference reference{selection, left, top, c.right - left, c.bottom - top,
                                     dx,        dy,   o,   colour};
     int mismatches = 0, shaded = 0;
