@@ -182,9 +182,13 @@ TEST(PluginObject, OperationsSitAtTheirSlots) {
   uint32_t flags = 0, documents = 0;
   EXPECT_EQ((CallSlot<HRESULT, uint32_t*, uint32_t*>(filter.get(), 5, &flags, &documents)), S_OK);
   EXPECT_EQ(flags, 0x23000u);
-  // A kind operation that is not built yet still answers from its slot.
-  EXPECT_EQ((CallSlot<HRESULT, void*, void*, uint32_t>(filter.get(), 15, nullptr, nullptr, 0u)),
-            E_NOTIMPL);
+  // Slot 15 is Apply: without a canvas and a region it fails.
+  EXPECT_LT((CallSlot<HRESULT, void*, void*, uint32_t>(filter.get(), 15, nullptr, nullptr, 0u)), 0);
+
+  ComPtr<IBitmapEffect> transition;
+  ASSERT_EQ(CreateObject(0x13, IID_IBitmapEffect, transition.put_void()), S_OK);
+  EXPECT_EQ((CallSlot<HRESULT>(transition.get(), 15)), S_OK) << "slot 15 does nothing";
+  EXPECT_EQ((CallSlot<HRESULT>(transition.get(), 17)), S_OK) << "slot 17 does nothing";
 
   ComPtr<IBitmapTool> tool;
   ASSERT_EQ(CreateObject(0x18, IID_IBitmapTool, tool.put_void()), S_OK);
