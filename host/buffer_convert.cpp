@@ -1,6 +1,7 @@
 // Conversion between the file filters' buffer formats and host images.
 #include "host/buffer_convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -151,6 +152,10 @@ PaletteMatcher::PaletteMatcher(const PaletteEntry* entries, int32_t count)
       break;
     }
   }
+  byGreen_.resize(static_cast<size_t>(std::max(count_, 0)));
+  for (int32_t i = 0; i < count_; ++i) byGreen_[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
+  std::stable_sort(byGreen_.begin(), byGreen_.end(),
+                   [this](uint32_t a, uint32_t b) { return entries_[a].green < entries_[b].green; });
 }
 
 uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
@@ -159,20 +164,48 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   const uint32_t key = Pack(pixel);
   auto found = cache_.find(key);
   if (found != cache_.end()) return found->second;
-  uint32_t best = 0;
-  int64_t bestDistance = std::numeric_limits<int64_t>::max();
-  for (int32_t i = 0; i < count_; ++i) {
-    const PaletteEntry& e = entries_[i];
+  // Green weighs most and blue least to the eye; alpha as much as green.
+  auto distance = [&](const PaletteEntry& e) {
     const int64_t db = int64_t{e.blue} - pixel.blue;
     const int64_t dg = int64_t{e.green} - pixel.green;
     const int64_t dr = int64_t{e.red} - pixel.red;
     const int64_t da = int64_t{e.alpha} - pixel.alpha;
-    // Green weighs most and blue least to the eye; alpha as much as green.
-    const int64_t distance = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = static_cast<uint32_t>(i);
-      if (distance == 0) break;
+    return 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
+  };
+  // Walk outwards from the pixel's green in both directions; the green term alone
+  // bounds the distance, so a side stops once it cannot beat the best. Equal distances
+  // go to the lower index, as a plain scan from the first entry would.
+  uint32_t best = 0;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  auto consider = [&](uint32_t index) {
+    const int64_t d = distance(entries_[index]);
+    if (d < bestDistance || (d == bestDistance && index < best)) {
+      bestDistance = d;
+      best = index;
+    }
+  };
+  const auto start = std::lower_bound(
+      byGreen_.begin(), byGreen_.end(), pixel.green,
+      [this](uint32_t index, uint8_t green) { return entries_[index].green < green; });
+  ptrdiff_t up = start - byGreen_.begin();
+  ptrdiff_t down = up - 1;
+  const ptrdiff_t size = static_cast<ptrdiff_t>(byGreen_.size());
+  while (up < size || down >= 0) {
+    if (up < size) {
+      const int64_t dg = int64_t{entries_[byGreen_[up]].green} - pixel.green;
+      if (4 * dg * dg > bestDistance) {
+        up = size;
+      } else {
+        consider(byGreen_[up++]);
+      }
+    }
+    if (down >= 0) {
+      const int64_t dg = int64_t{entries_[byGreen_[down]].green} - pixel.green;
+      if (4 * dg * dg > bestDistance) {
+        down = -1;
+      } else {
+        consider(byGreen_[down--]);
+      }
     }
   }
   cache_.emplace(key, best);

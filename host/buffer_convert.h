@@ -105,6 +105,7 @@ class PaletteMatcher {
   const PaletteEntry* entries_;
   int32_t count_;
   int32_t transparent_ = -1;
+  std::vector<uint32_t> byGreen_;  // entry indices in order of green, for a bounded search
   std::unordered_map<uint32_t, uint32_t> cache_;  // packed pixel -> index
 };
 

@@ -1,11 +1,12 @@
 // Palettes from exact colour counts, or from libimagequant's quantizer.
 #include "host/palette_builder.h"
 
+#include <dlfcn.h>
 #include <libimagequant.h>
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace kelv::host {
 namespace {
@@ -30,49 +31,55 @@ struct ResultDeleter {
   void operator()(liq_result* r) const { liq_result_destroy(r); }
 };
 
-// The weighted mean colour, for a palette of one entry.
-PaletteEntry MeanColour(const std::unordered_map<uint32_t, uint32_t>& histogram) {
-  uint64_t sum[4] = {0, 0, 0, 0};
-  uint64_t total = 0;
-  for (const auto& [key, count] : histogram) {
-    PaletteEntry e = Unpack(key);
-    sum[0] += uint64_t{e.blue} * count;
-    sum[1] += uint64_t{e.green} * count;
-    sum[2] += uint64_t{e.red} * count;
-    sum[3] += uint64_t{e.alpha} * count;
-    total += count;
-  }
-  if (total == 0) return PaletteEntry{0, 0, 0, 255};
-  auto mean = [&](uint64_t s) { return static_cast<uint8_t>((s + total / 2) / total); };
-  return PaletteEntry{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])};
+// libimagequant spreads its work over OpenMP threads, whose waiting threads spin: on a
+// busy machine (28 jobs on 15 cores) a 0.8-megapixel palette took 14 s of processor
+// time instead of 0.4 s on one thread. One thread is fast enough for a palette, so the
+// quantizer runs on the calling thread only (OpenMP's thread count is per thread).
+void QuantizeOnThisThreadOnly() {
+  using SetThreads = void (*)(int);
+  static const SetThreads set =
+      reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  if (set) set(1);
 }
 
-Status Quantize(const std::unordered_map<uint32_t, uint32_t>& histogram, int32_t maxColors,
-                std::vector<PaletteEntry>& out) {
+struct ImageDeleter {
+  void operator()(liq_image* i) const { liq_image_destroy(i); }
+};
+
+// Quantizes the prepared pixels of the images with libimagequant, which posterizes its
+// histogram as it goes (much faster than handing it every distinct colour). Fully
+// transparent pixels are one colour; the quantizer gives them an entry of alpha 0.
+Status Quantize(const std::vector<const Image*>& images, int32_t maxColors, int32_t mode,
+                Pixel64 background, std::vector<PaletteEntry>& out) {
+  QuantizeOnThisThreadOnly();
   std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
   if (!attr) return Status::Error("the quantizer cannot start");
+  // Speed 6 of 1 (best) to 10: a quarter of the default's time on pictures of many
+  // colours, for a palette that is hardly worse.
   if (liq_set_max_colors(attr.get(), maxColors) != LIQ_OK ||
-      liq_set_quality(attr.get(), 0, 100) != LIQ_OK) {
+      liq_set_quality(attr.get(), 0, 100) != LIQ_OK || liq_set_speed(attr.get(), 6) != LIQ_OK) {
     return Status::Error("the quantizer refuses " + std::to_string(maxColors) + " colours");
   }
   std::unique_ptr<liq_histogram, HistogramDeleter> hist(liq_histogram_create(attr.get()));
   if (!hist) return Status::Error("the quantizer cannot start");
-  std::vector<liq_histogram_entry> entries;
-  entries.reserve(histogram.size());
-  for (const auto& [key, count] : histogram) {
-    PaletteEntry e = Unpack(key);
-    entries.push_back(liq_histogram_entry{liq_color{e.red, e.green, e.blue, e.alpha}, count});
-  }
-  // Deterministic input order, whatever the hash map's.
-  std::sort(entries.begin(), entries.end(), [](const liq_histogram_entry& a, const liq_histogram_entry& b) {
-    auto key = [](const liq_color& c) {
-      return (uint32_t{c.r} << 24) | (uint32_t{c.g} << 16) | (uint32_t{c.b} << 8) | c.a;
-    };
-    return key(a.color) < key(b.color);
-  });
-  if (liq_histogram_add_colors(hist.get(), attr.get(), entries.data(),
-                               static_cast<int>(entries.size()), 0) != LIQ_OK) {
-    return Status::Error("the quantizer cannot take the colours");
+  std::vector<uint8_t> rgba;
+  for (const Image* image : images) {
+    if (!image || image->empty()) continue;
+    rgba.resize(image->pixels.size() * 4);
+    for (size_t i = 0; i < image->pixels.size(); ++i) {
+      PaletteEntry e = ToEntry(PrepareForMode(image->pixels[i], mode, background));
+      if (e.alpha == 0) e = PaletteEntry{0, 0, 0, 0};
+      uint8_t* p = &rgba[i * 4];
+      p[0] = e.red;
+      p[1] = e.green;
+      p[2] = e.blue;
+      p[3] = e.alpha;
+    }
+    std::unique_ptr<liq_image, ImageDeleter> picture(
+        liq_image_create_rgba(attr.get(), rgba.data(), image->width, image->height, 0));
+    if (!picture || liq_histogram_add_image(hist.get(), attr.get(), picture.get()) != LIQ_OK) {
+      return Status::Error("the quantizer cannot take the pixels");
+    }
   }
   liq_result* raw = nullptr;
   if (liq_histogram_quantize(hist.get(), attr.get(), &raw) != LIQ_OK || !raw) {
@@ -80,7 +87,7 @@ Status Quantize(const std::unordered_map<uint32_t, uint32_t>& histogram, int32_t
   }
   std::unique_ptr<liq_result, ResultDeleter> result(raw);
   const liq_palette* palette = liq_get_palette(result.get());
-  for (unsigned i = 0; i < palette->count && static_cast<int32_t>(out.size()) < 256; ++i) {
+  for (unsigned i = 0; i < palette->count && i < 256; ++i) {
     const liq_color& c = palette->entries[i];
     out.push_back(PaletteEntry{c.b, c.g, c.r, c.a});
   }
@@ -98,10 +105,14 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   if (!IsTransparencyMode(mode)) {
     return Status::Error("transparency mode " + std::to_string(mode) + " is not 1, 2 or 4");
   }
-  // The colours as they will be rendered, with their pixel counts; all fully
-  // transparent pixels are one colour.
-  std::unordered_map<uint32_t, uint32_t> histogram;
+  // The distinct colours as they will be rendered (all fully transparent pixels are one
+  // colour, which mode 2 keeps apart), counted only until there are too many for an
+  // exact palette; and their mean, for a palette of one entry.
+  std::unordered_set<uint32_t> colours;
   bool anyTransparent = false;
+  uint64_t sum[4] = {0, 0, 0, 0};
+  uint64_t counted = 0;
+  const size_t limit = static_cast<size_t>(maxColors) + 1;
   for (const Image* image : images) {
     if (!image) continue;
     for (const Pixel64& pixel : image->pixels) {
@@ -111,35 +122,43 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
         if (mode == 2) continue;  // entry 0 stands for them
         e = PaletteEntry{0, 0, 0, 0};
       }
-      uint32_t& count = histogram[Pack(e)];
-      if (count < UINT32_MAX) ++count;
+      if (colours.size() < limit) colours.insert(Pack(e));
+      sum[0] += e.blue;
+      sum[1] += e.green;
+      sum[2] += e.red;
+      sum[3] += e.alpha;
+      ++counted;
     }
   }
   const bool reserveTransparent = mode == 2 && anyTransparent;
   if (reserveTransparent) out.push_back(PaletteEntry{0, 0, 0, 0});
   const int32_t room = maxColors - (reserveTransparent ? 1 : 0);
-  if (room <= 0 || histogram.empty()) return {};
+  if (room <= 0 || counted == 0) return {};
 
-  if (histogram.size() <= static_cast<size_t>(room)) {
-    std::vector<uint32_t> keys;
-    keys.reserve(histogram.size());
-    for (const auto& [key, count] : histogram) keys.push_back(key);
+  if (colours.size() <= static_cast<size_t>(room)) {
+    std::vector<uint32_t> keys(colours.begin(), colours.end());
     std::sort(keys.begin(), keys.end());
     for (uint32_t key : keys) out.push_back(Unpack(key));
     return {};
   }
   if (room == 1) {
-    out.push_back(MeanColour(histogram));
+    auto mean = [&](uint64_t s) { return static_cast<uint8_t>((s + counted / 2) / counted); };
+    out.push_back(PaletteEntry{mean(sum[0]), mean(sum[1]), mean(sum[2]), mean(sum[3])});
     return {};
   }
   std::vector<PaletteEntry> quantized;
-  Status status = Quantize(histogram, room, quantized);
+  // With mode 2 the quantizer makes its own entry for the transparent pixels, in the
+  // place of the one reserved here.
+  Status status = Quantize(images, reserveTransparent ? maxColors : room, mode, background, quantized);
   if (!status.ok) return status;
   for (PaletteEntry& e : quantized) {
-    // Modes 1 and 2 hand over opaque pixels only.
-    if (mode != 4) e.alpha = 255;
+    if (mode != 4) {
+      if (e.alpha < 128) continue;  // the transparent pixels' entry, reserved above
+      e.alpha = 255;                // modes 1 and 2 hand over opaque pixels only
+    }
     out.push_back(e);
   }
+  if (out.size() > static_cast<size_t>(maxColors)) out.resize(static_cast<size_t>(maxColors));
   return {};
 }
 
