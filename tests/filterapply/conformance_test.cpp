@@ -29,6 +29,11 @@ struct FilterCase {
   int requestCount;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FilterCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
 const FilterCase kCases[] = {
     {"SolidColor", kSolidColor, 1002, OutsideRule::kPaintColour, false, false, -1, 1, 0},
     {"Sharpen", kSharpen, 1003, OutsideRule::kAlphaStaysZero, false, false, 1, 1, 1},

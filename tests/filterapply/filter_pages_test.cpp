@@ -137,6 +137,11 @@ struct FreshPage {
   std::vector<std::pair<int, const char*>> labels;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FreshPage& test, std::ostream* out) {
+  *out << test.name;
+}
+
 const FreshPage kFreshPages[] = {
     {"Invert", kInvert, {{1, 1, 0, 1, 0}}, {}},
     {"Grayscale", kGrayscale, {{1, 65535, 0, 65535, 1}}, {{kGrayBlendLabel, "100%"}}},

@@ -19,6 +19,11 @@ struct SolidCase {
   const char* colourCall;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const SolidCase& test, std::ostream* out) {
+  *out << test.name;
+}
+
 const SolidCase kSolidCases[] = {
     // Opaque: the colour everywhere, the coverage kept.
     {"OpaqueOverCovered",
