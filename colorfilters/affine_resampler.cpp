@@ -88,8 +88,22 @@ int64_t WrapCoordinate(int64_t x, int64_t origin, int64_t extent) {
   return origin + offset;
 }
 
-Pixel64 SampleBilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, const Pixel64& d,
-                       uint32_t fx, uint32_t fy) {
+namespace {
+
+// Floor division by the weight total W (1..1020) as a multiplication: with
+// m = ceil(2^38 / W), (n * m) >> 38 equals n / W for every n below 2^38 / W, and the
+// numerators stay below 1020 * 65535 < 2^26; n * m stays below 2^64.
+struct WeightReciprocals {
+  uint64_t m[1021] = {};
+  constexpr WeightReciprocals() {
+    for (uint64_t w = 1; w <= 1020; ++w) m[w] = ((uint64_t{1} << 38) + w - 1) / w;
+  }
+};
+constexpr WeightReciprocals kReciprocals;
+
+// The kernel, inlined into the resampler's loop.
+inline Pixel64 Bilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, const Pixel64& d,
+                        uint32_t fx, uint32_t fy) {
   const uint32_t gx = 32768u - fx;
   const uint32_t gy = 32768u - fy;
   // Each weight is at most ((65535 * 32768) >> 15) * 32768 >> 23 = 255.
@@ -99,17 +113,25 @@ Pixel64 SampleBilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, con
   const uint32_t wd = (((d.alpha * fx) >> 15) * fy) >> 23;
   const uint32_t total = wa + wb + wc + wd;
   if (total == 0) return Pixel64{0, 0, 0, 0};
-  auto channel = [&](uint16_t Pixel64::*k) {
-    return static_cast<uint16_t>((wa * (a.*k) + wb * (b.*k) + wc * (c.*k) + wd * (d.*k)) / total);
+  const uint64_t reciprocal = kReciprocals.m[total];
+  auto divide = [reciprocal](uint32_t n) {
+    return static_cast<uint16_t>((uint64_t{n} * reciprocal) >> 38);
   };
   Pixel64 p;
-  p.blue = channel(&Pixel64::blue);
-  p.green = channel(&Pixel64::green);
-  p.red = channel(&Pixel64::red);
+  p.blue = divide(wa * a.blue + wb * b.blue + wc * c.blue + wd * d.blue);
+  p.green = divide(wa * a.green + wb * b.green + wc * c.green + wd * d.green);
+  p.red = divide(wa * a.red + wb * b.red + wc * c.red + wd * d.red);
   p.alpha = static_cast<uint16_t>(((((a.alpha * gx + b.alpha * fx) >> 15) * gy) +
                                    (((c.alpha * gx + d.alpha * fx) >> 15) * fy)) >>
                                   15);
   return p;
+}
+
+}  // namespace
+
+Pixel64 SampleBilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, const Pixel64& d,
+                       uint32_t fx, uint32_t fy) {
+  return Bilinear(a, b, c, d, fx, fy);
 }
 
 SourceRect SourceBox(const AffineTransform& inverse, const FilterRegion& region,
@@ -232,6 +254,19 @@ HRESULT Resample(IBitmapCanvas* host, FilterRegion* region, const AffineTransfor
       const uint32_t fx = static_cast<uint32_t>(x) >> 17;
       const uint32_t fy = static_cast<uint32_t>(y) >> 17;
       const int64_t outX = region->left + i;
+      // Inside the source box (or, when wrapping, inside the bounds, where wrapping
+      // changes nothing) all four samples are read straight from the fetch buffer.
+      const bool direct =
+          wrap ? x0 >= bounds.left && x0 + 1 < bounds.right && y0 >= bounds.top &&
+                     y0 + 1 < bounds.bottom
+               : x0 >= box.left && x0 < box.right && y0 >= box.top && y0 < box.bottom;
+      if (direct) {
+        const Pixel64* a = &fetched(x0, y0);
+        *out++ = Bilinear(a[0], a[1], a[fetchWidth], a[fetchWidth + 1], fx, fy);
+        x += columnStepX;
+        y += columnStepY;
+        continue;
+      }
       auto sample = [&](int64_t sx, int64_t sy) -> Pixel64 {
         if (wrap) {
           return fetched(WrapCoordinate(sx, bounds.left, bounds.right - bounds.left),
@@ -240,8 +275,8 @@ HRESULT Resample(IBitmapCanvas* host, FilterRegion* region, const AffineTransfor
         if (valid(sx, sy)) return fetched(sx, sy);
         return fillMode == kFillKeep ? fetched(outX, outY) : fill;
       };
-      *out++ = SampleBilinear(sample(x0, y0), sample(x0 + 1, y0), sample(x0, y0 + 1),
-                              sample(x0 + 1, y0 + 1), fx, fy);
+      *out++ = Bilinear(sample(x0, y0), sample(x0 + 1, y0), sample(x0, y0 + 1),
+                        sample(x0 + 1, y0 + 1), fx, fy);
       x += columnStepX;
       y += columnStepY;
     }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "colorfilters/rotate.h"
 #include "tests/filterapply2/fake_host.h"
@@ -160,6 +161,28 @@ TEST(SampleBilinear, MatchesTheLongHandFormula) {
                         ReferenceBilinear(s, fx, fy))
             << "fx " << fx << " fy " << fy;
       }
+    }
+  }
+}
+
+TEST(SampleBilinear, MatchesTheLongHandFormulaOnRandomSamples) {
+  // Every weight total from 1 to 1020 turns up; the division must stay exact.
+  std::mt19937 random(2024);
+  for (int n = 0; n < 200000; ++n) {
+    Pixel64 s[4];
+    for (Pixel64& p : s) {
+      p = Pixel64{static_cast<uint16_t>(random()), static_cast<uint16_t>(random()),
+                  static_cast<uint16_t>(random()), static_cast<uint16_t>(random())};
+      if (random() % 3 == 0) p.alpha = 65535;
+      if (random() % 7 == 0) p.blue = p.green = p.red = 65535;
+    }
+    const uint32_t fx = random() % 32768, fy = random() % 32768;
+    const Pixel64 expected = ReferenceBilinear(s, fx, fy);
+    const Pixel64 actual = SampleBilinear(s[0], s[1], s[2], s[3], fx, fy);
+    if (!SamePixel(actual, expected)) {
+      ADD_FAILURE() << "case " << n << ": " << ShowPixel{actual} << " expected "
+                    << ShowPixel{expected};
+      break;
     }
   }
 }
