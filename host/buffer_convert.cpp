@@ -162,8 +162,14 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   if (count_ <= 0) return 0;
   if (pixel.alpha == 0 && transparent_ >= 0) return static_cast<uint32_t>(transparent_);
   const uint32_t key = Pack(pixel);
-  auto found = cache_.find(key);
-  if (found != cache_.end()) return found->second;
+  constexpr size_t kSlots = size_t{1} << 18;
+  constexpr uint64_t kUsed = uint64_t{1} << 63;
+  if (cache_.empty()) cache_.assign(kSlots, 0);
+  // Fibonacci hashing spreads neighbouring colours over the table.
+  size_t slot = static_cast<size_t>((key * 0x9E3779B1u) >> 14) & (kSlots - 1);
+  for (; cache_[slot] & kUsed; slot = (slot + 1) & (kSlots - 1)) {
+    if (static_cast<uint32_t>(cache_[slot] >> 16) == key) return static_cast<uint32_t>(cache_[slot] & 0xFFFF);
+  }
   // Green weighs most and blue least to the eye; alpha as much as green.
   auto distance = [&](const PaletteEntry& e) {
     const int64_t db = int64_t{e.blue} - pixel.blue;
@@ -208,7 +214,12 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
       }
     }
   }
-  cache_.emplace(key, best);
+  if (++cached_ > kSlots / 2) {
+    std::fill(cache_.begin(), cache_.end(), 0);
+    cached_ = 1;
+    slot = static_cast<size_t>((key * 0x9E3779B1u) >> 14) & (kSlots - 1);
+  }
+  cache_[slot] = kUsed | (uint64_t{key} << 16) | best;
   return best;
 }
 

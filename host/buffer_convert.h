@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "host/image.h"
@@ -106,7 +105,10 @@ class PaletteMatcher {
   int32_t count_;
   int32_t transparent_ = -1;
   std::vector<uint32_t> byGreen_;  // entry indices in order of green, for a bounded search
-  std::unordered_map<uint32_t, uint32_t> cache_;  // packed pixel -> index
+  // Answers so far: open addressing, a slot holds a used bit, the packed pixel and the
+  // index; emptied when half full, so that it stays small and fast.
+  std::vector<uint64_t> cache_;
+  size_t cached_ = 0;
 };
 
 }  // namespace kelv::host
