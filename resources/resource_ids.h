@@ -236,6 +236,17 @@
 #define IDC_FADE_TARGET 1184
 #define IDC_INVERT_PRESERVE 1188  // IDD_INVERT
 
+// --- Controls of the export filter pages ---------------------------------------
+#define IDC_JPG_SEQUENTIAL 1014  // IDD_JPG_EXPORT
+#define IDC_JPG_PROGRESSIVE 1015
+#define IDC_JPG_QUALITY 1057
+#define IDC_JPG_QUALITY_LABEL 1160
+#define IDC_BMP_RGB 1158  // IDD_BMP_EXPORT
+#define IDC_BMP_RLE 1159
+#define IDC_PNG_NON_INTERLACED 1192  // IDD_PNG_EXPORT
+#define IDC_PNG_INTERLACED 1193
+#define IDC_PNG_INTERLACING 1213
+
 // --- Commands of the rich-text page's button bar (images of IDB_RICH_TEXT_TOOLBAR) -
 #define IDM_RICH_TEXT_BOLD 57873          // image 0
 #define IDM_RICH_TEXT_ITALIC 57874        // image 1

@@ -17,6 +17,10 @@ class BmpExportFilter : public ExportFilter {
   HRESULT Close() override;
   HRESULT Write(IDocumentSource* document) override;
 
+ protected:
+  // Page 145: radio buttons "RGB" and "RLE (4 bit/8-bit only)" for Compression.
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   HRESULT WriteChunks(const uint8_t* data, size_t length, bool compressed,
                       const ProgressReporter& progress);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileformats/export_page.h"
+#include "resources/resource_ids.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
@@ -11,12 +13,30 @@ namespace {
 
 constexpr int32_t kDefaultQuality = 75;
 
+// value 75, range 1 to 100, page size 10, line size 1, scale 1
+constexpr SliderSpec kJpegSliders[] = {
+    {IDC_JPG_QUALITY, JpegExportFilter::kQuality, kDefaultQuality, 1, 100, 10, 1, 1}};
+constexpr LabelSpec kJpegLabels[] = {{IDC_JPG_QUALITY_LABEL, IDC_JPG_QUALITY, NumberFormat{}}};
+constexpr RadioChoice kJpegChoices[] = {
+    {IDC_JPG_SEQUENTIAL, IDC_JPG_PROGRESSIVE, JpegExportFilter::kProgressive}};
+
+class JpegExportPage final : public ExportPage {
+ public:
+  explicit JpegExportPage(const PageRequest& request)
+      : ExportPage(request, kJpegChoices, PageControls{kJpegSliders, {}, kJpegLabels, {}}) {}
+};
+
 }  // namespace
 
 JpegExportFilter::JpegExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
     : ExportFilter(outer, descriptor) {
   FillIntegerSetting(settings_[kQuality], kDefaultQuality, 1, 100);
   FillIntegerSetting(settings_[kProgressive], 0, 0, 1);
+}
+
+OptionPage* JpegExportFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeExportPage<JpegExportPage>(
+      PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
 }
 
 void JpegExportFilter::DestroyCompressor() {

@@ -18,6 +18,11 @@ class JpegExportFilter : public ExportFilter {
   HRESULT Close() override;
   HRESULT Write(IDocumentSource* document) override;
 
+ protected:
+  // Page 103: the Quality slider with its value label, and radio buttons "Sequential"
+  // and "Progressive" for Progressive.
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   // Library work; called only after the error manager's jump point is set.
   void CreateCompressor();

@@ -2,6 +2,7 @@
 #include "fileformats/jpeg/jpeg_import.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "server/module.h"
@@ -11,6 +12,9 @@ namespace {
 
 // Scanlines read from the library per call.
 constexpr int32_t kRowsPerRead = 10;
+
+// Working memory the library may use beyond four times the frame.
+constexpr uint64_t kLibraryMemorySlack = 64u << 20;
 
 // The quality reported when the settings block is not there to ask.
 constexpr int32_t kFallbackQuality = 75;
@@ -51,10 +55,16 @@ HRESULT JpegImportFilter::Open(LPCWSTR path) {
     return E_FAIL;
   }
   StartDecompression();
-  // The header alone need not describe an image; starting decompression gives the
-  // output dimensions.
-  jpeg_read_header(&decompressor_, FALSE);
-  jpeg_start_decompress(&decompressor_);
+  // The header alone need not describe an image. The output dimensions are computed
+  // without starting decompression: for a progressive file that would already buffer
+  // the whole picture, whatever size its header claims, before the host has agreed to
+  // a frame of that size.
+  if (jpeg_read_header(&decompressor_, FALSE) != JPEG_HEADER_OK) {
+    DestroyDecompressor();
+    file_.Close();
+    return E_FAIL;
+  }
+  jpeg_calc_output_dimensions(&decompressor_);
   width_ = static_cast<int32_t>(decompressor_.output_width);
   height_ = static_cast<int32_t>(decompressor_.output_height);
   components_ = decompressor_.output_components;
@@ -169,6 +179,13 @@ HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t 
     DestroyDecompressor();
     return E_FAIL;
   }
+  // The library's own buffers stay in proportion to the frame the host gave room for
+  // (a progressive picture buffers about twice its pixels); a file that would need more
+  // fails instead of exhausting memory.
+  decompressor_.mem->max_memory_to_use =
+      static_cast<long>(std::min<uint64_t>(uint64_t{stride} * static_cast<uint32_t>(height_) * 4 +
+                                               kLibraryMemorySlack,
+                                           LONG_MAX));
   jpeg_start_decompress(&decompressor_);
   // The same file gives the same picture; anything else would not fit the host's buffer.
   if (static_cast<int32_t>(decompressor_.output_width) != width_ ||

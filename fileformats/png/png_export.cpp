@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileformats/export_page.h"
+#include "resources/resource_ids.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
@@ -35,6 +37,14 @@ PngHeaderChoice HeaderFor(int32_t format) {
   }
 }
 
+constexpr RadioChoice kPngChoices[] = {
+    {IDC_PNG_NON_INTERLACED, IDC_PNG_INTERLACED, PngExportFilter::kInterlace}};
+
+class PngExportPage final : public ExportPage {
+ public:
+  explicit PngExportPage(const PageRequest& request) : ExportPage(request, kPngChoices) {}
+};
+
 png_uint_32 PixelsPerMetre(int32_t dpi) {
   const double ppm = dpi * kPixelsPerMetrePerDpi;
   if (!(ppm > 0.0)) return 0;
@@ -46,6 +56,11 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
 PngExportFilter::PngExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
     : ExportFilter(outer, descriptor) {
   FillIntegerSetting(settings_[kInterlace], 0, 0, 1);
+}
+
+OptionPage* PngExportFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeExportPage<PngExportPage>(
+      PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
 }
 
 void PngExportFilter::DestroyWriter() {

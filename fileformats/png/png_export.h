@@ -18,6 +18,10 @@ class PngExportFilter : public ExportFilter {
   HRESULT Close() override;
   HRESULT Write(IDocumentSource* document) override;
 
+ protected:
+  // Page 149: radio buttons "Non-interlaced" and "Interlaced" for Interlace.
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   // Library work after the jump point is set.
   HRESULT EncodeImage(IDocumentSource* document);

@@ -1,0 +1,39 @@
+// The option page base of the export filters.
+#include "fileformats/export_page.h"
+
+#include "server/settings_array.h"
+#include "win32/user.h"
+
+namespace kelv {
+
+void ExportPage::InitControls() {
+  for (const RadioChoice& c : choices_) CheckRadioButton(window(), c.off, c.on, c.off);
+}
+
+HRESULT ExportPage::StoreControls(SettingValue* values) {
+  HRESULT result = OptionPage::StoreControls(values);
+  if (FAILED(result)) return result;
+  for (const RadioChoice& c : choices_) {
+    if (!InRange(static_cast<int>(c.setting))) continue;
+    const bool on = IsDlgButtonChecked(window(), c.on) == BST_CHECKED;
+    HWND button = GetDlgItem(window(), on ? c.on : c.off);
+    SetIntegerSetting(values[c.setting], on ? 1 : 0, 0, 1, 0, !button || IsWindowEnabled(button));
+  }
+  return S_OK;
+}
+
+HRESULT ExportPage::LoadControls(const SettingValue* values) {
+  HRESULT result = OptionPage::LoadControls(values);
+  if (FAILED(result)) return result;
+  for (const RadioChoice& c : choices_) {
+    if (!InRange(static_cast<int>(c.setting))) continue;
+    const SettingValue& record = values[c.setting];
+    const bool on = record.type == kSettingInteger && record.integer.value != 0;
+    CheckRadioButton(window(), c.off, c.on, on ? c.on : c.off);
+    EnableFromRecord(GetDlgItem(window(), c.off), record);
+    EnableFromRecord(GetDlgItem(window(), c.on), record);
+  }
+  return S_OK;
+}
+
+}  // namespace kelv
