@@ -9,8 +9,8 @@
 
 namespace kelv {
 
-class ExportFilter : public PluginObject<IBitmapExportFilter, FileFilterDescriptor::Export,
-                                         PluginKind::kExport> {
+class ExportFilter
+    : public PluginObject<IBitmapExportFilter, FileFilterDescriptor::Export, PluginKind::kExport> {
  public:
   // Every export filter starts with the eight common settings at the descriptor's
   // defaults; a format adds its own from index 8.
@@ -127,7 +127,9 @@ class ExportFilter : public PluginObject<IBitmapExportFilter, FileFilterDescript
   double RealSetting(uint32_t index, double fallback) const {
     return SettingReal(settings_[index], fallback);
   }
-  int32_t FormatSetting() const { return IntegerSetting(kSettingFormat, descriptor_.defaultFormat); }
+  int32_t FormatSetting() const {
+    return IntegerSetting(kSettingFormat, descriptor_.defaultFormat);
+  }
   int32_t TransparencySetting() const {
     return IntegerSetting(kSettingTransparencyMode, descriptor_.defaultTransparencyMode);
   }

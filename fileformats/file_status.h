@@ -17,6 +17,8 @@ constexpr FrameworkStatus kStatusInvalidArgument = 0x000A0002;
 constexpr FrameworkStatus kStatusWriteError = 0x00640002;
 constexpr FrameworkStatus kStatusReadError = 0x00650002;
 
-constexpr bool StatusFailed(FrameworkStatus status) { return (status & 3) != 0; }
+constexpr bool StatusFailed(FrameworkStatus status) {
+  return (status & 3) != 0;
+}
 
 }  // namespace kelv

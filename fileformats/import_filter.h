@@ -6,8 +6,8 @@
 
 namespace kelv {
 
-class ImportFilter : public PluginObject<IBitmapImportFilter, FileFilterDescriptor::Import,
-                                         PluginKind::kImport> {
+class ImportFilter
+    : public PluginObject<IBitmapImportFilter, FileFilterDescriptor::Import, PluginKind::kImport> {
  public:
   using PluginObject::PluginObject;
 

@@ -32,7 +32,8 @@ class QuietProgress final : public IProgressSink {
 inline const std::string& ScratchPath() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/kelv_fuzz_" + std::to_string(getpid()) + ".bin";
+    return std::string(dir && *dir ? dir : "/tmp") + "/kelv_fuzz_" + std::to_string(getpid()) +
+           ".bin";
   }();
   return path;
 }

@@ -47,7 +47,9 @@ HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return file_.IsOpen() ? S_OK : E_FAIL;
 }
 
-HRESULT BmpExportFilter::Close() { return file_.Close() ? S_OK : E_FAIL; }
+HRESULT BmpExportFilter::Close() {
+  return file_.Close() ? S_OK : E_FAIL;
+}
 
 HRESULT BmpExportFilter::WriteChunks(const uint8_t* data, size_t length, bool compressed,
                                      const ProgressReporter& progress) {
@@ -58,7 +60,8 @@ HRESULT BmpExportFilter::WriteChunks(const uint8_t* data, size_t length, bool co
     if (!file_.WriteExact(data + done, size)) return E_FAIL;
     done += size;
     float part = static_cast<float>(k) / static_cast<float>(chunks);
-    float fraction = compressed ? 0.25f + part * kCompressedWriteShare : std::max(0.0f, part - 0.01f);
+    float fraction =
+        compressed ? 0.25f + part * kCompressedWriteShare : std::max(0.0f, part - 0.01f);
     HRESULT hr = progress(fraction);
     if (hr < 0) return hr;
   }
@@ -81,8 +84,8 @@ HRESULT BmpExportFilter::Write(IDocumentSource* document) {
   const uint32_t stride = BufferStride(bits, static_cast<uint32_t>(info.width));
 
   const bool palette = format == kBuffer1Bit || format == kBuffer4Bit || format == kBuffer8Bit;
-  const bool compress = (format == kBuffer4Bit || format == kBuffer8Bit) &&
-                        IntegerSetting(kCompression, 0) != 0;
+  const bool compress =
+      (format == kBuffer4Bit || format == kBuffer8Bit) && IntegerSetting(kCompression, 0) != 0;
 
   BmpFileHeader fileHeader;
   BmpInfoHeader infoHeader;
@@ -105,16 +108,22 @@ HRESULT BmpExportFilter::Write(IDocumentSource* document) {
   PaletteRecord colors{};
   colors.capacity = 256;
   if (palette) {
-    PaletteRequest request{0, 0, kAllLayers, PaletteOptionSetting(), ColorCountSetting(),
-                           kTransparencyOpaque};
+    PaletteRequest request{
+        0, 0, kAllLayers, PaletteOptionSetting(), ColorCountSetting(), kTransparencyOpaque};
     hr = document->MakePalette(&colors, &request);
     if (FAILED(hr)) return hr;
     colors.used = std::clamp(colors.used, 0, 256);
     infoHeader.colorsUsed = static_cast<uint32_t>(colors.used);
   }
 
-  RenderRequest render{format,        0, kAllLayers, frame.get(), static_cast<int32_t>(frameBytes),
-                       RenderOptionSetting(), RenderLevelSetting(), kTransparencyOpaque};
+  RenderRequest render{format,
+                       0,
+                       kAllLayers,
+                       frame.get(),
+                       static_cast<int32_t>(frameBytes),
+                       RenderOptionSetting(),
+                       RenderLevelSetting(),
+                       kTransparencyOpaque};
   hr = document->Render(&render, palette ? &colors : nullptr);
   if (FAILED(hr)) return hr;
 

@@ -6,7 +6,9 @@
 namespace kelv {
 namespace {
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Read16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Read32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
@@ -70,13 +72,20 @@ void SerializeBmpInfoHeader(const BmpInfoHeader& h, uint8_t out[kBmpInfoHeaderSi
 
 int32_t BmpBufferFormat(uint32_t bitCount) {
   switch (bitCount) {
-    case 1: return 0;
-    case 4: return 1;
-    case 8: return 2;
-    case 16: return 6;
-    case 24: return 7;
-    case 32: return 8;
-    default: return -1;
+    case 1:
+      return 0;
+    case 4:
+      return 1;
+    case 8:
+      return 2;
+    case 16:
+      return 6;
+    case 24:
+      return 7;
+    case 32:
+      return 8;
+    default:
+      return -1;
   }
 }
 

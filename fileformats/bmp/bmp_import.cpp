@@ -50,7 +50,9 @@ HRESULT BmpImportFilter::Open(LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT BmpImportFilter::Close() { return file_.Close() ? S_OK : E_FAIL; }
+HRESULT BmpImportFilter::Close() {
+  return file_.Close() ? S_OK : E_FAIL;
+}
 
 HRESULT BmpImportFilter::GetDocumentClass(int32_t* out) {
   if (!out) return E_INVALIDARG;
@@ -98,7 +100,8 @@ HRESULT BmpImportFilter::ReadPalette(uint32_t colors, uint8_t* palette) {
   return S_OK;
 }
 
-HRESULT BmpImportFilter::ReadPlain(uint8_t* buffer, size_t bytes, const ProgressReporter& progress) {
+HRESULT BmpImportFilter::ReadPlain(uint8_t* buffer, size_t bytes,
+                                   const ProgressReporter& progress) {
   size_t chunks = std::max<size_t>(1, (bytes + kChunkBytes - 1) / kChunkBytes);
   size_t done = 0;
   for (size_t k = 1; done < bytes; ++k) {
@@ -131,8 +134,8 @@ HRESULT BmpImportFilter::ReadRunLength(const DocumentInfo& info, uint8_t* buffer
              : DecodeBmpRle4(data.get(), length, destination, progress);
 }
 
-HRESULT BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer,
-                                   void* buffer, int32_t bufferSize, void* palette) {
+HRESULT BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
+                                   int32_t bufferSize, void* palette) {
   if (frame != 0 || layer != 0 || !buffer || bufferSize < 0) return E_INVALIDARG;
   DocumentInfo info;
   HRESULT hr = GetInfo(&info);
@@ -146,8 +149,10 @@ HRESULT BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t l
   hr = progress(0.0f);
   if (hr < 0) return hr;
   // Never more than one frame, whatever buffer size the host names.
-  uint64_t frameBytes = uint64_t{static_cast<uint32_t>(info.stride)} * uint64_t{static_cast<uint32_t>(info.height)};
-  size_t bytes = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(bufferSize), frameBytes));
+  uint64_t frameBytes =
+      uint64_t{static_cast<uint32_t>(info.stride)} * uint64_t{static_cast<uint32_t>(info.height)};
+  size_t bytes =
+      static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(bufferSize), frameBytes));
   auto* pixels = static_cast<uint8_t*>(buffer);
   hr = infoHeader_.compression == kBmpUncompressed ? ReadPlain(pixels, bytes, progress)
                                                    : ReadRunLength(info, pixels, bytes, progress);

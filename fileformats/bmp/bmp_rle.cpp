@@ -19,7 +19,10 @@ class RlePosition {
   explicit RlePosition(const RleDestination& out) : out_(out) {}
 
   uint64_t row() const { return row_; }
-  void NextRow() { AddRows(1); x_ = 0; }
+  void NextRow() {
+    AddRows(1);
+    x_ = 0;
+  }
   void AddRows(uint64_t rows) {
     uint64_t limit = out_.height > 0 ? static_cast<uint64_t>(out_.height) : 0;
     row_ = std::min(row_ + rows, limit);
@@ -29,12 +32,14 @@ class RlePosition {
   // Byte runs (RLE8): n copies of value, cut at the buffer's end.
   void FillBytes(uint64_t count, uint8_t value) {
     uint64_t at = row_ * out_.stride + x_;
-    if (at < out_.size) std::memset(out_.buffer + at, value, std::min<uint64_t>(count, out_.size - at));
+    if (at < out_.size)
+      std::memset(out_.buffer + at, value, std::min<uint64_t>(count, out_.size - at));
     x_ += count;
   }
   void CopyBytes(const uint8_t* source, uint64_t count) {
     uint64_t at = row_ * out_.stride + x_;
-    if (at < out_.size) std::memcpy(out_.buffer + at, source, std::min<uint64_t>(count, out_.size - at));
+    if (at < out_.size)
+      std::memcpy(out_.buffer + at, source, std::min<uint64_t>(count, out_.size - at));
     x_ += count;
   }
   // One 4-bit pixel (RLE4) at the current column: a high nibble sets the whole byte, a

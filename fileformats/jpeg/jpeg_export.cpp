@@ -122,8 +122,9 @@ HRESULT JpegExportFilter::Write(IDocumentSource* document) {
   TrackedBuffer<uint8_t> pixels(std::max<size_t>(bytes, 1));
   if (!pixels) return E_FAIL;
   std::memset(pixels.get(), 0, bytes);
-  RenderRequest render{kBufferBGR24, 0, kAllLayers, pixels.get(), static_cast<int32_t>(bytes),
-                       0, 0.0, kTransparencyOpaque};
+  RenderRequest render{
+      kBufferBGR24,       0, kAllLayers, pixels.get(), static_cast<int32_t>(bytes), 0, 0.0,
+      kTransparencyOpaque};
   document->Render(&render, nullptr);
 
   const ProgressReporter progress = ProgressOf(document);

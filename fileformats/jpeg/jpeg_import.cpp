@@ -112,8 +112,8 @@ HRESULT JpegImportFilter::GetInfo(DocumentInfo* out) {
   // The file's density fields are not read.
   out->dpiX = kDefaultDpi;
   out->dpiY = kDefaultDpi;
-  out->stride = static_cast<int32_t>(
-      BufferStride(BufferFormatBits(format), static_cast<uint32_t>(width_)));
+  out->stride =
+      static_cast<int32_t>(BufferStride(BufferFormatBits(format), static_cast<uint32_t>(width_)));
   out->physicalWidth = PhysicalSizeAt75(width_);
   out->physicalHeight = PhysicalSizeAt75(height_);
   return S_OK;
@@ -129,8 +129,8 @@ HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
   const uint32_t height = d.output_height;
   const uint32_t width = d.output_width;
   const uint32_t step = std::max<uint32_t>(1, height / 100);
-  JSAMPARRAY rows = (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE,
-                                           stride, kRowsPerRead);
+  JSAMPARRAY rows =
+      (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, stride, kRowsPerRead);
   while (d.output_scanline < height) {
     const uint32_t first = d.output_scanline;
     const auto want = static_cast<JDIMENSION>(std::min<uint32_t>(kRowsPerRead, height - first));
@@ -149,8 +149,7 @@ HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
           out[3 * x + 2] = in[3 * x];
         }
       }
-      if (h % step == 0 &&
-          progress(static_cast<float>(h) / static_cast<float>(height)) < 0) {
+      if (h % step == 0 && progress(static_cast<float>(h) / static_cast<float>(height)) < 0) {
         return E_FAIL;
       }
     }
@@ -158,14 +157,14 @@ HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
   return S_OK;
 }
 
-HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer,
-                                    void* buffer, int32_t bufferSize, void* palette) {
+HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
+                                    int32_t bufferSize, void* palette) {
   if (layer != 0 || !buffer) return E_INVALIDARG;
   if (!file_.IsOpen() || FormatForComponents(components_) < 0) return E_FAIL;
   const uint32_t stride = RowStride(width_, components_);
   // The rows go where GetInfo said they would; a smaller buffer cannot hold them.
-  if (bufferSize < 0 || uint64_t{stride} * static_cast<uint32_t>(height_) >
-                            static_cast<uint64_t>(bufferSize)) {
+  if (bufferSize < 0 ||
+      uint64_t{stride} * static_cast<uint32_t>(height_) > static_cast<uint64_t>(bufferSize)) {
     return E_INVALIDARG;
   }
   const ProgressReporter progress = ProgressOf(sink);
@@ -182,10 +181,8 @@ HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t 
   // The library's own buffers stay in proportion to the frame the host gave room for
   // (a progressive picture buffers about twice its pixels); a file that would need more
   // fails instead of exhausting memory.
-  decompressor_.mem->max_memory_to_use =
-      static_cast<long>(std::min<uint64_t>(uint64_t{stride} * static_cast<uint32_t>(height_) * 4 +
-                                               kLibraryMemorySlack,
-                                           LONG_MAX));
+  decompressor_.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
+      uint64_t{stride} * static_cast<uint32_t>(height_) * 4 + kLibraryMemorySlack, LONG_MAX));
   jpeg_start_decompress(&decompressor_);
   // The same file gives the same picture; anything else would not fit the host's buffer.
   if (static_cast<int32_t>(decompressor_.output_width) != width_ ||

@@ -38,17 +38,18 @@ HRESULT KvdExportFilter::Write(IDocumentSource* document) {
   const size_t frameBytes = FrameBytes(static_cast<uint32_t>(stride), info.height);
   if (stride > INT32_MAX || (frameBytes == 0 && stride != 0 && info.height != 0)) return E_FAIL;
 
-  DocumentHeaderRecord header{kBufferBGRA32,
-                              info.frameCount,
-                              info.layerCount,
-                              info.width,
-                              info.height,
-                              static_cast<int32_t>(stride),
-                              info.dpiX,
-                              info.dpiY,
-                              static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration)),
-                              static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration) >> 32),
-                              info.flags};
+  DocumentHeaderRecord header{
+      kBufferBGRA32,
+      info.frameCount,
+      info.layerCount,
+      info.width,
+      info.height,
+      static_cast<int32_t>(stride),
+      info.dpiX,
+      info.dpiY,
+      static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration)),
+      static_cast<uint32_t>(static_cast<uint64_t>(info.frameDuration) >> 32),
+      info.flags};
   TrackedBuffer<uint8_t> pixels(frameBytes > 0 ? frameBytes : 1);
   if (!pixels) return E_FAIL;
   if (StatusFailed(file_.WriteRecord(kDocumentHeaderRecordType, &header, sizeof(header)))) {
@@ -78,10 +79,12 @@ HRESULT KvdExportFilter::Write(IDocumentSource* document) {
     for (int32_t j = 0; j < info.layerCount; ++j) {
       // A render that fails leaves an empty layer rather than the previous one's pixels.
       std::memset(pixels.get(), 0, frameBytes);
-      RenderRequest render{kBufferBGRA32, i, j, pixels.get(), static_cast<int32_t>(frameBytes),
-                           0, 0.0, kTransparencyAlpha};
+      RenderRequest render{
+          kBufferBGRA32,     i, j, pixels.get(), static_cast<int32_t>(frameBytes), 0, 0.0,
+          kTransparencyAlpha};
       document->Render(&render, nullptr);
-      hr = progress(static_cast<float>((double{static_cast<double>(info.layerCount)} * i + j) / total));
+      hr = progress(
+          static_cast<float>((double{static_cast<double>(info.layerCount)} * i + j) / total));
       if (hr < 0) return hr;
       if (StatusFailed(file_.WriteRecord(kPixelRecordType, pixels.get(),
                                          static_cast<int32_t>(frameBytes)))) {

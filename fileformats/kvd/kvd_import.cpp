@@ -83,10 +83,10 @@ HRESULT KvdImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t l
                                    int32_t bufferSize, void* palette) {
   if (!buffer) return E_INVALIDARG;
   const int64_t index = int64_t{frame} * header_.layerCount + layer;
-  const uint64_t frameBytes = header_.stride > 0 && header_.height > 0
-                                  ? uint64_t{static_cast<uint32_t>(header_.stride)} *
-                                        static_cast<uint32_t>(header_.height)
-                                  : 0;
+  const uint64_t frameBytes =
+      header_.stride > 0 && header_.height > 0
+          ? uint64_t{static_cast<uint32_t>(header_.stride)} * static_cast<uint32_t>(header_.height)
+          : 0;
   const uint64_t maximum =
       std::min<uint64_t>(bufferSize > 0 ? static_cast<uint64_t>(bufferSize) : 0, frameBytes);
   if (frame < 0 || layer < 0 ||

@@ -25,9 +25,9 @@ struct DocumentHeaderRecord {
   int32_t stride;  // width x 4
   int32_t dpiX;
   int32_t dpiY;
-  uint32_t durationLow;   // DocumentInfo frame duration, nanoseconds
+  uint32_t durationLow;  // DocumentInfo frame duration, nanoseconds
   uint32_t durationHigh;
-  int32_t flags;          // DocumentInfo flags
+  int32_t flags;  // DocumentInfo flags
 };
 
 // Frame names hold 32 characters, the last always 0.

@@ -26,13 +26,15 @@ void Put64(uint8_t* p, uint64_t v) {
 uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
-uint64_t Get64(const uint8_t* p) { return uint64_t{Get32(p)} | (uint64_t{Get32(p + 4)} << 32); }
+uint64_t Get64(const uint8_t* p) {
+  return uint64_t{Get32(p)} | (uint64_t{Get32(p + 4)} << 32);
+}
 
 class FailingHooks final : public RecordHooks {};
 const FailingHooks kOwnHooks;
 
 struct RecordHeader {
-  uint64_t size;        // payload before compression
+  uint64_t size;  // payload before compression
   uint32_t type;
   uint8_t compression;
   uint64_t storedSize;  // 0 when stored as is
@@ -88,7 +90,9 @@ RecordFile::~RecordFile() {
   ReleaseDirectory();
 }
 
-void RecordFile::SetHooks(const RecordHooks* hooks) { hooks_ = hooks ? hooks : &kOwnHooks; }
+void RecordFile::SetHooks(const RecordHooks* hooks) {
+  hooks_ = hooks ? hooks : &kOwnHooks;
+}
 
 void RecordFile::ReleaseDirectory() {
   TrackedFree(entries_);
@@ -109,8 +113,8 @@ FrameworkStatus RecordFile::Create(const char* path) {
   header_ = RecordFileHeader{};
   std::memcpy(header_.signature, kSignature, sizeof(kSignature));
   header_.version = kVersion;
-  file_.Reset(CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                          nullptr));
+  file_.Reset(
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.IsOpen() || !WriteHeader()) {
     file_.Close();
     return kStatusFailure;
@@ -165,7 +169,8 @@ FrameworkStatus RecordFile::OpenForReading(const char* path) {
   }
   if (count > 0) {
     TrackedBuffer<uint8_t> raw(directoryBytes);
-    entries_ = static_cast<DirectoryEntry*>(TrackedAlloc(sizeof(DirectoryEntry) * static_cast<size_t>(count)));
+    entries_ = static_cast<DirectoryEntry*>(
+        TrackedAlloc(sizeof(DirectoryEntry) * static_cast<size_t>(count)));
     if (!raw || !entries_) return refuse(kStatusOutOfMemory);
     capacity_ = static_cast<uint32_t>(count);
     if (!file_.ReadExact(raw.get(), static_cast<uint32_t>(directoryBytes))) {
@@ -280,7 +285,8 @@ FrameworkStatus RecordFile::ReadRecord(uint32_t type, int64_t index, void* desti
   // making room for them.
   const int64_t position = file_.Position();
   const int64_t fileSize = file_.Size();
-  if (position < 0 || fileSize < 0 || record.storedSize > static_cast<uint64_t>(fileSize - position) ||
+  if (position < 0 || fileSize < 0 ||
+      record.storedSize > static_cast<uint64_t>(fileSize - position) ||
       record.storedSize > UINT32_MAX) {
     return kStatusReadError;
   }

@@ -47,6 +47,8 @@ const ZlibHooks kZlibHooks;
 
 }  // namespace
 
-const RecordHooks& ZlibRecordHooks() { return kZlibHooks; }
+const RecordHooks& ZlibRecordHooks() {
+  return kZlibHooks;
+}
 
 }  // namespace kelv

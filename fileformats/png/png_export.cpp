@@ -26,14 +26,22 @@ struct PngHeaderChoice {
 
 PngHeaderChoice HeaderFor(int32_t format) {
   switch (format) {
-    case kBuffer1Bit: return {PNG_COLOR_TYPE_PALETTE, 1};
-    case kBuffer4Bit: return {PNG_COLOR_TYPE_PALETTE, 4};
-    case kBuffer8Bit: return {PNG_COLOR_TYPE_PALETTE, 8};
-    case kBufferBGR24: return {PNG_COLOR_TYPE_RGB, 8};
-    case kBufferBGRA32: return {PNG_COLOR_TYPE_RGB_ALPHA, 8};
-    case kBufferBGRA64: return {PNG_COLOR_TYPE_RGB_ALPHA, 16};
-    case kBuffer555: return {PNG_COLOR_TYPE_RGB_ALPHA, 4};
-    default: return {PNG_COLOR_TYPE_GRAY, 0};
+    case kBuffer1Bit:
+      return {PNG_COLOR_TYPE_PALETTE, 1};
+    case kBuffer4Bit:
+      return {PNG_COLOR_TYPE_PALETTE, 4};
+    case kBuffer8Bit:
+      return {PNG_COLOR_TYPE_PALETTE, 8};
+    case kBufferBGR24:
+      return {PNG_COLOR_TYPE_RGB, 8};
+    case kBufferBGRA32:
+      return {PNG_COLOR_TYPE_RGB_ALPHA, 8};
+    case kBufferBGRA64:
+      return {PNG_COLOR_TYPE_RGB_ALPHA, 16};
+    case kBuffer555:
+      return {PNG_COLOR_TYPE_RGB_ALPHA, 4};
+    default:
+      return {PNG_COLOR_TYPE_GRAY, 0};
   }
 }
 
@@ -117,13 +125,19 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   PaletteRecord colors{};
   colors.capacity = 256;
   if (indexed) {
-    PaletteRequest request{0, 0, kAllLayers, PaletteOptionSetting(), ColorCountSetting(),
-                           TransparencySetting()};
+    PaletteRequest request{
+        0, 0, kAllLayers, PaletteOptionSetting(), ColorCountSetting(), TransparencySetting()};
     hr = document->MakePalette(&colors, &request);
     if (FAILED(hr)) return hr;
   }
-  RenderRequest render{format, 0, kAllLayers, pixels_, static_cast<int32_t>(bytes),
-                       RenderOptionSetting(), RenderLevelSetting(), TransparencySetting()};
+  RenderRequest render{format,
+                       0,
+                       kAllLayers,
+                       pixels_,
+                       static_cast<int32_t>(bytes),
+                       RenderOptionSetting(),
+                       RenderLevelSetting(),
+                       TransparencySetting()};
   hr = document->Render(&render, indexed ? &colors : nullptr);
   if (FAILED(hr)) return hr;
 

@@ -233,16 +233,16 @@ HRESULT PngImportFilter::DecodeImage(const DocumentInfo& info, int32_t options, 
   return S_OK;
 }
 
-HRESULT PngImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer,
-                                   void* buffer, int32_t bufferSize, void* palette) {
+HRESULT PngImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
+                                   int32_t bufferSize, void* palette) {
   if (!buffer) return E_INVALIDARG;
   DocumentInfo info;
   HRESULT hr = GetInfo(&info);
   if (FAILED(hr)) return hr;
   // The rows go where GetInfo said they would; a smaller buffer cannot hold them.
-  if (bufferSize < 0 || uint64_t{static_cast<uint32_t>(info.stride)} *
-                                static_cast<uint32_t>(info.height) >
-                            static_cast<uint64_t>(bufferSize)) {
+  if (bufferSize < 0 ||
+      uint64_t{static_cast<uint32_t>(info.stride)} * static_cast<uint32_t>(info.height) >
+          static_cast<uint64_t>(bufferSize)) {
     return E_INVALIDARG;
   }
   int32_t options = 0;

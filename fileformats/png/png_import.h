@@ -28,8 +28,8 @@ class PngImportFilter : public ImportFilter {
 
  private:
   // Library work after the jump point is set.
-  HRESULT DecodeImage(const DocumentInfo& info, int32_t options, uint8_t* buffer,
-                      uint8_t* palette, const ProgressReporter& progress);
+  HRESULT DecodeImage(const DocumentInfo& info, int32_t options, uint8_t* buffer, uint8_t* palette,
+                      const ProgressReporter& progress);
   void ReleaseLibrary();
 
   StdioFile file_;

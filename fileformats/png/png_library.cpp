@@ -5,7 +5,9 @@ namespace kelv {
 namespace {
 
 // Errors end the library work; neither errors nor warnings are shown.
-[[noreturn]] void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void QuietError(png_structp png, png_const_charp) {
+  png_longjmp(png, 1);
+}
 void QuietWarning(png_structp, png_const_charp) {}
 
 }  // namespace

@@ -47,21 +47,20 @@ std::vector<uint8_t> Decode(bool fourBit, const std::vector<uint8_t>& data, uint
   RleDestination destination{buffer.data(), size, stride, height};
   auto decode = fourBit ? &DecodeBmpRle4 : &DecodeBmpRle8;
   EXPECT_EQ(decode(data.data(), data.size(), destination, ProgressReporter{}), S_OK);
-  for (size_t i = size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], kSentinel) << "overrun at " << i;
+  for (size_t i = size; i < buffer.size(); ++i)
+    EXPECT_EQ(buffer[i], kSentinel) << "overrun at " << i;
   buffer.resize(size);
   return buffer;
 }
 
 TEST(BmpRle8, EncodesTheDocumentedRow) {
   std::vector<uint8_t> row = {1, 2, 2, 2, 3, 0, 0, 0};
-  EXPECT_EQ(Encode(false, row, 8, 1),
-            (std::vector<uint8_t>{1, 1, 3, 2, 1, 3, 3, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(Encode(false, row, 8, 1), (std::vector<uint8_t>{1, 1, 3, 2, 1, 3, 3, 0, 0, 0, 0, 1}));
 }
 
 TEST(BmpRle8, SplitsLongRunsAt255) {
   std::vector<uint8_t> row(300, 0x42);
-  EXPECT_EQ(Encode(false, row, 300, 1),
-            (std::vector<uint8_t>{255, 0x42, 45, 0x42, 0, 0, 0, 1}));
+  EXPECT_EQ(Encode(false, row, 300, 1), (std::vector<uint8_t>{255, 0x42, 45, 0x42, 0, 0, 0, 1}));
 }
 
 TEST(BmpRle8, WritesLiteralsWithPadding) {
@@ -120,13 +119,20 @@ std::vector<uint8_t> MakePixels(const RoundTripCase& c) {
   const int values = c.fourBit ? 16 : 256;
   for (size_t i = 0; i < pixels.size(); ++i) {
     switch (c.pattern) {
-      case 0: pixels[i] = static_cast<uint8_t>(rng()); break;
-      case 1: pixels[i] = (rng() % 5 == 0) ? static_cast<uint8_t>(rng()) : (i > 0 ? pixels[i - 1] : 0); break;
-      case 2: pixels[i] = c.fourBit ? 0x12 : static_cast<uint8_t>(i % 2 ? 1 : 2); break;
+      case 0:
+        pixels[i] = static_cast<uint8_t>(rng());
+        break;
+      case 1:
+        pixels[i] = (rng() % 5 == 0) ? static_cast<uint8_t>(rng()) : (i > 0 ? pixels[i - 1] : 0);
+        break;
+      case 2:
+        pixels[i] = c.fourBit ? 0x12 : static_cast<uint8_t>(i % 2 ? 1 : 2);
+        break;
       default: {
         // Nibbles 1 2 3 1 2 4 ...: literals the walk stops after three pixels.
         static const uint8_t kCycle[] = {0x12, 0x31, 0x24, 0x15, 0x26, 0x17};
-        pixels[i] = c.fourBit ? kCycle[i % 6] : static_cast<uint8_t>((i % 3 == 2) ? pixels[i - 1] : i);
+        pixels[i] =
+            c.fourBit ? kCycle[i % 6] : static_cast<uint8_t>((i % 3 == 2) ? pixels[i - 1] : i);
         break;
       }
     }
@@ -143,19 +149,20 @@ TEST_P(BmpRleRoundTrip, DecodesBackToTheInput) {
   EXPECT_EQ(Decode(c.fourBit, encoded, c.stride, c.height), pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BmpRleRoundTrip,
-    testing::Values(RoundTripCase{"rle8_random", false, 12, 7, 0},
-                    RoundTripCase{"rle8_runs", false, 520, 9, 1},
-                    RoundTripCase{"rle8_alternating", false, 16, 3, 2},
-                    RoundTripCase{"rle8_pairs", false, 24, 5, 3},
-                    RoundTripCase{"rle8_one_column", false, 4, 11, 0},
-                    RoundTripCase{"rle4_random", true, 12, 7, 0},
-                    RoundTripCase{"rle4_runs", true, 300, 9, 1},
-                    RoundTripCase{"rle4_alternating", true, 8, 3, 2},
-                    RoundTripCase{"rle4_literals_of_three", true, 24, 6, 3},
-                    RoundTripCase{"rle4_narrow", true, 4, 5, 0}),
-    [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BmpRleRoundTrip,
+                         testing::Values(RoundTripCase{"rle8_random", false, 12, 7, 0},
+                                         RoundTripCase{"rle8_runs", false, 520, 9, 1},
+                                         RoundTripCase{"rle8_alternating", false, 16, 3, 2},
+                                         RoundTripCase{"rle8_pairs", false, 24, 5, 3},
+                                         RoundTripCase{"rle8_one_column", false, 4, 11, 0},
+                                         RoundTripCase{"rle4_random", true, 12, 7, 0},
+                                         RoundTripCase{"rle4_runs", true, 300, 9, 1},
+                                         RoundTripCase{"rle4_alternating", true, 8, 3, 2},
+                                         RoundTripCase{"rle4_literals_of_three", true, 24, 6, 3},
+                                         RoundTripCase{"rle4_narrow", true, 4, 5, 0}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(BmpRleEncoder, StopsAtTheCapacityItIsGiven) {
   std::vector<uint8_t> pixels(64);
@@ -184,11 +191,13 @@ TEST(BmpRleEncoder, ReportsRowsAndCancels) {
   std::vector<uint8_t> out(BmpRleCapacity(8, 4));
   size_t length = 0;
   ProgressLog log;
-  ASSERT_EQ(EncodeBmpRle8(pixels.data(), 8, 4, out.data(), out.size(), &length, log.reporter()), S_OK);
+  ASSERT_EQ(EncodeBmpRle8(pixels.data(), 8, 4, out.data(), out.size(), &length, log.reporter()),
+            S_OK);
   EXPECT_EQ(log.fractions, (std::vector<float>{0.0625f, 0.125f, 0.1875f, 0.25f}));
   ProgressLog cancel;
   cancel.cancelAt = 1;
-  EXPECT_EQ(EncodeBmpRle4(pixels.data(), 8, 4, out.data(), out.size(), &length, cancel.reporter()), -7);
+  EXPECT_EQ(EncodeBmpRle4(pixels.data(), 8, 4, out.data(), out.size(), &length, cancel.reporter()),
+            -7);
   EXPECT_EQ(cancel.fractions.size(), 2u);
 }
 
@@ -223,17 +232,16 @@ TEST_P(BmpRleHostile, StaysInsideTheBuffers) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BmpRleHostile,
-    testing::Values(
-        HostileCase{"rle8_long_run", false, {255, 1, 255, 2, 255, 3}},
-        HostileCase{"rle8_absolute_past_end", false, {0, 0, 0, 200, 1, 2, 3}},
-        HostileCase{"rle8_delta_far", false, {0, 2, 255, 255, 0, 2, 255, 255, 5, 9}},
-        HostileCase{"rle8_rows_past_end", false, {0, 0, 0, 0, 0, 0, 0, 0, 8, 1}},
-        HostileCase{"rle8_cut_delta", false, {0, 2, 3}},
-        HostileCase{"rle8_cut_pair", false, {7}},
-        HostileCase{"rle4_long_run", true, {255, 0x12, 255, 0x34}},
-        HostileCase{"rle4_absolute_past_end", true, {0, 255, 0x12, 0x34}},
-        HostileCase{"rle4_delta_far", true, {0, 2, 200, 0, 0, 2, 255, 3, 9, 0x77}},
-        HostileCase{"rle4_odd_absolute", true, {0, 3, 0x12, 0x30, 0, 5, 0x12}}),
+    testing::Values(HostileCase{"rle8_long_run", false, {255, 1, 255, 2, 255, 3}},
+                    HostileCase{"rle8_absolute_past_end", false, {0, 0, 0, 200, 1, 2, 3}},
+                    HostileCase{"rle8_delta_far", false, {0, 2, 255, 255, 0, 2, 255, 255, 5, 9}},
+                    HostileCase{"rle8_rows_past_end", false, {0, 0, 0, 0, 0, 0, 0, 0, 8, 1}},
+                    HostileCase{"rle8_cut_delta", false, {0, 2, 3}},
+                    HostileCase{"rle8_cut_pair", false, {7}},
+                    HostileCase{"rle4_long_run", true, {255, 0x12, 255, 0x34}},
+                    HostileCase{"rle4_absolute_past_end", true, {0, 255, 0x12, 0x34}},
+                    HostileCase{"rle4_delta_far", true, {0, 2, 200, 0, 0, 2, 255, 3, 9, 0x77}},
+                    HostileCase{"rle4_odd_absolute", true, {0, 3, 0x12, 0x30, 0, 5, 0x12}}),
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

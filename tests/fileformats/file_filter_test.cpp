@@ -30,16 +30,16 @@ TEST(FileFilterSettings, ReadFileRuleByFormat) {
     int32_t colors;
   };
   // TransparencyMode -1: left as it was.
-  const Row rows[] = {{0, 1, 2},  {1, 1, 16}, {2, 2, 256}, {3, 2, 65536},
-                      {4, 1, 0},  {5, 1, 0},  {6, 1, 0},   {7, 1, 0},
-                      {8, 4, 0},  {9, 4, 0},  {10, -1, 0}, {11, -1, 0}};
+  const Row rows[] = {{0, 1, 2}, {1, 1, 16}, {2, 2, 256}, {3, 2, 65536}, {4, 1, 0},   {5, 1, 0},
+                      {6, 1, 0}, {7, 1, 0},  {8, 4, 0},   {9, 4, 0},     {10, -1, 0}, {11, -1, 0}};
   for (const Row& row : rows) {
     Settings s;
     SetIntegerSetting(s[kSettingTransparencyMode], 77, 0, 0, 0, true);
     FillReadSettings(s.get(), row.format);
     EXPECT_EQ(s[kSettingFormat].type, kSettingInteger);
     EXPECT_EQ(s[kSettingFormat].integer.value, row.format);
-    EXPECT_EQ(s[kSettingTransparencyMode].integer.value, row.transparency < 0 ? 77 : row.transparency)
+    EXPECT_EQ(s[kSettingTransparencyMode].integer.value,
+              row.transparency < 0 ? 77 : row.transparency)
         << row.format;
     EXPECT_EQ(s[kSettingColorCount].integer.value, row.colors) << row.format;
     EXPECT_EQ(s[kSettingLocalPalettes].integer.value, 0);

@@ -33,7 +33,8 @@ class RecordFileTest : public testing::Test {
   }
   void Store(const std::vector<uint8_t>& bytes) const {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
 
   fs::path dir_;
@@ -117,7 +118,8 @@ TEST_F(RecordFileTest, CompressionStartsAt512Bytes) {
     int32_t size;
     uint8_t compression;
   };
-  const Case cases[] = {{&ZlibRecordHooks(), 511, 0}, {&ZlibRecordHooks(), 512, 1}, {nullptr, 512, 0}};
+  const Case cases[] = {
+      {&ZlibRecordHooks(), 511, 0}, {&ZlibRecordHooks(), 512, 1}, {nullptr, 512, 0}};
   for (const Case& c : cases) {
     RecordFile file(c.hooks);
     ASSERT_EQ(file.Create(path_.c_str()), kStatusOk);

@@ -15,10 +15,10 @@ struct BmpSpec {
   uint32_t colorsUsed = 0;
   int32_t ppmX = 0;
   int32_t ppmY = 0;
-  uint32_t infoSize = 40;  // bytes of information header in the file
+  uint32_t infoSize = 40;        // bytes of information header in the file
   std::vector<uint8_t> palette;  // 4 bytes per entry
   std::vector<uint8_t> pixels;
-  int64_t imageSize = -1;        // -1: the pixel bytes
+  int64_t imageSize = -1;  // -1: the pixel bytes
 };
 
 std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
@@ -144,7 +144,7 @@ TEST_F(BmpFilter, SettingsOfTheFileRead) {
     std::vector<SettingValue> s = CopySettings(importer.get());
     ASSERT_EQ(s.size(), 9u);
     EXPECT_EQ(s[0].integer.value, 2);
-    EXPECT_EQ(s[1].integer.value, 2);    // one transparent palette entry
+    EXPECT_EQ(s[1].integer.value, 2);  // one transparent palette entry
     EXPECT_EQ(s[2].integer.value, 256);
     EXPECT_EQ(s[5].integer.value, 4);
     EXPECT_EQ(s[8].type, 1);
@@ -235,8 +235,10 @@ std::vector<uint8_t> ExportBmp(FakeDocument& document, const std::string& path, 
   std::u16string wide = Wide(path);
   EXPECT_EQ(exporter->Open(&document, wide.c_str()), S_OK);
   HRESULT hr = exporter->Write(&document);
-  if (result) *result = hr;
-  else EXPECT_EQ(hr, S_OK);
+  if (result)
+    *result = hr;
+  else
+    EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(exporter->Close(), S_OK);
   return ReadBytes(path);
 }
@@ -247,17 +249,17 @@ TEST_F(BmpFilter, ExportHeaders) {
   ASSERT_GE(b.size(), 54u + 1024 + 24);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(Le32(b, 2), 0u);            // file size stays 0
-  EXPECT_EQ(Le32(b, 10), 54u + 1024);   // pixel data after the palette
+  EXPECT_EQ(Le32(b, 2), 0u);           // file size stays 0
+  EXPECT_EQ(Le32(b, 10), 54u + 1024);  // pixel data after the palette
   EXPECT_EQ(Le32(b, 14), 40u);
   EXPECT_EQ(Le32(b, 18), 5u);
   EXPECT_EQ(Le32(b, 22), 3u);
   EXPECT_EQ(Le16(b, 26), 1);
   EXPECT_EQ(Le16(b, 28), 8);
   EXPECT_EQ(Le32(b, 30), 0u);
-  EXPECT_EQ(Le32(b, 34), 24u);          // stride 8 x 3 rows
-  EXPECT_EQ(Le32(b, 38), 2835u);        // 72 dpi
-  EXPECT_EQ(Le32(b, 42), 3780u);        // 96 dpi
+  EXPECT_EQ(Le32(b, 34), 24u);    // stride 8 x 3 rows
+  EXPECT_EQ(Le32(b, 38), 2835u);  // 72 dpi
+  EXPECT_EQ(Le32(b, 42), 3780u);  // 96 dpi
   EXPECT_EQ(Le32(b, 46), 256u);
   EXPECT_EQ(Le32(b, 50), 0u);
   EXPECT_EQ(b.size(), 54u + 1024 + 24);
@@ -295,7 +297,7 @@ TEST_F(BmpFilter, ExportCompression) {
     bool palette;
   };
   // A 1-bit export asked for RLE is written uncompressed.
-  const Row rows[] = {{0, 1, 0, true}, {1, 1, 2, true}, {2, 1, 1, true}, {1, 0, 0, true},
+  const Row rows[] = {{0, 1, 0, true},  {1, 1, 2, true},  {2, 1, 1, true}, {1, 0, 0, true},
                       {7, 1, 0, false}, {8, 1, 0, false}, {6, 1, 0, false}};
   for (const Row& row : rows) {
     FakeDocument document(9, 4);

@@ -14,8 +14,8 @@ struct FormatCase {
   uint8_t importer;
   uint8_t exporter;
   const char* extension;
-  int32_t format;        // the export's Format setting
-  int32_t option;        // index of a format setting to set (0: none)
+  int32_t format;  // the export's Format setting
+  int32_t option;  // index of a format setting to set (0: none)
   int32_t optionValue;
   int32_t importFormat;  // what the importer reports
   bool lossy;
@@ -40,10 +40,12 @@ const FormatCase kCases[] = {
     {"png_24bit", kPngImport, kPngExport, "png", 7, 0, 0, 7, false, true, -7, E_FAIL, -7},
     {"png_32bit", kPngImport, kPngExport, "png", 8, 0, 0, 8, false, true, -7, E_FAIL, -7},
     {"png_64bit", kPngImport, kPngExport, "png", 9, 0, 0, 9, false, true, -7, E_FAIL, -7},
-    {"png_32bit_interlaced", kPngImport, kPngExport, "png", 8, 8, 1, 8, false, true, -7, E_FAIL, -7},
+    {"png_32bit_interlaced", kPngImport, kPngExport, "png", 8, 8, 1, 8, false, true, -7, E_FAIL,
+     -7},
     {"png_4bit_interlaced", kPngImport, kPngExport, "png", 1, 8, 1, 1, false, true, -7, E_FAIL, -7},
     {"jpeg", kJpgImport, kJpgExport, "jpg", 7, 0, 0, 7, true, false, E_FAIL, E_FAIL, E_FAIL},
-    {"jpeg_progressive", kJpgImport, kJpgExport, "jpg", 7, 9, 1, 7, true, false, E_FAIL, E_FAIL, E_FAIL},
+    {"jpeg_progressive", kJpgImport, kJpgExport, "jpg", 7, 9, 1, 7, true, false, E_FAIL, E_FAIL,
+     E_FAIL},
     {"kvd", kKvdImport, kKvdExport, "kvd", 8, 0, 0, 8, false, true, -7, -7, -7},
 };
 
@@ -57,7 +59,8 @@ class FilterConformance : public testing::TestWithParam<FormatCase> {
     SetIntegerOption(exporter.get(), 0, c.format);
     // As a host's format page would: as many colours as the indexed format holds.
     if (c.format <= 2) SetIntegerOption(exporter.get(), 2, 1 << BufferFormatBits(c.format));
-    if (c.option != 0) SetIntegerOption(exporter.get(), static_cast<uint32_t>(c.option), c.optionValue);
+    if (c.option != 0)
+      SetIntegerOption(exporter.get(), static_cast<uint32_t>(c.option), c.optionValue);
     std::u16string wide = Wide(path);
     HRESULT hr = exporter->Open(&document, wide.c_str());
     if (FAILED(hr)) return hr;
@@ -175,8 +178,8 @@ TEST_P(FilterConformance, TruncatedFilesAreRefusedCleanly) {
   const std::string path = dir_.file(std::string("whole.") + c.extension);
   ASSERT_EQ(Export(document, path), S_OK);
   const std::vector<uint8_t> whole = ReadBytes(path);
-  for (size_t keep : {whole.size() * 3 / 4, whole.size() / 2, size_t{60}, size_t{20}, size_t{8},
-                      size_t{0}}) {
+  for (size_t keep :
+       {whole.size() * 3 / 4, whole.size() / 2, size_t{60}, size_t{20}, size_t{8}, size_t{0}}) {
     if (keep >= whole.size()) continue;
     const std::string cut = dir_.file("cut_" + std::to_string(keep) + "." + c.extension);
     WriteBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + keep));

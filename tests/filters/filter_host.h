@@ -14,8 +14,8 @@
 
 #include "host/com_ptr.h"
 #include "server/file_records.h"
-#include "support/run_command.h"
 #include "server/host_interfaces.h"
+#include "support/run_command.h"
 #include "tests/server/module_api.h"
 #include "win32/crt.h"
 
@@ -40,7 +40,9 @@ inline ComPtr<IBitmapExportFilter> NewExporter(uint8_t xx) {
   return p;
 }
 
-inline std::u16string Wide(const std::string& path) { return Utf8ToWide(path); }
+inline std::u16string Wide(const std::string& path) {
+  return Utf8ToWide(path);
+}
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,7 +50,8 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 inline uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
@@ -94,9 +97,13 @@ inline PictureColor PictureAt(int x, int y, int w, int h, int frame, int layer) 
   return PictureColor{static_cast<uint8_t>((x * 255) / std::max(1, w - 1)),
                       static_cast<uint8_t>((y * 255) / std::max(1, h - 1)),
                       static_cast<uint8_t>(96 + 40 * frame + 20 * layer),
-                      static_cast<uint8_t>((x + y) % 5 == 0 ? 0 : (x + y) % 5 == 1 ? 128 : 255)};
+                      static_cast<uint8_t>((x + y) % 5 == 0   ? 0
+                                           : (x + y) % 5 == 1 ? 128
+                                                              : 255)};
 }
-inline uint8_t IndexAt(int x, int y, int colors) { return static_cast<uint8_t>((x + 3 * y) % colors); }
+inline uint8_t IndexAt(int x, int y, int colors) {
+  return static_cast<uint8_t>((x + 3 * y) % colors);
+}
 inline void PaletteEntry(int i, uint8_t out[4]) {
   out[0] = static_cast<uint8_t>(i * 7);
   out[1] = static_cast<uint8_t>(i * 13 + 5);
@@ -160,21 +167,27 @@ class FakeDocument final : public IDocumentSource {
       uint8_t* line = out + size_t{stride} * row;
       const int y = info.height - 1 - row;  // bottom-up
       for (int32_t x = 0; x < info.width; ++x) {
-        const PictureColor c = PictureAt(x, y, info.width, info.height, request->frame, request->layer);
+        const PictureColor c =
+            PictureAt(x, y, info.width, info.height, request->frame, request->layer);
         switch (request->format) {
           case kBuffer1Bit:
-            if (IndexAt(x, y, colors)) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-            else line[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+            if (IndexAt(x, y, colors))
+              line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            else
+              line[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
             break;
           case kBuffer4Bit:
-            line[x / 2] = (x % 2 == 0) ? static_cast<uint8_t>((IndexAt(x, y, colors) << 4) | (line[x / 2] & 0x0F))
-                                       : static_cast<uint8_t>((line[x / 2] & 0xF0) | IndexAt(x, y, colors));
+            line[x / 2] =
+                (x % 2 == 0)
+                    ? static_cast<uint8_t>((IndexAt(x, y, colors) << 4) | (line[x / 2] & 0x0F))
+                    : static_cast<uint8_t>((line[x / 2] & 0xF0) | IndexAt(x, y, colors));
             break;
           case kBuffer8Bit:
             line[x] = IndexAt(x, y, colors);
             break;
           case kBuffer555: {
-            const uint16_t v = static_cast<uint16_t>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
+            const uint16_t v =
+                static_cast<uint16_t>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
             line[2 * x] = static_cast<uint8_t>(v);
             line[2 * x + 1] = static_cast<uint8_t>(v >> 8);
             break;
@@ -191,9 +204,10 @@ class FakeDocument final : public IDocumentSource {
             line[4 * x + 3] = request->transparencyMode == 4 ? c.a : 255;
             break;
           case kBufferBGRA64: {
-            const uint16_t v[4] = {static_cast<uint16_t>(c.b * 257 ^ (x & 1)), static_cast<uint16_t>(c.g * 257),
-                                   static_cast<uint16_t>(c.r * 257 ^ (y & 1)),
-                                   static_cast<uint16_t>(request->transparencyMode == 4 ? c.a * 257 : 65535)};
+            const uint16_t v[4] = {
+                static_cast<uint16_t>(c.b * 257 ^ (x & 1)), static_cast<uint16_t>(c.g * 257),
+                static_cast<uint16_t>(c.r * 257 ^ (y & 1)),
+                static_cast<uint16_t>(request->transparencyMode == 4 ? c.a * 257 : 65535)};
             for (int k = 0; k < 4; ++k) {
               line[8 * x + 2 * k] = static_cast<uint8_t>(v[k]);
               line[8 * x + 2 * k + 1] = static_cast<uint8_t>(v[k] >> 8);
@@ -211,7 +225,8 @@ class FakeDocument final : public IDocumentSource {
   HRESULT MakePalette(PaletteRecord* palette, PaletteRequest* request) override {
     calls.push_back("MakePalette");
     paletteRequests.push_back(*request);
-    const int used = std::min({request->colorCount > 0 ? request->colorCount : 256, palette->capacity, 256});
+    const int used =
+        std::min({request->colorCount > 0 ? request->colorCount : 256, palette->capacity, 256});
     for (int i = 0; i < used; ++i) PaletteEntry(i, palette->entries[i]);
     palette->used = used;
     return paletteResult;
@@ -256,7 +271,8 @@ struct Imported {
   bool guardIntact = true;
 };
 
-inline Imported Import(uint8_t importer, const std::string& path, IProgressSink* progress = nullptr) {
+inline Imported Import(uint8_t importer, const std::string& path,
+                       IProgressSink* progress = nullptr) {
   Imported result;
   ComPtr<IBitmapImportFilter> filter = NewImporter(importer);
   if (!filter) return result;

@@ -85,7 +85,8 @@ TEST_P(FixtureSweep, DecodesOrRefusesCleanly) {
     const bool tooLarge = in.info == S_OK && in.pixels.empty();
     switch (Expected(c.importer, file)) {
       case Expect::kDecodes:
-        EXPECT_TRUE(ok) << file << ": open " << in.open << ", info " << in.info << ", read " << in.read;
+        EXPECT_TRUE(ok) << file << ": open " << in.open << ", info " << in.info << ", read "
+                        << in.read;
         break;
       case Expect::kFails:
         EXPECT_FALSE(ok && !tooLarge) << file << " should be refused";
@@ -100,18 +101,19 @@ TEST_P(FixtureSweep, DecodesOrRefusesCleanly) {
   EXPECT_GT(decoded + refused, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fixtures, FixtureSweep,
-    testing::Values(SweepCase{"bmp_files_as_bmp", kBmpImport, "bmp"},
-                    SweepCase{"png_files_as_bmp", kBmpImport, "png"},
-                    SweepCase{"jpeg_files_as_bmp", kBmpImport, "jpeg"},
-                    SweepCase{"png_files_as_png", kPngImport, "png"},
-                    SweepCase{"bmp_files_as_png", kPngImport, "bmp"},
-                    SweepCase{"jpeg_files_as_png", kPngImport, "jpeg"},
-                    SweepCase{"jpeg_files_as_jpeg", kJpgImport, "jpeg"},
-                    SweepCase{"bmp_files_as_jpeg", kJpgImport, "bmp"},
-                    SweepCase{"png_files_as_jpeg", kJpgImport, "png"}),
-    [](const testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSweep,
+                         testing::Values(SweepCase{"bmp_files_as_bmp", kBmpImport, "bmp"},
+                                         SweepCase{"png_files_as_bmp", kBmpImport, "png"},
+                                         SweepCase{"jpeg_files_as_bmp", kBmpImport, "jpeg"},
+                                         SweepCase{"png_files_as_png", kPngImport, "png"},
+                                         SweepCase{"bmp_files_as_png", kPngImport, "bmp"},
+                                         SweepCase{"jpeg_files_as_png", kPngImport, "jpeg"},
+                                         SweepCase{"jpeg_files_as_jpeg", kJpgImport, "jpeg"},
+                                         SweepCase{"bmp_files_as_jpeg", kJpgImport, "bmp"},
+                                         SweepCase{"png_files_as_jpeg", kJpgImport, "png"}),
+                         [](const testing::TestParamInfo<SweepCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A folder named like a picture is refused by every importer.
 TEST(FixtureSweepExtra, FolderNamedLikeAPicture) {

@@ -9,7 +9,9 @@ namespace {
 
 const std::string kFixtures = "../shared/fixtures/jpeg/";
 
-bool HaveFixtures() { return std::filesystem::exists(kFixtures); }
+bool HaveFixtures() {
+  return std::filesystem::exists(kFixtures);
+}
 
 // The first start-of-frame marker: its code and component count.
 struct Frame {
@@ -79,11 +81,12 @@ TEST_F(JpegFilter, QualityComesFromTheRegistry) {
     GTEST_SKIP() << "the module was loaded before this test (run it in its own process)";
   }
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Talix\\Kelvane_Main\\Tools\\Import.JPG", 0,
-                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Talix\\Kelvane_Main\\Tools\\Import.JPG",
+                            0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   DWORD quality = 90;
-  ASSERT_EQ(RegSetValueExA(key, "DefaultQuality", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&quality), 4),
+  ASSERT_EQ(RegSetValueExA(key, "DefaultQuality", 0, REG_DWORD,
+                           reinterpret_cast<const BYTE*>(&quality), 4),
             ERROR_SUCCESS);
   RegCloseKey(key);
   FakeDocument document(4, 4);

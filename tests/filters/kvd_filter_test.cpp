@@ -17,7 +17,8 @@ std::vector<Entry> Directory(const std::vector<uint8_t>& b) {
   const uint64_t at = Le32(b, 56) | (uint64_t{Le32(b, 60)} << 32);
   for (uint64_t i = 0; i < count; ++i) {
     const size_t e = static_cast<size_t>(at + 20 * i);
-    entries.push_back({Le32(b, e), Le32(b, e + 4), Le32(b, e + 8) | (uint64_t{Le32(b, e + 12)} << 32), b[e + 18]});
+    entries.push_back({Le32(b, e), Le32(b, e + 4),
+                       Le32(b, e + 8) | (uint64_t{Le32(b, e + 12)} << 32), b[e + 18]});
   }
   return entries;
 }
@@ -174,7 +175,8 @@ TEST_F(KvdFilter, FramesAndLayersRoundTrip) {
       std::vector<uint8_t> buffer(800 + 16, 0xBD);
       FakeProgress progress;
       ASSERT_EQ(importer->ReadFrame(&progress, f, j, buffer.data(), 800, nullptr), S_OK);
-      EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 800, document.rendered[f * 2 + j].begin()))
+      EXPECT_TRUE(
+          std::equal(buffer.begin(), buffer.begin() + 800, document.rendered[f * 2 + j].begin()))
           << f << "/" << j;
       EXPECT_EQ(buffer[800], 0xBD);
       EXPECT_EQ(progress.script.fractions, (std::vector<float>{1.0f}));

@@ -19,7 +19,8 @@ inline uint32_t Crc32(const uint8_t* data, size_t size, uint32_t crc = 0) {
 
 class PngBuilder {
  public:
-  PngBuilder(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t interlace = 0)
+  PngBuilder(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType,
+             uint8_t interlace = 0)
       : bytes_{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'} {
     std::vector<uint8_t> ihdr;
     Put32(ihdr, width);
@@ -51,7 +52,8 @@ class PngBuilder {
       z.push_back(static_cast<uint8_t>(n >> 8));
       z.push_back(static_cast<uint8_t>(~n));
       z.push_back(static_cast<uint8_t>(~n >> 8));
-      z.insert(z.end(), raw.begin() + static_cast<long>(at), raw.begin() + static_cast<long>(at + n));
+      z.insert(z.end(), raw.begin() + static_cast<long>(at),
+               raw.begin() + static_cast<long>(at + n));
       at += n;
     } while (at < raw.size());
     uint32_t a = 1, b = 0;
@@ -79,8 +81,10 @@ class PngBuilder {
 inline std::vector<uint8_t> FindChunk(const std::vector<uint8_t>& png, const std::string& type) {
   size_t at = 8;
   while (at + 12 <= png.size()) {
-    const uint32_t length = (uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
-    if (std::string(png.begin() + static_cast<long>(at + 4), png.begin() + static_cast<long>(at + 8)) == type) {
+    const uint32_t length =
+        (uint32_t{png[at]} << 24) | (png[at + 1] << 16) | (png[at + 2] << 8) | png[at + 3];
+    if (std::string(png.begin() + static_cast<long>(at + 4),
+                    png.begin() + static_cast<long>(at + 8)) == type) {
       return std::vector<uint8_t>(png.begin() + static_cast<long>(at + 8),
                                   png.begin() + static_cast<long>(at + 8 + length));
     }

@@ -10,7 +10,8 @@ namespace {
 std::vector<uint8_t> Plte(int entries) {
   std::vector<uint8_t> p;
   for (int i = 0; i < entries; ++i) {
-    p.insert(p.end(), {static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(128)});
+    p.insert(p.end(),
+             {static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i * 5), static_cast<uint8_t>(128)});
   }
   return p;
 }
@@ -46,10 +47,8 @@ class PngFilter : public testing::Test {
 };
 
 TEST_F(PngFilter, PaletteOf17Entries) {
-  std::vector<uint8_t> png = PngBuilder(4, 2, 8, 3)
-                                 .Chunk("PLTE", Plte(17))
-                                 .Image({{0, 1, 16, 2}, {3, 4, 5, 6}})
-                                 .Finish();
+  std::vector<uint8_t> png =
+      PngBuilder(4, 2, 8, 3).Chunk("PLTE", Plte(17)).Image({{0, 1, 16, 2}, {3, 4, 5, 6}}).Finish();
   const std::string path = Store(png);
   std::vector<SettingValue> s;
   DocumentInfo info = Describe(path, &s);
@@ -63,8 +62,10 @@ TEST_F(PngFilter, PaletteOf17Entries) {
   ASSERT_EQ(in.read, S_OK);
   EXPECT_TRUE(in.guardIntact);
   // Bottom-up: the file's first row is the buffer's last.
-  EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin(), in.pixels.begin() + 4), (std::vector<uint8_t>{3, 4, 5, 6}));
-  EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin() + 4, in.pixels.begin() + 8), (std::vector<uint8_t>{0, 1, 16, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin(), in.pixels.begin() + 4),
+            (std::vector<uint8_t>{3, 4, 5, 6}));
+  EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin() + 4, in.pixels.begin() + 8),
+            (std::vector<uint8_t>{0, 1, 16, 2}));
   EXPECT_EQ(std::vector<uint8_t>(in.palette.begin() + 4 * 16, in.palette.begin() + 4 * 18),
             (std::vector<uint8_t>{128, 80, 48, 255, 0, 0, 0, 255}));
 }
@@ -91,7 +92,9 @@ TEST_F(PngFilter, Resolution) {
     std::vector<uint8_t> phys;
     int32_t dpiX, dpiY;
   };
-  const Row rows[] = {{Phys(3780, 2835, 1), 96, 72}, {Phys(3780, 3780, 0), 75, 75}, {{}, 75, 75},
+  const Row rows[] = {{Phys(3780, 2835, 1), 96, 72},
+                      {Phys(3780, 3780, 0), 75, 75},
+                      {{}, 75, 75},
                       {Phys(10, 3780, 1), 75, 96}};
   for (const Row& r : rows) {
     PngBuilder b(3, 1, 8, 2);
@@ -135,18 +138,29 @@ TEST_F(PngFilter, GrayFiles) {
       {"gray8_trns", 8, {0, 200}, {7, 200}, 8, {7, 7, 7, 255, 200, 200, 200, 0}},
       {"gray4", 4, {}, {0x3F}, 7, {51, 51, 51, 255, 255, 255}},
       {"gray2_trns", 2, {0, 1}, {0x60}, 8, {85, 85, 85, 0, 170, 170, 170, 255}},
-      {"gray16_trns", 16, {0x12, 0x34}, {0x12, 0x34, 0xAB, 0xCD}, 9,
+      {"gray16_trns",
+       16,
+       {0x12, 0x34},
+       {0x12, 0x34, 0xAB, 0xCD},
+       9,
        {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0, 0, 0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0xFF, 0xFF}},
-      {"gray16", 16, {}, {0x12, 0x34, 0xAB, 0xCD}, 9,
-       {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xFF, 0xFF, 0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0xFF, 0xFF}},
+      {"gray16",
+       16,
+       {},
+       {0x12, 0x34, 0xAB, 0xCD},
+       9,
+       {0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xFF, 0xFF, 0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0xFF,
+        0xFF}},
   };
   for (const Row& r : rows) {
     PngBuilder b(2, 1, r.depth, 0);
     if (!r.trns.empty()) b.Chunk("tRNS", r.trns);
-    Imported in = Import(kPngImport, Store(b.Image({r.row}).Finish(), std::string(r.name) + ".png"));
+    Imported in =
+        Import(kPngImport, Store(b.Image({r.row}).Finish(), std::string(r.name) + ".png"));
     ASSERT_EQ(in.read, S_OK) << r.name;
     EXPECT_EQ(in.document.format, r.format) << r.name;
-    EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin(), in.pixels.begin() + static_cast<long>(r.expected.size())),
+    EXPECT_EQ(std::vector<uint8_t>(in.pixels.begin(),
+                                   in.pixels.begin() + static_cast<long>(r.expected.size())),
               r.expected)
         << r.name;
     EXPECT_TRUE(in.guardIntact);
@@ -187,7 +201,8 @@ TEST_F(PngFilter, GammaIsAppliedUnlessTheHostDeclines) {
     if (!r.gama.empty()) rgb.Chunk("gAMA", r.gama);
     FakeProgress progress;
     progress.options = r.options;
-    Imported in = Import(kPngImport, Store(rgb.Image({{128, 128, 128}}).Finish(), "rgb.png"), &progress);
+    Imported in =
+        Import(kPngImport, Store(rgb.Image({{128, 128, 128}}).Finish(), "rgb.png"), &progress);
     ASSERT_EQ(in.read, S_OK);
     EXPECT_TRUE(progress.optionsAsked);
     EXPECT_NEAR(in.pixels[0], r.expected, 1) << r.options;
@@ -225,8 +240,10 @@ std::vector<uint8_t> ExportPng(FakeDocument& document, const std::string& path, 
   std::u16string wide = Wide(path);
   EXPECT_EQ(exporter->Open(&document, wide.c_str()), S_OK);
   HRESULT hr = exporter->Write(&document);
-  if (result) *result = hr;
-  else EXPECT_EQ(hr, S_OK);
+  if (result)
+    *result = hr;
+  else
+    EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(exporter->Close(), S_OK);
   return ReadBytes(path);
 }
@@ -248,7 +265,8 @@ TEST_F(PngFilter, InterlacedFilesGoThroughSevenPasses) {
   for (size_t i = 1; i < progress.script.fractions.size(); ++i) {
     EXPECT_LT(progress.script.fractions[i - 1], progress.script.fractions[i]);
   }
-  EXPECT_EQ(in.pixels, std::vector<uint8_t>(document.rendered[0].begin(), document.rendered[0].end()));
+  EXPECT_EQ(in.pixels,
+            std::vector<uint8_t>(document.rendered[0].begin(), document.rendered[0].end()));
   std::vector<uint8_t> plain = ExportPng(document, dir_.file("plain.png"), 8, 0);
   EXPECT_EQ(FindChunk(plain, "IHDR")[12], 0);
 }
