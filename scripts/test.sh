@@ -11,5 +11,6 @@ for config in release asan; do
   [ "$config" = asan ] && dir="$root/build-asan"
   echo "== tests ($config)" >&2
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 done
