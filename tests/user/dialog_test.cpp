@@ -1,6 +1,8 @@
 // Dialogs from templates and the controls on them, driven through the input helpers.
 #include <gtest/gtest.h>
 
+#include "support/run_command.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -377,9 +379,8 @@ TEST_F(Fixture, RenderedPageShowsTextAndControls) {
     MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
     EXPECT_TRUE(Differs(px, w, r, face)) << id;
   }
-  std::string path = std::string(KELV_SOURCE_DIR) + "/build-user-page.png";
-  if (const char* dir = std::getenv("TEST_TMPDIR")) path = std::string(dir) + "/page.png";
-  path = "/tmp/kelv_user_page.png";
+  kelv::test::TempDir dir;
+  const std::string path = dir.file("page.png");
   ASSERT_TRUE(KelvWritePng(path.c_str(), px.data(), w, h));
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_TRUE(f);

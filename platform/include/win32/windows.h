@@ -2,8 +2,10 @@
 #pragma once
 
 #include "win32/com.h"
+#include "win32/commctrl.h"
 #include "win32/crt.h"
 #include "win32/gdi.h"
+#include "win32/gdi_text.h"
 #include "win32/kernel.h"
 #include "win32/registry.h"
 #include "win32/resources.h"
