@@ -39,10 +39,14 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {"bmp_24", "bmp", 7, {}},         {"bmp_8", "bmp", 2, {}},
-    {"bmp_8_rle", "bmp", 2, {"8=1"}}, {"png_rgba", "png", 8, {}},
-    {"png_rgb", "png", 7, {}},        {"png_palette", "png", 2, {}},
-    {"png_64", "png", 9, {}},         {"jpg_q75", "jpg", -1, {}},
+    {"bmp_24", "bmp", 7, {}},
+    {"bmp_8", "bmp", 2, {}},
+    {"bmp_8_rle", "bmp", 2, {"8=1"}},
+    {"png_rgba", "png", 8, {}},
+    {"png_rgb", "png", 7, {}},
+    {"png_palette", "png", 2, {}},
+    {"png_64", "png", 9, {}},
+    {"jpg_q75", "jpg", -1, {}},
     {"jpg_q90_progressive", "jpg", -1, {"8=90", "9=1"}},
     {"kvd", "kvd", -1, {}},
 };

@@ -33,7 +33,8 @@ int ConvertCommand(Args args) {
   if (!error.empty()) return Fail(error);
   if (TakeOption(args, "--format", value, error)) {
     int32_t format = 0;
-    if (!ParseFormat(value, format)) return Fail("--format needs a buffer format number, not '" + value + "'");
+    if (!ParseFormat(value, format))
+      return Fail("--format needs a buffer format number, not '" + value + "'");
     options.format = format;
   }
   if (!error.empty()) return Fail(error);
@@ -52,7 +53,8 @@ int ConvertCommand(Args args) {
   options.progress = &progress;
   host::ConvertReport report;
   status = host::ConvertFile(args[0], args[1], options, report);
-  for (const std::string& note : report.notes) std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
+  for (const std::string& note : report.notes)
+    std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
   if (!status.ok) {
     if (progress.cancelled()) {
       Fail("cancelled; " + args[1] + " was not written");

@@ -84,8 +84,9 @@ void Compare(const host::Image& expected, const host::Image& actual, double& max
     const Pixel64& e = expected.pixels[i];
     const Pixel64& a = actual.pixels[i];
     const bool clear = e.alpha == 0 && a.alpha == 0;
-    const int d[4] = {clear ? 0 : std::abs(e.blue - a.blue), clear ? 0 : std::abs(e.green - a.green),
-                      clear ? 0 : std::abs(e.red - a.red), std::abs(e.alpha - a.alpha)};
+    const int d[4] = {clear ? 0 : std::abs(e.blue - a.blue),
+                      clear ? 0 : std::abs(e.green - a.green), clear ? 0 : std::abs(e.red - a.red),
+                      std::abs(e.alpha - a.alpha)};
     for (int c : d) {
       maxError = std::max(maxError, c / 257.0);
       sum += c / 257.0;
@@ -122,14 +123,15 @@ bool RoundTrip(const std::string& folder, std::string& error) {
     if (!host::WritePngImage(path + ".png", reading, error)) return false;
 
     const int32_t format = host::IntegerSetting(report.exportSettings, host::kSettingFormat, -1);
-    const int32_t mode = host::IntegerSetting(report.exportSettings, host::kSettingTransparencyMode, 1);
+    const int32_t mode =
+        host::IntegerSetting(report.exportSettings, host::kSettingTransparencyMode, 1);
     host::Image expected = picture;
     for (Pixel64& p : expected.pixels) {
       p = host::PrepareForMode(p, host::IsTransparencyMode(mode) ? mode : 1, document.background);
     }
     double maxError = 0, meanError = 0;
     Compare(expected, reading, maxError, meanError);
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     char line[256];
     std::snprintf(line, sizeof(line), "%-30s %8lld  %6d  %4d  %9.1f  %10.2f  %s\n", v.file,

@@ -25,13 +25,20 @@ std::string Millimetres(int64_t nanometres) {
 
 const char* SettingTypeName(int32_t type) {
   switch (type) {
-    case kSettingEmpty: return "empty";
-    case kSettingInteger: return "integer";
-    case kSettingSixIntegers: return "six integers";
-    case kSettingReal: return "real";
-    case kSettingBytes: return "bytes";
-    case kSettingText: return "text";
-    default: return "unknown";
+    case kSettingEmpty:
+      return "empty";
+    case kSettingInteger:
+      return "integer";
+    case kSettingSixIntegers:
+      return "six integers";
+    case kSettingReal:
+      return "real";
+    case kSettingBytes:
+      return "bytes";
+    case kSettingText:
+      return "text";
+    default:
+      return "unknown";
   }
 }
 
@@ -135,15 +142,16 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   add("Import filter", x.filter.name + " (" + x.filter.registration.progId + ")");
   add("Document class", std::to_string(x.documentClass) +
                             (x.documentClass == 2 ? " (animation or movie)" : " (single picture)"));
-  add("Buffer format", std::to_string(i.format) + " (" + std::to_string(BufferFormatBits(i.format)) +
-                           " bits per pixel)");
+  add("Buffer format", std::to_string(i.format) + " (" +
+                           std::to_string(BufferFormatBits(i.format)) + " bits per pixel)");
   add("Size", std::to_string(i.width) + " x " + std::to_string(i.height) + " pixels");
   add("Stride", std::to_string(i.stride) + " bytes");
   add("Frames", std::to_string(i.frameCount) + " (first " + std::to_string(i.firstFrame) + ")");
   add("Layers", std::to_string(i.layerCount));
   add("Palette colours", std::to_string(i.paletteColors));
   add("Resolution", std::to_string(i.dpiX) + " x " + std::to_string(i.dpiY) + " dpi");
-  add("Physical size", Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
+  add("Physical size",
+      Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
   add("Frame duration", std::to_string(i.frameDuration) + " ns");
   add("Flags", Hex(static_cast<uint32_t>(i.flags)));
   add("Counterpart", x.counterpart.empty() ? "none" : x.counterpart);
@@ -164,7 +172,8 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   text += "Settings:\n";
   for (uint32_t s = 0; s < x.settings.size(); ++s) {
     const SettingValue& v = x.settings[s];
-    std::string line = "  " + std::to_string(s) + " " + SettingName(s) + ": " + SettingTypeName(v.type);
+    std::string line =
+        "  " + std::to_string(s) + " " + SettingName(s) + ": " + SettingTypeName(v.type);
     if (v.type != kSettingEmpty) line += " " + ValueText(v);
     std::string bounds = Bounds(v);
     if (!bounds.empty()) line += " (" + bounds + ")";
@@ -218,8 +227,9 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     json.BeginObject();
     json.Key("name").String(kelv::WideToUtf8(p.name));
     json.Key("fields").BeginArray();
-    for (int64_t v : {int64_t{p.field80}, int64_t{p.field84}, int64_t{p.field88}, int64_t{p.field90},
-                      int64_t{p.field94}, int64_t{p.field98}, int64_t{p.field100}}) {
+    for (int64_t v :
+         {int64_t{p.field80}, int64_t{p.field84}, int64_t{p.field88}, int64_t{p.field90},
+          int64_t{p.field94}, int64_t{p.field98}, int64_t{p.field100}}) {
       json.Number(v);
     }
     json.EndArray();
@@ -269,8 +279,9 @@ int InspectCommand(Args args) {
   Inspection inspection;
   status = Inspect(args[0], inspection);
   if (!status.ok) return Fail(status.message);
-  std::fputs((json ? InspectionJson(args[0], inspection) : InspectionText(args[0], inspection)).c_str(),
-             stdout);
+  std::fputs(
+      (json ? InspectionJson(args[0], inspection) : InspectionText(args[0], inspection)).c_str(),
+      stdout);
   return 0;
 }
 

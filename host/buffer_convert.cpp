@@ -8,7 +8,9 @@
 namespace kelv::host {
 namespace {
 
-uint16_t Read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Read16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 void Write16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v & 0xFF);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -16,18 +18,22 @@ void Write16(uint8_t* p, uint16_t v) {
 
 // 5-bit channel to 16 bits through the 8-bit value v * 255 / 31 (rounded), so that 31
 // is full white and the 8-bit reading matches the usual one.
-uint16_t Widen5(uint32_t v) { return Widen(static_cast<uint8_t>((v * 255 + 15) / 31)); }
-uint32_t Narrow5(uint16_t v) { return (uint32_t{v} * 31 + 32767) / 65535; }
+uint16_t Widen5(uint32_t v) {
+  return Widen(static_cast<uint8_t>((v * 255 + 15) / 31));
+}
+uint32_t Narrow5(uint16_t v) {
+  return (uint32_t{v} * 31 + 32767) / 65535;
+}
 
 // Rec. 601 luma weights, the usual gray of a colour picture.
 uint16_t Luma(const Pixel64& p) {
-  return static_cast<uint16_t>((uint64_t{p.red} * 299 + uint64_t{p.green} * 587 +
-                                uint64_t{p.blue} * 114 + 500) / 1000);
+  return static_cast<uint16_t>(
+      (uint64_t{p.red} * 299 + uint64_t{p.green} * 587 + uint64_t{p.blue} * 114 + 500) / 1000);
 }
 
 uint16_t Flatten(uint16_t colour, uint16_t alpha, uint16_t background) {
-  return static_cast<uint16_t>((uint32_t{colour} * alpha + uint32_t{background} * (65535u - alpha) +
-                                32767u) / 65535u);
+  return static_cast<uint16_t>(
+      (uint32_t{colour} * alpha + uint32_t{background} * (65535u - alpha) + 32767u) / 65535u);
 }
 
 uint32_t Pack(const PaletteEntry& e) {
@@ -43,7 +49,8 @@ Pixel64 FromEntry(const PaletteEntry& e) {
 
 Status FrameBuffer::Allocate(int32_t newFormat, int32_t newWidth, int32_t newHeight) {
   if (!IsHostFormat(newFormat)) {
-    return Status::Error("buffer format " + std::to_string(newFormat) + " is not one the host reads");
+    return Status::Error("buffer format " + std::to_string(newFormat) +
+                         " is not one the host reads");
   }
   if (newWidth <= 0 || newHeight <= 0) {
     return Status::Error("unusable picture size " + std::to_string(newWidth) + " x " +
@@ -84,10 +91,18 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& o
     Pixel64* dst = &out.at(0, y);
     for (int32_t x = 0; x < w; ++x) {
       switch (buffer.format) {
-        case kBuffer1Bit: dst[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1); break;
-        case kBuffer4Bit: dst[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)); break;
-        case kBuffer8Bit: dst[x] = entry(row[x]); break;
-        case kBuffer16BitIndexed: dst[x] = entry(Read16(row + 2 * x)); break;
+        case kBuffer1Bit:
+          dst[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
+          break;
+        case kBuffer4Bit:
+          dst[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+          break;
+        case kBuffer8Bit:
+          dst[x] = entry(row[x]);
+          break;
+        case kBuffer16BitIndexed:
+          dst[x] = entry(Read16(row + 2 * x));
+          break;
         case kBufferGray8: {
           uint16_t g = Widen(row[x]);
           dst[x] = Pixel64{g, g, g, 65535};
@@ -154,8 +169,9 @@ PaletteMatcher::PaletteMatcher(const PaletteEntry* entries, int32_t count)
   }
   byGreen_.resize(static_cast<size_t>(std::max(count_, 0)));
   for (int32_t i = 0; i < count_; ++i) byGreen_[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
-  std::stable_sort(byGreen_.begin(), byGreen_.end(),
-                   [this](uint32_t a, uint32_t b) { return entries_[a].green < entries_[b].green; });
+  std::stable_sort(byGreen_.begin(), byGreen_.end(), [this](uint32_t a, uint32_t b) {
+    return entries_[a].green < entries_[b].green;
+  });
 }
 
 uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
@@ -168,7 +184,8 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   // Fibonacci hashing spreads neighbouring colours over the table.
   size_t slot = static_cast<size_t>((key * 0x9E3779B1u) >> 14) & (kSlots - 1);
   for (; cache_[slot] & kUsed; slot = (slot + 1) & (kSlots - 1)) {
-    if (static_cast<uint32_t>(cache_[slot] >> 16) == key) return static_cast<uint32_t>(cache_[slot] & 0xFFFF);
+    if (static_cast<uint32_t>(cache_[slot] >> 16) == key)
+      return static_cast<uint32_t>(cache_[slot] & 0xFFFF);
   }
   // Green weighs most and blue least to the eye; alpha as much as green.
   auto distance = [&](const PaletteEntry& e) {
@@ -223,11 +240,11 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   return best;
 }
 
-Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer,
-                   size_t size) {
+Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer, size_t size) {
   const int32_t format = request.format;
   if (!IsHostFormat(format)) {
-    return Status::Error("buffer format " + std::to_string(format) + " is not one the host renders");
+    return Status::Error("buffer format " + std::to_string(format) +
+                         " is not one the host renders");
   }
   if (!IsTransparencyMode(request.transparencyMode)) {
     return Status::Error("transparency mode " + std::to_string(request.transparencyMode) +
@@ -251,7 +268,8 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
   }
   PaletteMatcher matcher(request.palette, usable);
   // Alpha is kept only where the format has a channel for it.
-  const bool keepsAlpha = format == kBufferBGRA32 || format == kBufferBGRA64 || IsIndexedFormat(format);
+  const bool keepsAlpha =
+      format == kBufferBGRA32 || format == kBufferBGRA64 || IsIndexedFormat(format);
   const int32_t mode = keepsAlpha ? request.transparencyMode : 1;
 
   for (int32_t y = 0; y < h; ++y) {
@@ -262,22 +280,29 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
       const Pixel64 p = PrepareForMode(src[x], mode, request.background);
       switch (format) {
         case kBuffer1Bit:
-          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | ((matcher.Match(ToEntry(p)) & 1) << (7 - (x & 7))));
+          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] |
+                                             ((matcher.Match(ToEntry(p)) & 1) << (7 - (x & 7))));
           break;
         case kBuffer4Bit: {
           uint32_t index = matcher.Match(ToEntry(p)) & 15;
           row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | ((x & 1) ? index : index << 4));
           break;
         }
-        case kBuffer8Bit: row[x] = static_cast<uint8_t>(matcher.Match(ToEntry(p))); break;
+        case kBuffer8Bit:
+          row[x] = static_cast<uint8_t>(matcher.Match(ToEntry(p)));
+          break;
         case kBuffer16BitIndexed:
           Write16(row + 2 * x, static_cast<uint16_t>(matcher.Match(ToEntry(p))));
           break;
-        case kBufferGray8: row[x] = Narrow(Luma(p)); break;
-        case kBuffer16Bit: Write16(row + 2 * x, Luma(p)); break;
+        case kBufferGray8:
+          row[x] = Narrow(Luma(p));
+          break;
+        case kBuffer16Bit:
+          Write16(row + 2 * x, Luma(p));
+          break;
         case kBuffer555:
-          Write16(row + 2 * x, static_cast<uint16_t>((Narrow5(p.red) << 10) | (Narrow5(p.green) << 5) |
-                                                     Narrow5(p.blue)));
+          Write16(row + 2 * x, static_cast<uint16_t>((Narrow5(p.red) << 10) |
+                                                     (Narrow5(p.green) << 5) | Narrow5(p.blue)));
           break;
         case kBufferBGR24: {
           uint8_t* d = row + 3 * x;

@@ -27,9 +27,13 @@ constexpr uint64_t kMaxFrameBytes = uint64_t{1} << 30;
 constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
 // Formats 0 to 3 hold palette indices.
-constexpr bool IsIndexedFormat(int32_t format) { return format >= 0 && format <= 3; }
+constexpr bool IsIndexedFormat(int32_t format) {
+  return format >= 0 && format <= 3;
+}
 // The formats the host converts: 0 to 9 (10 and 11 are not used by file filters).
-constexpr bool IsHostFormat(int32_t format) { return format >= 0 && format <= 9; }
+constexpr bool IsHostFormat(int32_t format) {
+  return format >= 0 && format <= 9;
+}
 // Palette size an indexed format can address: 2, 16, 256, 65,536.
 constexpr uint32_t AddressableColors(int32_t format) {
   return IsIndexedFormat(format) ? (1u << BufferFormatBits(format)) : 0u;
@@ -69,7 +73,9 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& o
 // 4 alpha kept (with the colour of transparent pixels). Modes 1 and 2 give opaque
 // pixels, and 0, 0, 0, 0 for the pixels mode 2 makes transparent.
 Pixel64 PrepareForMode(Pixel64 pixel, int32_t mode, Pixel64 background);
-constexpr bool IsTransparencyMode(int32_t mode) { return mode == 1 || mode == 2 || mode == 4; }
+constexpr bool IsTransparencyMode(int32_t mode) {
+  return mode == 1 || mode == 2 || mode == 4;
+}
 
 // The 8-bit palette key of a prepared pixel.
 inline PaletteEntry ToEntry(const Pixel64& p) {

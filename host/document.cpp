@@ -107,7 +107,8 @@ void CompositeOver(Image& bottom, const Image& top) {
 }
 
 Image Document::Composite(int32_t frame) const {
-  if (frame < 0 || frame >= frameCount() || frames[frame].layers.empty()) return Image(width, height);
+  if (frame < 0 || frame >= frameCount() || frames[frame].layers.empty())
+    return Image(width, height);
   const std::vector<Image>& stack = frames[frame].layers;
   Image result = stack[0];
   for (size_t l = 1; l < stack.size(); ++l) CompositeOver(result, stack[l]);

@@ -32,7 +32,9 @@ HRESULT DocumentSource::Progress(float fraction) {
   return progress_ ? progress_->Report(fraction) : S_OK;
 }
 
-HRESULT DocumentSource::GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) { return E_NOTIMPL; }
+HRESULT DocumentSource::GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) {
+  return E_NOTIMPL;
+}
 
 HRESULT DocumentSource::GetInfo(DocumentInfo* out) {
   if (!out) return Refuse("GetInfo without a record");
@@ -42,8 +44,8 @@ HRESULT DocumentSource::GetInfo(DocumentInfo* out) {
   info.firstFrame = d.firstFrame;
   info.frameCount = d.frameCount();
   info.layerCount = d.layerCount();
-  info.stride = static_cast<int32_t>(BufferStride(BufferFormatBits(info.format),
-                                                  static_cast<uint32_t>(std::max(d.width, 0))));
+  info.stride = static_cast<int32_t>(
+      BufferStride(BufferFormatBits(info.format), static_cast<uint32_t>(std::max(d.width, 0))));
   info.width = d.width;
   info.height = d.height;
   info.paletteColors = IsIndexedFormat(info.format) ? d.sourcePaletteColors : 0;
@@ -187,8 +189,8 @@ HRESULT DocumentSource::MakePalette(PaletteRecord* palette, PaletteRequest* requ
 namespace {
 
 constexpr const char* kCommonNames[kCommonSettingCount] = {
-    "Format",       "TransparencyMode", "ColorCount",   "LocalPalettes",
-    "HostPercent",  "PaletteOption",    "RenderOption", "RenderLevel"};
+    "Format",      "TransparencyMode", "ColorCount",   "LocalPalettes",
+    "HostPercent", "PaletteOption",    "RenderOption", "RenderLevel"};
 
 SettingValue IntegerRecord(int32_t value) {
   SettingValue v;
@@ -237,7 +239,8 @@ class DefaultsProbe final : public IFormatPageHost {
   HRESULT GetPageValues(int32_t, SettingValue* values) override {
     if (!values || !received) return E_FAIL;
     for (uint32_t i = 0; i < kCommonSettingCount; ++i) {
-      if (values[i].type == kSettingEmpty) std::memcpy(&values[i], &defaults[i], sizeof(SettingValue));
+      if (values[i].type == kSettingEmpty)
+        std::memcpy(&values[i], &defaults[i], sizeof(SettingValue));
     }
     return S_OK;
   }
@@ -282,7 +285,8 @@ std::string OfferedFormats(const uint32_t caps[12]) {
 std::string AllowedModes(uint32_t capability) {
   std::string text;
   for (int32_t mode : {1, 2, 4}) {
-    if (capability & static_cast<uint32_t>(mode)) text += (text.empty() ? "" : ", ") + std::to_string(mode);
+    if (capability & static_cast<uint32_t>(mode))
+      text += (text.empty() ? "" : ", ") + std::to_string(mode);
   }
   return text.empty() ? "none" : text;
 }
@@ -331,7 +335,8 @@ Status ReadExportSettings(IBitmapExportFilter* filter, SettingList& out) {
   }
   if (out.size() < kCommonSettingCount) return {};
   bool complete = true;
-  for (uint32_t i = 0; i < kCommonSettingCount; ++i) complete = complete && out[i].type != kSettingEmpty;
+  for (uint32_t i = 0; i < kCommonSettingCount; ++i)
+    complete = complete && out[i].type != kSettingEmpty;
   if (complete) return {};
 
   DefaultsProbe probe;
@@ -373,14 +378,15 @@ Status FitToCapabilities(SettingList& settings, const uint32_t caps[12], bool us
   const int32_t mode = IntegerSetting(settings, kSettingTransparencyMode, 0);
   if (!IsTransparencyMode(mode) || (capability & static_cast<uint32_t>(mode)) == 0) {
     if (userMode) {
-      return Status::Error(filterName + " does not allow transparency mode " + std::to_string(mode) +
-                           " with format " + std::to_string(format) + " (allowed: " +
-                           AllowedModes(capability) + ")");
+      return Status::Error(filterName + " does not allow transparency mode " +
+                           std::to_string(mode) + " with format " + std::to_string(format) +
+                           " (allowed: " + AllowedModes(capability) + ")");
     }
     settings = ReplaceInteger(settings, kSettingTransparencyMode, MostPreservingMode(capability));
   }
   if (IsIndexedFormat(format)) {
-    const int32_t addressable = static_cast<int32_t>(std::min<uint32_t>(AddressableColors(format), 256));
+    const int32_t addressable =
+        static_cast<int32_t>(std::min<uint32_t>(AddressableColors(format), 256));
     const int32_t colors = IntegerSetting(settings, kSettingColorCount, 0);
     if (colors <= 0 || colors > addressable) {
       settings = ReplaceInteger(settings, kSettingColorCount, addressable);
@@ -446,7 +452,8 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   HRESULT hr = filter->Open(&source, reinterpret_cast<LPCWSTR>(wide.c_str()));
   if (IsFilterFailure(hr)) {
     filter->Close();
-    return discard(path + ": " + filterName + " cannot create the file (" + FilterStatusText(hr) + ")");
+    return discard(path + ": " + filterName + " cannot create the file (" + FilterStatusText(hr) +
+                   ")");
   }
   hr = filter->Write(&source);
   if (IsFilterFailure(hr)) {
@@ -457,7 +464,8 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   }
   hr = filter->Close();
   if (IsFilterFailure(hr)) {
-    return discard(path + ": " + filterName + " cannot finish the file (" + FilterStatusText(hr) + ")");
+    return discard(path + ": " + filterName + " cannot finish the file (" + FilterStatusText(hr) +
+                   ")");
   }
   if (stat(temporary.c_str(), &st) != 0 || st.st_size == 0) {
     return discard(path + ": " + filterName + " wrote nothing");
@@ -473,7 +481,8 @@ Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& 
                           PluginDescription& description) {
   Status status = FindFileFilter(PluginKindName::kExport, path, description);
   if (!status.ok) return status;
-  HRESULT hr = CreatePlugin(description.registration.clsid, IID_IBitmapExportFilter, filter.put_void());
+  HRESULT hr =
+      CreatePlugin(description.registration.clsid, IID_IBitmapExportFilter, filter.put_void());
   if (FAILED(hr)) {
     return Status::Error("cannot create " + description.registration.progId + " (" +
                          FilterStatusText(hr) + ")");

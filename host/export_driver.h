@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include "host/apply_driver.h"
 #include "host/buffer_convert.h"
 #include "host/document.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
-#include "host/apply_driver.h"
 #include "server/host_interfaces.h"
 
 namespace kelv::host {

@@ -16,16 +16,16 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
   Status status = CreateExportFilter(path, filter, report.exporter);
   if (!status.ok) return status;
   const std::string& name = report.exporter.name;
-  report.counterparts = importCounterpart && *importCounterpart == report.exporter.registration.clsid;
+  report.counterparts =
+      importCounterpart && *importCounterpart == report.exporter.registration.clsid;
 
   SettingList own;
   status = ReadExportSettings(filter.get(), own);
   if (!status.ok) return status;
   uint32_t caps[12] = {};
   filter->GetCapabilities(caps);
-  const SettingList* carried = report.counterparts && imported && imported->size() == own.size()
-                                   ? imported
-                                   : nullptr;
+  const SettingList* carried =
+      report.counterparts && imported && imported->size() == own.size() ? imported : nullptr;
   if (report.counterparts && !carried && imported) {
     report.notes.push_back("the settings of " + report.importer.name + " (" +
                            std::to_string(imported->size()) + ") do not fit " + name + " (" +

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "host/apply_driver.h"
 #include "host/document.h"
 #include "host/import_driver.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
-#include "host/apply_driver.h"
 
 namespace kelv::host {
 

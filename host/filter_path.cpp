@@ -27,7 +27,9 @@ bool FilterCanTake(const std::string& path) {
          ansi.find('\0') == std::string::npos;
 }
 
-FilterPath::~FilterPath() { Remove(); }
+FilterPath::~FilterPath() {
+  Remove();
+}
 
 void FilterPath::Remove() {
   if (!link_.empty()) unlink(link_.c_str());
@@ -66,6 +68,8 @@ Status FilterPath::Prepare(const std::string& target) {
   return {};
 }
 
-std::u16string FilterPath::wide() const { return kelv::Utf8ToWide(path_); }
+std::u16string FilterPath::wide() const {
+  return kelv::Utf8ToWide(path_);
+}
 
 }  // namespace kelv::host

@@ -41,7 +41,8 @@ std::string FilterStatusText(HRESULT status) {
   char hex[16];
   std::snprintf(hex, sizeof(hex), "0x%08X", static_cast<unsigned>(status));
   for (const StatusName& entry : kNames) {
-    if (entry.value == static_cast<uint32_t>(status)) return std::string(entry.name) + " (" + hex + ")";
+    if (entry.value == static_cast<uint32_t>(status))
+      return std::string(entry.name) + " (" + hex + ")";
   }
   return std::string("status ") + hex;
 }

@@ -35,7 +35,9 @@ class ImportSession::ProgressSink final : public IProgressSink {
 
 ImportSession::ImportSession() : sink_(std::make_unique<ProgressSink>()) {}
 
-ImportSession::~ImportSession() { Close(); }
+ImportSession::~ImportSession() {
+  Close();
+}
 
 void ImportSession::Close() {
   // Some filters report a failure from Close even when all went well; nothing is lost
@@ -47,7 +49,8 @@ void ImportSession::Close() {
 
 Status ImportSession::Fail(const std::string& why, HRESULT status) const {
   if (options_.progress && options_.progress->cancelled()) return Status::Error("cancelled");
-  return Status::Error(path_ + ": " + why + " (" + filterName_ + ": " + FilterStatusText(status) + ")");
+  return Status::Error(path_ + ": " + why + " (" + filterName_ + ": " + FilterStatusText(status) +
+                       ")");
 }
 
 Status ImportSession::Open(IBitmapImportFilter* filter, const std::string& filterName,
@@ -171,17 +174,18 @@ Status ImportSession::ReadFrame(int32_t frame, int32_t layer, FrameBuffer& out) 
   if (IsIndexedFormat(info_.format)) {
     // Room for every colour the filter may write and every index a pixel can hold;
     // entries the file leaves out read as opaque black.
-    size_t entries = std::max<size_t>(static_cast<size_t>(info_.paletteColors),
-                                      AddressableColors(info_.format));
+    size_t entries =
+        std::max<size_t>(static_cast<size_t>(info_.paletteColors), AddressableColors(info_.format));
     out.palette.assign(entries, PaletteEntry{0, 0, 0, 255});
     palette = out.palette.data();
   }
   HRESULT hr = filter_->ReadFrame(sink_.get(), frame, layer, out.bytes.data(),
                                   static_cast<int32_t>(out.bytes.size()), palette);
   if (IsFilterFailure(hr)) {
-    std::string where = info_.frameCount > 1 || info_.layerCount > 1
-                            ? " in frame " + std::to_string(frame) + ", layer " + std::to_string(layer)
-                            : "";
+    std::string where =
+        info_.frameCount > 1 || info_.layerCount > 1
+            ? " in frame " + std::to_string(frame) + ", layer " + std::to_string(layer)
+            : "";
     return Fail("damaged or truncated pixel data" + where, hr);
   }
   return {};
@@ -283,9 +287,9 @@ Status FindFileFilter(PluginKindName kind, const std::string& path, PluginDescri
   }
   if (!known.empty()) known.pop_back();
   const char* direction = kind == PluginKindName::kImport ? "import" : "export";
-  std::string what = ext.empty() ? "has no extension to choose an " + std::string(direction) +
-                                       " filter by"
-                                 : ": no " + std::string(direction) + " filter for '." + ext + "'";
+  std::string what = ext.empty()
+                         ? "has no extension to choose an " + std::string(direction) + " filter by"
+                         : ": no " + std::string(direction) + " filter for '." + ext + "'";
   std::string separator = ext.empty() ? " " : "";
   return Status::Error(path + separator + what +
                        (known.empty() ? " (none is registered)" : " (known:" + known + ")"));
@@ -297,7 +301,8 @@ Status OpenImportFile(const std::string& path, const ImportOptions& options, Imp
   Status status = FindFileFilter(PluginKindName::kImport, path, description);
   if (!status.ok) return status;
   ComPtr<IBitmapImportFilter> filter;
-  HRESULT hr = CreatePlugin(description.registration.clsid, IID_IBitmapImportFilter, filter.put_void());
+  HRESULT hr =
+      CreatePlugin(description.registration.clsid, IID_IBitmapImportFilter, filter.put_void());
   if (FAILED(hr)) {
     return Status::Error("cannot create " + description.registration.progId + " (" +
                          FilterStatusText(hr) + ")");

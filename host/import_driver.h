@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "host/apply_driver.h"
 #include "host/buffer_convert.h"
 #include "host/com_ptr.h"
 #include "host/document.h"
 #include "host/filter_path.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
-#include "host/apply_driver.h"
 #include "server/host_interfaces.h"
 
 namespace kelv::host {

@@ -149,7 +149,8 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   std::vector<PaletteEntry> quantized;
   // With mode 2 the quantizer makes its own entry for the transparent pixels, in the
   // place of the one reserved here.
-  Status status = Quantize(images, reserveTransparent ? maxColors : room, mode, background, quantized);
+  Status status =
+      Quantize(images, reserveTransparent ? maxColors : room, mode, background, quantized);
   if (!status.ok) return status;
   for (PaletteEntry& e : quantized) {
     if (mode != 4) {

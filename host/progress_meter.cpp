@@ -30,13 +30,17 @@ void OnInterrupt(int) {
 ProgressMeter::ProgressMeter(std::string label, std::FILE* out)
     : label_(std::move(label)), out_(out) {}
 
-ProgressMeter::~ProgressMeter() { Finish(); }
+ProgressMeter::~ProgressMeter() {
+  Finish();
+}
 
 ProgressMeter ProgressMeter::ForTerminal(std::string label) {
   return ProgressMeter(std::move(label), isatty(STDERR_FILENO) ? stderr : nullptr);
 }
 
-bool ProgressMeter::InterruptRequested() { return gInterrupts > 0; }
+bool ProgressMeter::InterruptRequested() {
+  return gInterrupts > 0;
+}
 
 HRESULT ProgressMeter::Report(float fraction) {
   ++reports_;

@@ -15,8 +15,9 @@ Image TestPicture(int32_t w = 5, int32_t h = 3) {
   Image image(w, h);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
-      image.at(x, y) = Pixel64{Widen(static_cast<uint8_t>(40 * x)), Widen(static_cast<uint8_t>(80 * y)),
-                               Widen(static_cast<uint8_t>(255 - 30 * x)), 65535};
+      image.at(x, y) =
+          Pixel64{Widen(static_cast<uint8_t>(40 * x)), Widen(static_cast<uint8_t>(80 * y)),
+                  Widen(static_cast<uint8_t>(255 - 30 * x)), 65535};
     }
   }
   image.at(1, 1).alpha = 0;
@@ -24,15 +25,16 @@ Image TestPicture(int32_t w = 5, int32_t h = 3) {
   return image;
 }
 
-const PaletteEntry kFour[4] = {{0, 0, 0, 0}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 255, 255}};
+const PaletteEntry kFour[4] = {
+    {0, 0, 0, 0}, {0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 255, 255}};
 
 TEST(FrameBuffer, AllocatesPaddedStrideAndRefusesHugeOrOddFormats) {
   FrameBuffer b;
   struct Case {
     int32_t format, width;
     uint32_t stride;
-  } cases[] = {{0, 1, 4}, {0, 33, 8}, {1, 9, 8}, {2, 5, 8}, {3, 3, 8}, {4, 3, 4}, {5, 3, 8},
-               {6, 2, 4}, {7, 5, 16}, {8, 3, 12}, {9, 3, 24}};
+  } cases[] = {{0, 1, 4}, {0, 33, 8}, {1, 9, 8},  {2, 5, 8},  {3, 3, 8}, {4, 3, 4},
+               {5, 3, 8}, {6, 2, 4},  {7, 5, 16}, {8, 3, 12}, {9, 3, 24}};
   for (const Case& c : cases) {
     ASSERT_TRUE(b.Allocate(c.format, c.width, 2).ok);
     EXPECT_EQ(b.stride, c.stride) << "format " << c.format;
@@ -49,9 +51,9 @@ TEST(DecodeFrame, RowsAreBottomUpAndIndexedBitsMostSignificantFirst) {
   FrameBuffer b;
   ASSERT_TRUE(b.Allocate(kBuffer1Bit, 10, 2).ok);
   b.palette = {{0, 0, 0, 255}, {255, 255, 255, 255}};
-  b.bytes[0] = 0x80;        // memory row 0 = bottom row: first pixel white
+  b.bytes[0] = 0x80;  // memory row 0 = bottom row: first pixel white
   b.bytes[4] = 0x00;
-  b.bytes[5] = 0x40;        // top row: pixel 9 white
+  b.bytes[5] = 0x40;  // top row: pixel 9 white
   Image out;
   ASSERT_TRUE(DecodeFrame(b, out).ok);
   EXPECT_EQ(out.at(0, 1).red, 65535);
@@ -139,11 +141,11 @@ TEST(EncodeFrame, EveryFormatRoundTripsWithinItsPrecision) {
     int32_t mode;
     int tolerance;  // in 16-bit units, per channel
     bool alphaKept;
-  } cases[] = {{kBuffer1Bit, 2, 65535, true},  {kBuffer4Bit, 4, 65535, true},
-               {kBuffer8Bit, 4, 128, true},    {kBuffer16BitIndexed, 4, 128, true},
+  } cases[] = {{kBuffer1Bit, 2, 65535, true},   {kBuffer4Bit, 4, 65535, true},
+               {kBuffer8Bit, 4, 128, true},     {kBuffer16BitIndexed, 4, 128, true},
                {kBufferGray8, 1, 65535, false}, {kBuffer16Bit, 1, 65535, false},
-               {kBuffer555, 1, 2200, false},   {kBufferBGR24, 1, 128, false},
-               {kBufferBGRA32, 4, 128, true},  {kBufferBGRA64, 4, 0, true}};
+               {kBuffer555, 1, 2200, false},    {kBufferBGR24, 1, 128, false},
+               {kBufferBGRA32, 4, 128, true},   {kBufferBGRA64, 4, 0, true}};
   // A palette that holds every colour of the picture, for the indexed formats that can
   // address them all.
   std::vector<PaletteEntry> all;
@@ -166,18 +168,20 @@ TEST(EncodeFrame, EveryFormatRoundTripsWithinItsPrecision) {
       b.palette.assign(request.palette, request.palette + request.paletteCount);
     }
     ASSERT_TRUE(EncodeFrame(picture, request, b.bytes.data(), size).ok);
-    for (size_t i = size; i < b.bytes.size(); ++i) ASSERT_EQ(b.bytes[i], 0xBD) << "overrun at " << i;
+    for (size_t i = size; i < b.bytes.size(); ++i)
+      ASSERT_EQ(b.bytes[i], 0xBD) << "overrun at " << i;
     const uint32_t used = (BufferFormatBits(c.format) * picture.width + 7) / 8;
     for (int32_t row = 0; row < picture.height; ++row) {
-      for (uint32_t i = used; i < b.stride; ++i) EXPECT_EQ(b.bytes[row * b.stride + i], 0) << "padding";
+      for (uint32_t i = used; i < b.stride; ++i)
+        EXPECT_EQ(b.bytes[row * b.stride + i], 0) << "padding";
     }
     b.bytes.resize(size);
     Image back;
     ASSERT_TRUE(DecodeFrame(b, back).ok);
     if (c.tolerance >= 65535) continue;  // reduced formats: layout checked above
     for (size_t i = 0; i < picture.pixels.size(); ++i) {
-      const Pixel64 expected = PrepareForMode(picture.pixels[i], c.alphaKept ? c.mode : 1,
-                                              request.background);
+      const Pixel64 expected =
+          PrepareForMode(picture.pixels[i], c.alphaKept ? c.mode : 1, request.background);
       const Pixel64& actual = back.pixels[i];
       if (expected.alpha == 0 && c.alphaKept && !IsIndexedFormat(c.format)) {
         EXPECT_EQ(actual.alpha, 0);
@@ -196,7 +200,7 @@ TEST(EncodeFrame, GrayAndFiveBitValues) {
   Image image(3, 1);
   image.at(0, 0) = Pixel64{65535, 65535, 65535, 65535};
   image.at(1, 0) = Pixel64{0, 0, 65535, 65535};  // pure red
-  image.at(2, 0) = Pixel64{0, 0, 0, 0};           // transparent over white background
+  image.at(2, 0) = Pixel64{0, 0, 0, 0};          // transparent over white background
   uint8_t gray[4] = {0xBD, 0xBD, 0xBD, 0xBD};
   EncodeRequest request;
   request.format = kBufferGray8;

@@ -10,9 +10,9 @@ TEST(CompositeOver, StraightAlphaSourceOver) {
   struct Case {
     Pixel64 bottom, top, expected;
   } cases[] = {
-      {{100, 200, 300, 65535}, {1, 2, 3, 65535}, {1, 2, 3, 65535}},          // opaque top wins
-      {{100, 200, 300, 65535}, {1, 2, 3, 0}, {100, 200, 300, 65535}},        // clear top changes nothing
-      {{0, 0, 0, 0}, {10, 20, 30, 1000}, {10, 20, 30, 1000}},                // over nothing: the top
+      {{100, 200, 300, 65535}, {1, 2, 3, 65535}, {1, 2, 3, 65535}},    // opaque top wins
+      {{100, 200, 300, 65535}, {1, 2, 3, 0}, {100, 200, 300, 65535}},  // clear top changes nothing
+      {{0, 0, 0, 0}, {10, 20, 30, 1000}, {10, 20, 30, 1000}},          // over nothing: the top
       {{0, 0, 0, 65535}, {65535, 65535, 65535, 32768}, {32768, 32768, 32768, 65535}},
       // Half over half: alpha 3/4, colour weighted 2:1 toward the top.
       {{0, 0, 0, 32768}, {60000, 30000, 0, 32768}, {40000, 20000, 0, 49152}},

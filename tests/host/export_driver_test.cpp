@@ -31,7 +31,8 @@ Document TwoLayerDocument() {
   f.name = u"only";
   for (int32_t y = 0; y < 3; ++y) {
     for (int32_t x = 0; x < 5; ++x) {
-      f.layers[0].at(x, y) = Pixel64{Widen(static_cast<uint8_t>(x * 50)), 0, Widen(static_cast<uint8_t>(y * 100)), 65535};
+      f.layers[0].at(x, y) = Pixel64{Widen(static_cast<uint8_t>(x * 50)), 0,
+                                     Widen(static_cast<uint8_t>(y * 100)), 65535};
     }
   }
   f.layers[1].at(4, 2) = Pixel64{0, 65535, 0, 65535};
@@ -107,7 +108,8 @@ TEST(DocumentSource, RendersEveryFormatWithinTheBuffer) {
     SCOPED_TRACE("format " + std::to_string(format));
     const uint32_t stride = BufferStride(BufferFormatBits(format), 5);
     std::vector<uint8_t> buffer(stride * 3 + 32, 0xBD);
-    RenderRequest r{format, 0, kAllLayers, buffer.data(), static_cast<int32_t>(stride * 3), 1, 1.0, 4};
+    RenderRequest r{format, 0,   kAllLayers, buffer.data(), static_cast<int32_t>(stride * 3),
+                    1,      1.0, 4};
     ASSERT_EQ(source.Render(&r, &palette), S_OK) << source.lastError();
     for (size_t i = stride * 3; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xBD) << "overrun";
     FrameBuffer back;
@@ -192,11 +194,14 @@ TEST(DocumentSource, MakePaletteKeepsToTheCountAndMarksTransparency) {
     int32_t colorCount, capacity, mode, layer;
     int32_t maxUsed;
     bool transparentFirst;
-  } cases[] = {{4, 256, 1, kAllLayers, 4, false}, {0, 256, 1, kAllLayers, 256, false},
-               {300, 256, 1, kAllLayers, 256, false}, {8, 3, 1, kAllLayers, 3, false},
+  } cases[] = {{4, 256, 1, kAllLayers, 4, false},
+               {0, 256, 1, kAllLayers, 256, false},
+               {300, 256, 1, kAllLayers, 256, false},
+               {8, 3, 1, kAllLayers, 3, false},
                {256, 256, 4, kAllLayers, 256, false},
                // The composite is opaque; layer 1 alone is mostly transparent.
-               {2, 256, 2, kAllLayers, 2, false}, {2, 256, 2, 1, 2, true}};
+               {2, 256, 2, kAllLayers, 2, false},
+               {2, 256, 2, 1, 2, true}};
   for (const Case& c : cases) {
     PaletteRecord palette;
     std::memset(&palette, 0xBD, sizeof(palette));
@@ -260,13 +265,13 @@ TEST(ExportSettings, FitToCapabilities) {
     int32_t format2, mode2, colors2;
   } cases[] = {
       {8, 4, 0, false, false, true, 8, 4, 0},
-      {7, 4, 0, false, false, true, 7, 1, 0},      // RGB has no alpha mode
-      {4, 1, 0, false, false, true, 8, 1, 0},      // gray not offered: the default format
-      {2, 4, 0, false, false, true, 2, 4, 256},    // ColorCount 0: all an index can address
+      {7, 4, 0, false, false, true, 7, 1, 0},    // RGB has no alpha mode
+      {4, 1, 0, false, false, true, 8, 1, 0},    // gray not offered: the default format
+      {2, 4, 0, false, false, true, 2, 4, 256},  // ColorCount 0: all an index can address
       {1, 2, 300, false, false, true, 1, 2, 16},
       {0, 1, 2, false, false, true, 0, 1, 2},
       {3, 4, 65536, false, false, true, 3, 2, 256},
-      {4, 1, 0, true, false, false, 0, 0, 0},      // the user asked for it: an error
+      {4, 1, 0, true, false, false, 0, 0, 0},  // the user asked for it: an error
       {7, 4, 0, false, true, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -306,7 +311,8 @@ TEST_F(WriteDocumentTest, WritesUnderATemporaryNameAndRenames) {
 TEST_F(WriteDocumentTest, AFailedWriteLeavesNothingAndKeepsTheOldFile) {
   const std::string path = dir_.file("out.raw");
   { std::ofstream(path) << "old"; }
-  for (HRESULT failure : {E_FAIL, static_cast<HRESULT>(0x00030002), static_cast<HRESULT>(0x00640002)}) {
+  for (HRESULT failure :
+       {E_FAIL, static_cast<HRESULT>(0x00030002), static_cast<HRESULT>(0x00640002)}) {
     filter_.writeResult = failure;
     Status status = WriteDocument(&filter_, "Fake Export", document_, path);
     EXPECT_FALSE(status.ok) << std::hex << failure;
@@ -316,8 +322,9 @@ TEST_F(WriteDocumentTest, AFailedWriteLeavesNothingAndKeepsTheOldFile) {
     EXPECT_EQ(ReadAll(path), "old");
   }
   filter_.writeResult = static_cast<HRESULT>(0x00030002);
-  EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path).message.find("unsupported format"),
-            std::string::npos);
+  EXPECT_NE(
+      WriteDocument(&filter_, "Fake Export", document_, path).message.find("unsupported format"),
+      std::string::npos);
 }
 
 TEST_F(WriteDocumentTest, CancellingLeavesNothing) {
@@ -332,11 +339,13 @@ TEST_F(WriteDocumentTest, CancellingLeavesNothing) {
 TEST_F(WriteDocumentTest, OpenAndCloseFailuresAndBadPlaces) {
   const std::string path = dir_.file("out.raw");
   filter_.openResult = E_FAIL;
-  EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path).message.find("cannot create the file"),
+  EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path)
+                .message.find("cannot create the file"),
             std::string::npos);
   filter_.openResult = S_OK;
   filter_.closeResult = E_FAIL;
-  EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path).message.find("cannot finish the file"),
+  EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path)
+                .message.find("cannot finish the file"),
             std::string::npos);
   EXPECT_TRUE(FolderEntries(dir_.path()).empty());
   filter_.closeResult = S_OK;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "server/host_interfaces.h"
-#include "server/plugin_interfaces.h"
 #include "server/interface_ids.h"
+#include "server/plugin_interfaces.h"
 #include "win32/crt.h"
 
 namespace kelv::test {
@@ -82,8 +82,9 @@ inline SettingValue RealValue(double value, double minimum, double maximum) {
 
 // The eight common settings with the given format and mode.
 inline std::vector<SettingValue> CommonSettings(int32_t format, int32_t mode, int32_t colors = 0) {
-  return {IntegerValue(format), IntegerValue(mode), IntegerValue(colors), IntegerValue(0),
-          RealValue(0.0, 0.0, 100.0), IntegerValue(4), IntegerValue(1), RealValue(1.0, 0.0, 1.0)};
+  return {IntegerValue(format), IntegerValue(mode),         IntegerValue(colors),
+          IntegerValue(0),      RealValue(0.0, 0.0, 100.0), IntegerValue(4),
+          IntegerValue(1),      RealValue(1.0, 0.0, 1.0)};
 }
 
 // An import filter over frames given as raw buffers in its reported format.
@@ -157,9 +158,9 @@ class FakeImportFilter final : public FakeFilterBase<IBitmapImportFilter> {
   HRESULT readResult = S_OK;
   int32_t documentClass = 1;
   std::vector<FrameInfo> frameInfos;
-  std::vector<LayerInfo> layerInfos;      // empty: the filter knows no layers
+  std::vector<LayerInfo> layerInfos;  // empty: the filter knows no layers
   std::vector<std::vector<uint8_t>> frames;
-  std::vector<uint8_t> palette;           // 4 bytes an entry, paletteColors of them
+  std::vector<uint8_t> palette;  // 4 bytes an entry, paletteColors of them
   std::string openedPath;
   int opens = 0, closes = 0, reads = 0;
   int32_t lastSize = 0;
@@ -205,17 +206,25 @@ class FakeExportFilter final : public FakeFilterBase<IBitmapExportFilter> {
     DocumentInfo info{};
     document->GetInfo(&info);
     const int32_t format = settings[0].integer.value;
-    const uint32_t stride = BufferStride(BufferFormatBits(format), static_cast<uint32_t>(info.width));
+    const uint32_t stride =
+        BufferStride(BufferFormatBits(format), static_cast<uint32_t>(info.width));
     std::vector<uint8_t> buffer(size_t{stride} * static_cast<size_t>(info.height));
     PaletteRecord palette{};
     palette.capacity = 256;
     if (format <= 3) {
-      PaletteRequest request{0, 0, kAllLayers, 4, settings[2].integer.value, settings[1].integer.value};
+      PaletteRequest request{
+          0, 0, kAllLayers, 4, settings[2].integer.value, settings[1].integer.value};
       hr = document->MakePalette(&palette, &request);
       if (hr < 0) return hr;
     }
-    RenderRequest request{format, 0, kAllLayers, buffer.data(), static_cast<int32_t>(buffer.size()),
-                          1, 1.0, settings[1].integer.value};
+    RenderRequest request{format,
+                          0,
+                          kAllLayers,
+                          buffer.data(),
+                          static_cast<int32_t>(buffer.size()),
+                          1,
+                          1.0,
+                          settings[1].integer.value};
     hr = document->Render(&request, &palette);
     if (hr < 0) return hr;
     // Half the data, then the rest: a failure in between leaves a partial file.

@@ -17,7 +17,9 @@ namespace {
 
 using test::FakeImportFilter;
 
-void Touch(const std::string& path) { std::ofstream(path) << "data"; }
+void Touch(const std::string& path) {
+  std::ofstream(path) << "data";
+}
 
 FrameInfo Named(int64_t duration, const std::u16string& name) {
   FrameInfo info{};
@@ -38,8 +40,8 @@ void MakeRgbFile(FakeImportFilter& f) {
   f.info.dpiY = 0;
   f.frameInfos = {Named(100000000, u"")};
   // Bottom row first: blue, green, red pixels; then the top row white.
-  f.frames = {{255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255,
-               255, 0, 0, 0}};
+  f.frames = {{255, 0,   0,   0,   255, 0,   0,   0,   255, 0, 0, 0,
+               255, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0, 0}};
   f.settings = test::CommonSettings(7, 1);
 }
 
@@ -118,8 +120,8 @@ TEST_F(ImportDriver, FramesLayersNamesAndPalettes) {
   EXPECT_EQ(d.layers[1].name, u"ink");
   EXPECT_EQ(d.layers[1].field80, 5);
   EXPECT_EQ(d.layers[1].field100, -3);
-  EXPECT_EQ(d.frames[0].layers[0].at(1, 0).green, 65535);     // frame 0 layer 0 pixel 1: entry 1
-  EXPECT_EQ(d.frames[0].layers[1].at(1, 0).blue, 65535);      // entry 2, alpha 128
+  EXPECT_EQ(d.frames[0].layers[0].at(1, 0).green, 65535);  // frame 0 layer 0 pixel 1: entry 1
+  EXPECT_EQ(d.frames[0].layers[1].at(1, 0).blue, 65535);   // entry 2, alpha 128
   EXPECT_EQ(d.frames[0].layers[1].at(1, 0).alpha, Widen(128));
   EXPECT_EQ(d.frames[1].layers[0].at(0, 0).alpha, Widen(128));
   EXPECT_EQ(d.documentClass, 2);
@@ -159,17 +161,41 @@ TEST_F(ImportDriver, FailuresNameTheFileAndSayWhy) {
   } cases[] = {
       {"open refused", [](FakeImportFilter& f) { f.openResult = E_FAIL; },
        "cannot be read: damaged, or not in this format (Fake Import: E_FAIL (0x80004005))"},
-      {"unsupported layout", [](FakeImportFilter& f) { MakeRgbFile(f); f.infoResult = E_NOTIMPL; },
+      {"unsupported layout",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.infoResult = E_NOTIMPL;
+       },
        "a kind of picture the filter does not read"},
-      {"no pixels", [](FakeImportFilter& f) { MakeRgbFile(f); f.info.width = 0; },
+      {"no pixels",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.info.width = 0;
+       },
        "Fake Import reports a picture of 0 x 2 pixels"},
-      {"huge", [](FakeImportFilter& f) { MakeRgbFile(f); f.info.width = f.info.height = 1 << 20; },
+      {"huge",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.info.width = f.info.height = 1 << 20;
+       },
        "picture too large (1048576 x 1048576 pixels)"},
-      {"odd format", [](FakeImportFilter& f) { MakeRgbFile(f); f.info.format = 11; },
+      {"odd format",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.info.format = 11;
+       },
        "reports buffer format 11"},
-      {"absurd palette", [](FakeImportFilter& f) { MakeRgbFile(f); f.info.paletteColors = 1 << 30; },
+      {"absurd palette",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.info.paletteColors = 1 << 30;
+       },
        "a palette of 1073741824 colours"},
-      {"no frames", [](FakeImportFilter& f) { MakeRgbFile(f); f.info.frameCount = 0; },
+      {"no frames",
+       [](FakeImportFilter& f) {
+         MakeRgbFile(f);
+         f.info.frameCount = 0;
+       },
        "reports 0 frames of 1 layers"},
   };
   for (const Case& c : cases) {
@@ -179,7 +205,8 @@ TEST_F(ImportDriver, FailuresNameTheFileAndSayWhy) {
     Status status = session.Open(&f, "Fake Import", path);
     EXPECT_FALSE(status.ok) << c.what;
     EXPECT_EQ(status.message.rfind(path + ": ", 0), 0u) << status.message;
-    EXPECT_NE(status.message.find(c.expected), std::string::npos) << c.what << ": " << status.message;
+    EXPECT_NE(status.message.find(c.expected), std::string::npos)
+        << c.what << ": " << status.message;
   }
   FakeImportFilter f;
   MakeRgbFile(f);
@@ -188,7 +215,8 @@ TEST_F(ImportDriver, FailuresNameTheFileAndSayWhy) {
   ASSERT_TRUE(session.Open(&f, "Fake Import", path).ok);
   Document d;
   Status status = session.ReadDocument(d);
-  EXPECT_EQ(status.message, path + ": damaged or truncated pixel data (Fake Import: E_FAIL (0x80004005))");
+  EXPECT_EQ(status.message,
+            path + ": damaged or truncated pixel data (Fake Import: E_FAIL (0x80004005))");
 }
 
 TEST_F(ImportDriver, MissingFilesAndFoldersAreNamed) {

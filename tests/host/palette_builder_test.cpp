@@ -15,8 +15,9 @@ Image Ramp(int32_t w, int32_t h) {
   Image image(w, h);
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
-      image.at(x, y) = Pixel64{Widen(static_cast<uint8_t>(x * 7)), Widen(static_cast<uint8_t>(y * 9)),
-                               Widen(static_cast<uint8_t>((x * y) & 255)), 65535};
+      image.at(x, y) =
+          Pixel64{Widen(static_cast<uint8_t>(x * 7)), Widen(static_cast<uint8_t>(y * 9)),
+                  Widen(static_cast<uint8_t>((x * y) & 255)), 65535};
     }
   }
   return image;

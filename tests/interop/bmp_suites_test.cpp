@@ -29,7 +29,9 @@ BmpFields ReadFields(const std::string& path) {
   std::string bytes((std::istreambuf_iterator<char>(in)), {});
   BmpFields f;
   if (bytes.size() < 54) return f;
-  auto u16 = [&](size_t at) { return static_cast<uint16_t>(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8)); };
+  auto u16 = [&](size_t at) {
+    return static_cast<uint16_t>(uint8_t(bytes[at]) | (uint8_t(bytes[at + 1]) << 8));
+  };
   auto u32 = [&](size_t at) { return uint32_t{u16(at)} | (uint32_t{u16(at + 2)} << 16); };
   f.complete = true;
   f.headerSize = u32(14);
@@ -65,7 +67,8 @@ host::Image InStoredOrder(const host::Image& reference, const BmpFields& f) {
   if (f.height >= 0) return reference;
   host::Image flipped(reference.width, reference.height);
   for (int32_t y = 0; y < reference.height; ++y) {
-    for (int32_t x = 0; x < reference.width; ++x) flipped.at(x, y) = reference.at(x, reference.height - 1 - y);
+    for (int32_t x = 0; x < reference.width; ++x)
+      flipped.at(x, y) = reference.at(x, reference.height - 1 - y);
   }
   return flipped;
 }
@@ -116,7 +119,8 @@ Tally CheckFolder(const std::string& folder, Folder kind) {
     host::Document document;
     host::Status status = ImportWithModule(path, document);
     if (!status.ok) {
-      EXPECT_EQ(status.message.rfind(path, 0), 0u) << "the message names the file: " << status.message;
+      EXPECT_EQ(status.message.rfind(path, 0), 0u)
+          << "the message names the file: " << status.message;
       if (kind == Folder::kWellFormed) {
         EXPECT_NE(rule, Rule::kAccepted) << "refused: " << status.message;
       }
@@ -136,7 +140,8 @@ Tally CheckFolder(const std::string& folder, Folder kind) {
         ReferenceBeyondTheRules(file) ? std::vector<std::string>{} : ManifestReferences(file);
     for (const std::string& ref : named) {
       host::Image image;
-      if (ReadReference(Fixture(ref), image, error)) references.push_back(InStoredOrder(image, fields));
+      if (ReadReference(Fixture(ref), image, error))
+        references.push_back(InStoredOrder(image, fields));
     }
     if (references.empty()) {
       host::Image image;

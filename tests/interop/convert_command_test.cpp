@@ -99,17 +99,22 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
   } cases[] = {
       {{"convert", dir_.file("none.png"), dir_.file("x.bmp")},
        dir_.file("none.png") + ": No such file or directory"},
-      {{"convert", png, dir_.file("x.tiff")}, dir_.file("x.tiff") + ": no export filter for '.tiff' ("},
-      {{"convert", dir_.file("x.tga"), dir_.file("x.bmp")}, dir_.file("x.tga") + ": no import filter for '.tga' ("},
-      {{"convert", png, dir_.file("noext")}, dir_.file("noext") + " has no extension to choose an export filter by"},
-      {{"convert", cut, dir_.file("x.bmp")}, cut + ": damaged or truncated pixel data (PNG Import: E_FAIL"},
+      {{"convert", png, dir_.file("x.tiff")},
+       dir_.file("x.tiff") + ": no export filter for '.tiff' ("},
+      {{"convert", dir_.file("x.tga"), dir_.file("x.bmp")},
+       dir_.file("x.tga") + ": no import filter for '.tga' ("},
+      {{"convert", png, dir_.file("noext")},
+       dir_.file("noext") + " has no extension to choose an export filter by"},
+      {{"convert", cut, dir_.file("x.bmp")},
+       cut + ": damaged or truncated pixel data (PNG Import: E_FAIL"},
       {{"convert", png, dir_.file("keep.bmp"), "--format", "4"},
        "BMP Export does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
       {{"convert", png, dir_.file("keep.bmp"), "--set", "8=5"}, "setting 8 must lie within"},
       {{"convert", png, dir_.file("keep.bmp"), "--set", "1=4"},
        "BMP Export does not allow transparency mode 4 with format 7 (allowed: 1)"},
       {{"convert", png, dir_.file("keep.bmp"), "--set"}, "--set needs a value"},
-      {{"convert", png, dir_.file("keep.bmp"), "--format", "x"}, "--format needs a buffer format number"},
+      {{"convert", png, dir_.file("keep.bmp"), "--format", "x"},
+       "--format needs a buffer format number"},
       {{"convert", png}, "usage: kelvane convert IN OUT"},
       {{"convert", png, dir_.file("x.bmp"), "--bogus"}, "unknown option '--bogus'"},
       {{"convert", png, dir_.path()}, "has no extension"},
@@ -122,7 +127,8 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(r.err.rfind("kelvane: ", 0), 0u) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << "expected: " << c.message << "\nwas: " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos)
+        << "expected: " << c.message << "\nwas: " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"cut.png", "in.png", "keep.bmp"}));
@@ -149,9 +155,10 @@ TEST_F(KelvaneConvert, InspectDescribesDocumentFramesLayersAndSettings) {
 
   CommandResult json = Run({"inspect", in, "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
-  for (const char* expected : {"\"format\": 1", "\"width\": 32", "\"paletteColors\": 16",
-                               "\"counterpart\": \"TALIX.PNGExport\"", "\"name\": \"TransparencyMode\"",
-                               "\"reported\": false", "\"progId\": \"TALIX.PNGImport\""}) {
+  for (const char* expected :
+       {"\"format\": 1", "\"width\": 32", "\"paletteColors\": 16",
+        "\"counterpart\": \"TALIX.PNGExport\"", "\"name\": \"TransparencyMode\"",
+        "\"reported\": false", "\"progId\": \"TALIX.PNGImport\""}) {
     EXPECT_NE(json.out.find(expected), std::string::npos) << expected << "\n" << json.out;
   }
 }

@@ -41,7 +41,9 @@ bool FixturesPresent() {
   return stat(kFixtures, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string Fixture(const std::string& relative) { return kFixtures + relative; }
+std::string Fixture(const std::string& relative) {
+  return kFixtures + relative;
+}
 
 std::vector<std::string> FixtureFiles(const std::string& folder, const std::string& ext) {
   std::vector<std::string> files;
@@ -71,7 +73,8 @@ std::vector<std::string> ManifestReferences(const std::string& file) {
   if (at == std::string::npos) return refs;
   std::string list = line.substr(at + 5);
   list = list.substr(0, list.find(" |"));
-  const std::string base = file.substr(0, file.find('/', file.find('/') + 1) + 1);  // "bmp/bmpsuite/"
+  const std::string base =
+      file.substr(0, file.find('/', file.find('/') + 1) + 1);  // "bmp/bmpsuite/"
   std::stringstream parts(list);
   std::string part;
   while (std::getline(parts, part, ',')) {
@@ -96,11 +99,14 @@ host::Status ImportWithModule(const std::string& path, host::Document& out, int3
   return session.ReadDocument(out);
 }
 
-bool MagickAvailable() { return access(kMagick, X_OK) == 0; }
+bool MagickAvailable() {
+  return access(kMagick, X_OK) == 0;
+}
 
 bool DecodeWithMagick(const std::string& path, host::Image& out, std::string& error,
                       std::string* complaint) {
-  CommandResult size = RunCommand("/usr/bin/identify-im6.q16", {"-format", "%w %h\\n", path + "[0]"});
+  CommandResult size =
+      RunCommand("/usr/bin/identify-im6.q16", {"-format", "%w %h\\n", path + "[0]"});
   int width = 0, height = 0;
   const bool sized = size.status == 0 || (complaint && !size.out.empty());
   if (!sized || std::sscanf(size.out.c_str(), "%d %d", &width, &height) != 2 || width <= 0 ||
@@ -133,7 +139,8 @@ bool ReadReference(const std::string& path, host::Image& out, std::string& error
   return DecodeWithMagick(path, out, error);
 }
 
-Difference Compare(const host::Image& expected, const host::Image& actual, const CompareRules& rules) {
+Difference Compare(const host::Image& expected, const host::Image& actual,
+                   const CompareRules& rules) {
   Difference d;
   if (expected.width != actual.width || expected.height != actual.height) {
     d.sameSize = false;
@@ -151,8 +158,10 @@ Difference Compare(const host::Image& expected, const host::Image& actual, const
       const Pixel64& a = actual.at(x, y);
       const bool clear = e.alpha == 0 && a.alpha == 0;
       const bool colour = !clear || rules.colourOfClear;
-      const uint8_t ev[4] = {host::Narrow(e.blue), host::Narrow(e.green), host::Narrow(e.red), host::Narrow(e.alpha)};
-      const uint8_t av[4] = {host::Narrow(a.blue), host::Narrow(a.green), host::Narrow(a.red), host::Narrow(a.alpha)};
+      const uint8_t ev[4] = {host::Narrow(e.blue), host::Narrow(e.green), host::Narrow(e.red),
+                             host::Narrow(e.alpha)};
+      const uint8_t av[4] = {host::Narrow(a.blue), host::Narrow(a.green), host::Narrow(a.red),
+                             host::Narrow(a.alpha)};
       int worst = 0;
       for (int c = 0; c < 4; ++c) {
         if (c < 3 && !colour) continue;
@@ -166,8 +175,8 @@ Difference Compare(const host::Image& expected, const host::Image& actual, const
       if (worst > rules.tolerance) {
         if (d.pixels == 0) {
           char text[160];
-          std::snprintf(text, sizeof(text), "at %d,%d expected BGRA %u %u %u %u, read %u %u %u %u", x,
-                        y, ev[0], ev[1], ev[2], ev[3], av[0], av[1], av[2], av[3]);
+          std::snprintf(text, sizeof(text), "at %d,%d expected BGRA %u %u %u %u, read %u %u %u %u",
+                        x, y, ev[0], ev[1], ev[2], ev[3], av[0], av[1], av[2], av[3]);
           d.first = text;
         }
         ++d.pixels;

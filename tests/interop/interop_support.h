@@ -48,17 +48,18 @@ bool ReadReference(const std::string& path, host::Image& out, std::string& error
 // How two pictures differ, in 8-bit units.
 struct Difference {
   bool sameSize = true;
-  int64_t pixels = 0;     // pixels differing by more than the tolerance
+  int64_t pixels = 0;  // pixels differing by more than the tolerance
   int maxError = 0;
-  double meanError = 0;   // over all channels compared
-  std::string first;      // where the first such pixel is, and its values
+  double meanError = 0;  // over all channels compared
+  std::string first;     // where the first such pixel is, and its values
 };
 struct CompareRules {
   int tolerance = 0;
-  bool alpha = true;            // compare alpha
-  bool colourOfClear = false;   // compare colour where both pixels are fully transparent
+  bool alpha = true;           // compare alpha
+  bool colourOfClear = false;  // compare colour where both pixels are fully transparent
 };
-Difference Compare(const host::Image& expected, const host::Image& actual, const CompareRules& rules);
+Difference Compare(const host::Image& expected, const host::Image& actual,
+                   const CompareRules& rules);
 std::string Describe(const Difference& d);
 
 }  // namespace kelv::test

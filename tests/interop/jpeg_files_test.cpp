@@ -82,7 +82,8 @@ TEST_F(JpegFiles, LibjpegTurboTestImages) {
   ASSERT_TRUE(ImportWithModule(Fixture("jpeg/libjpeg-turbo/testorig.jpg"), document).ok);
   host::Image original;
   std::string error;
-  ASSERT_TRUE(DecodeWithMagick(Fixture("jpeg/libjpeg-turbo/testorig.ppm"), original, error)) << error;
+  ASSERT_TRUE(DecodeWithMagick(Fixture("jpeg/libjpeg-turbo/testorig.ppm"), original, error))
+      << error;
   CompareRules rules;
   rules.tolerance = 255;
   rules.alpha = false;

@@ -128,7 +128,8 @@ TEST_F(PngSuite, TheFileGammaIsAppliedUnlessTheHostDeclines) {
 }
 
 TEST_F(PngSuite, OtherToolsFilesMatchLibpng) {
-  for (const char* file : {"png/libjpeg-turbo/monkey16.png", "png/libjpeg-turbo/vgl_5674_0098.png"}) {
+  for (const char* file :
+       {"png/libjpeg-turbo/monkey16.png", "png/libjpeg-turbo/vgl_5674_0098.png"}) {
     SCOPED_TRACE(file);
     host::Document document;
     host::Status status = ImportWithModule(Fixture(file), document, host::kImportOptionNoGamma);

@@ -23,7 +23,8 @@ host::Image Picture(int32_t w = 67, int32_t h = 45) {
   for (int32_t y = 0; y < h; ++y) {
     for (int32_t x = 0; x < w; ++x) {
       Pixel64& p = image.at(x, y);
-      p = Pixel64{static_cast<uint16_t>(65535 * x / (w - 1)), static_cast<uint16_t>(65535 * y / (h - 1)),
+      p = Pixel64{static_cast<uint16_t>(65535 * x / (w - 1)),
+                  static_cast<uint16_t>(65535 * y / (h - 1)),
                   static_cast<uint16_t>(((x / 8 + y / 8) % 2) * 50000 + 7000), 65535};
       if (x > 40 && y < 20) p = Pixel64{0, 0, 65535, 65535};
       if (y >= h - 8) p.alpha = static_cast<uint16_t>(65535 * x / (w - 1));
@@ -64,7 +65,8 @@ class WrittenFiles : public testing::Test {
     host::ConvertOptions options;
     if (v.format >= 0) options.format = v.format;
     options.assignments = v.settings;
-    host::Status status = host::ExportFile(host::Document::SinglePicture(picture_), path, options, &report);
+    host::Status status =
+        host::ExportFile(host::Document::SinglePicture(picture_), path, options, &report);
     ASSERT_TRUE(status.ok) << status.message;
     host::Document document;
     status = ImportWithModule(path, document, host::kImportOptionNoGamma);
@@ -77,16 +79,16 @@ class WrittenFiles : public testing::Test {
 };
 
 const Variant kLossless[] = {
-    {"rgba.png", 8, {}},          {"rgb.png", 7, {}},
-    {"rgba64.png", 9, {}},        {"adam7.png", 8, {"8=1"}},
-    {"palette8.png", 2, {}},      {"palette4.png", 1, {}},
-    {"palette1.png", 0, {}},      {"bgr24.bmp", 7, {}},
-    {"bgra32.bmp", 8, {}},        {"rgb555.bmp", 6, {}},
-    {"index8.bmp", 2, {}},        {"index8rle.bmp", 2, {"8=1"}},
+    {"rgba.png", 8, {}},           {"rgb.png", 7, {}},      {"rgba64.png", 9, {}},
+    {"adam7.png", 8, {"8=1"}},     {"palette8.png", 2, {}}, {"palette4.png", 1, {}},
+    {"palette1.png", 0, {}},       {"bgr24.bmp", 7, {}},    {"bgra32.bmp", 8, {}},
+    {"rgb555.bmp", 6, {}},         {"index8.bmp", 2, {}},   {"index8rle.bmp", 2, {"8=1"}},
     {"index4rle.bmp", 1, {"8=1"}}, {"index1.bmp", 0, {}},
 };
 
-bool IsPng(const std::string& path) { return path.size() > 4 && path.substr(path.size() - 4) == ".png"; }
+bool IsPng(const std::string& path) {
+  return path.size() > 4 && path.substr(path.size() - 4) == ".png";
+}
 
 TEST_F(WrittenFiles, LosslessFilesReadTheSameEverywhere) {
   for (const Variant& v : kLossless) {
@@ -96,7 +98,8 @@ TEST_F(WrittenFiles, LosslessFilesReadTheSameEverywhere) {
     host::ConvertReport report;
     ASSERT_NO_FATAL_FAILURE(WriteAndRead(v, path, back, report));
     // What was written is the picture as its format and transparency mode render it.
-    const int32_t mode = host::IntegerSetting(report.exportSettings, host::kSettingTransparencyMode, 1);
+    const int32_t mode =
+        host::IntegerSetting(report.exportSettings, host::kSettingTransparencyMode, 1);
     if (v.format == 8 || v.format == 9 || v.format == 7) {
       host::Image expected = picture_;
       const bool alpha = v.format != 7 && mode != 1;
@@ -131,7 +134,8 @@ TEST_F(WrittenFiles, LosslessFilesReadTheSameEverywhere) {
       // The bitmap export leaves the file-size field of the file header 0, as its rules
       // say; ImageMagick reads every pixel of such a file but calls the size wrong.
       if (!IsPng(path) && !complaint.empty()) {
-        EXPECT_NE(complaint.find("length and filesize do not match"), std::string::npos) << complaint;
+        EXPECT_NE(complaint.find("length and filesize do not match"), std::string::npos)
+            << complaint;
       } else {
         EXPECT_EQ(complaint, "");
       }
@@ -148,8 +152,10 @@ TEST_F(WrittenFiles, LosslessFilesReadTheSameEverywhere) {
 }
 
 TEST_F(WrittenFiles, JpegFilesReadTheSameEverywhereAndCloseToTheOriginal) {
-  const Variant variants[] = {{"q75.jpg", -1, {}}, {"q95.jpg", -1, {"8=95"}},
-                              {"progressive.jpg", -1, {"8=90", "9=1"}}, {"q20.jpg", -1, {"8=20"}}};
+  const Variant variants[] = {{"q75.jpg", -1, {}},
+                              {"q95.jpg", -1, {"8=95"}},
+                              {"progressive.jpg", -1, {"8=90", "9=1"}},
+                              {"q20.jpg", -1, {"8=20"}}};
   picture_ = SmoothPicture();
   const host::Image& flat = picture_;
   double previous = 0;
@@ -238,7 +244,8 @@ TEST_F(WrittenFiles, NativeDocumentsKeepFramesLayersAndNames) {
     EXPECT_EQ(back.frames[f].name, d.frames[f].name);
     EXPECT_EQ(back.frames[f].duration, d.frames[f].duration);
     for (int32_t l = 0; l < 3; ++l) {
-      Difference diff = Compare(d.frames[f].layers[l], back.frames[f].layers[l], CompareRules{0, true, true});
+      Difference diff =
+          Compare(d.frames[f].layers[l], back.frames[f].layers[l], CompareRules{0, true, true});
       EXPECT_EQ(diff.pixels, 0) << "frame " << f << " layer " << l << ": " << Describe(diff);
     }
   }
