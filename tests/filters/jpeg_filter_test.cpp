@@ -121,6 +121,26 @@ TEST_F(JpegFilter, FilesOfOtherComponentCountsAreNotDescribed) {
   EXPECT_EQ(in.document.format, 8);
 }
 
+// A 613-byte progressive file whose header claims 49,157 x 27,397 pixels: once made the
+// library buffer the whole picture (gigabytes) at Open. It is described without that,
+// and no frame is read into a buffer that cannot hold it.
+TEST_F(JpegFilter, HugeProgressiveHeaderIsDescribedWithoutBuffering) {
+  const std::string file =
+      kFixtures + "jpeg-decoder/crashtest/imagetestsuite/6903d4538fd33c8fd0ded32cb30d618e.jpg";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no fixtures";
+  ComPtr<IBitmapImportFilter> importer = NewImporter(kJpgImport);
+  std::u16string wide = Wide(file);
+  ASSERT_EQ(importer->Open(wide.c_str()), S_OK);
+  DocumentInfo info;
+  ASSERT_EQ(importer->GetInfo(&info), S_OK);
+  EXPECT_EQ(info.width, 49157);
+  EXPECT_EQ(info.height, 27397);
+  std::vector<uint8_t> small(4096);
+  FakeProgress progress;
+  EXPECT_EQ(importer->ReadFrame(&progress, 0, 0, small.data(), 4096, nullptr), E_INVALIDARG);
+  EXPECT_EQ(importer->Close(), S_OK);
+}
+
 TEST_F(JpegFilter, ProgressSteps) {
   struct Row {
     int32_t height;
