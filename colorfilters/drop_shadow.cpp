@@ -8,6 +8,9 @@
 #include <limits>
 
 #include "colorfilters/affine_resampler.h"
+#include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
+#include "server/settings_array.h"
 
 namespace kelv {
 
@@ -164,6 +167,80 @@ HRESULT DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint3
   shadow.pixels = output;
   HandBack(host, &shadow, kResultShadow);
   return S_OK;
+}
+
+namespace {
+
+// Dialog 116: the two offsets in numeric fields (-4000..4000, stored with the record
+// range -1000..1000), the blur on a slider (label: its plain value) and the host's
+// colour control over static 1165.
+const FieldSpec kShadowFields[] = {
+    {IDC_SHADOW_HORIZONTAL, -1, -4000, 4000, 10, 0, 1.0, 10.0},
+    {IDC_SHADOW_VERTICAL, -1, -4000, 4000, 10, 0, 1.0, 10.0},
+};
+const SliderSpec kShadowSliders[] = {{IDC_SHADOW_BLUR, -1, 5, 0, 100, 5}};
+const LabelSpec kShadowLabels[] = {{IDC_SHADOW_BLUR_LABEL, IDC_SHADOW_BLUR, {0, 0, 0}}};
+
+class DropShadowPage : public FilterPage {
+ public:
+  explicit DropShadowPage(const PageRequest& request)
+      : FilterPage(request, PageControls{kShadowSliders, kShadowFields, kShadowLabels, {}}) {}
+
+ protected:
+  void AttachHostControls() override {
+    if (!AttachColorControl(IDC_SHADOW_COLOR)) return;
+    const Pixel64 grey{16384, 16384, 16384, 32768};
+    site()->SetControlColor(HostControl(IDC_SHADOW_COLOR), &grey);
+  }
+  HRESULT StoreControls(SettingValue* values) override {
+    StoreOffset(IDC_SHADOW_HORIZONTAL, values[DropShadowFilter::kHorizontal]);
+    StoreOffset(IDC_SHADOW_VERTICAL, values[DropShadowFilter::kVertical]);
+    if (SliderControl* blur = Slider(IDC_SHADOW_BLUR)) {
+      HWND window = blur->window();
+      SetRealSetting(values[DropShadowFilter::kBlur], blur->GetSliderValue(), 0.0, 100.0, 1,
+                     !window || IsWindowEnabled(window));
+    }
+    return StoreColorControl(IDC_SHADOW_COLOR, values + DropShadowFilter::kRed);
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    LoadOffset(IDC_SHADOW_HORIZONTAL, values[DropShadowFilter::kHorizontal]);
+    LoadOffset(IDC_SHADOW_VERTICAL, values[DropShadowFilter::kVertical]);
+    const SettingValue& blur = values[DropShadowFilter::kBlur];
+    SliderControl* slider = Slider(IDC_SHADOW_BLUR);
+    if (slider && (blur.type == kSettingReal || blur.type == kSettingInteger)) {
+      const double value = blur.type == kSettingReal ? blur.real.value : blur.integer.value;
+      slider->SetSliderValue(TruncToSlider(value), TRUE, FALSE);
+      EnableFromRecord(slider->window(), blur);
+    }
+    return LoadColorControl(IDC_SHADOW_COLOR, values + DropShadowFilter::kRed);
+  }
+
+ private:
+  void StoreOffset(int id, SettingValue& record) {
+    NumberEdit* field = Field(id);
+    if (!field) return;
+    HWND window = field->window();
+    SetIntegerSetting(record, TruncToSlider(field->GetNumber()), -1000, 1000, 1,
+                      !window || IsWindowEnabled(window));
+  }
+  void LoadOffset(int id, const SettingValue& record) {
+    NumberEdit* field = Field(id);
+    if (!field) return;
+    if (record.type == kSettingInteger) {
+      field->SetNumber(record.integer.value, FALSE);
+    } else if (record.type == kSettingReal) {
+      field->SetNumber(record.real.value, FALSE);
+    } else {
+      return;
+    }
+    EnableFromRecord(field->window(), record);
+  }
+};
+
+}  // namespace
+
+OptionPage* DropShadowFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<DropShadowPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -44,6 +44,9 @@ class DropShadowFilter : public ColorFilter {
   // or E_OUTOFMEMORY / E_INVALIDARG without hand-back when the working buffers cannot
   // be had.
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

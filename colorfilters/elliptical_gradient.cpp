@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include "colorfilters/gradient_band_editor.h"
+#include "resources/resource_ids.h"
+#include "server/settings_array.h"
 
 namespace kelv {
 
@@ -70,6 +73,100 @@ HRESULT EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* regio
   PaintEllipticalGradient(*region, bands, ellipse);
   HandBack(host, region, kResultPaint);
   return S_OK;
+}
+
+namespace {
+
+// Dialog 132: the band editor over static 1120, "Lock Scale" (ticked at first), the two
+// scalings on sliders in hundredths (page 5, percent labels) and the two offsets on
+// sliders 0..200 standing for -1..1 (page 10, labels with two decimals).
+const SliderSpec kEllipticalSliders[] = {
+    {IDC_ELLIPTICAL_X_SCALING, -1, 0, 0, 100, 5},
+    {IDC_ELLIPTICAL_Y_SCALING, -1, 0, 0, 100, 5},
+    {IDC_ELLIPTICAL_X_OFFSET, -1, 100, 0, 200, 10},
+    {IDC_ELLIPTICAL_Y_OFFSET, -1, 100, 0, 200, 10},
+};
+const LabelSpec kEllipticalLabels[] = {
+    {IDC_ELLIPTICAL_X_SCALING_LABEL, IDC_ELLIPTICAL_X_SCALING, {0, 0, kNumberPercent}},
+    {IDC_ELLIPTICAL_Y_SCALING_LABEL, IDC_ELLIPTICAL_Y_SCALING, {0, 0, kNumberPercent}},
+    {IDC_ELLIPTICAL_X_OFFSET_LABEL, IDC_ELLIPTICAL_X_OFFSET, {1, 2, 0}, 0.01, -1.0},
+    {IDC_ELLIPTICAL_Y_OFFSET_LABEL, IDC_ELLIPTICAL_Y_OFFSET, {1, 2, 0}, 0.01, -1.0},
+};
+
+// Each slider's real record: value = position * 0.01 + offset, in [minimum, maximum].
+struct SliderReal {
+  int id;
+  uint32_t setting;
+  double offset;
+  double minimum;
+  double maximum;
+};
+constexpr SliderReal kEllipticalReals[] = {
+    {IDC_ELLIPTICAL_X_SCALING, EllipticalGradientFilter::kXScaling, 0.0, 0.0, 1.0},
+    {IDC_ELLIPTICAL_Y_SCALING, EllipticalGradientFilter::kYScaling, 0.0, 0.0, 1.0},
+    {IDC_ELLIPTICAL_X_OFFSET, EllipticalGradientFilter::kXOffset, -1.0, -1.0, 1.0},
+    {IDC_ELLIPTICAL_Y_OFFSET, EllipticalGradientFilter::kYOffset, -1.0, -1.0, 1.0},
+};
+
+class EllipticalGradientPage : public GradientPage {
+ public:
+  explicit EllipticalGradientPage(const PageRequest& request)
+      : GradientPage(request, PageControls{kEllipticalSliders, {}, kEllipticalLabels, {}},
+                     IDC_ELLIPTICAL_BANDS) {}
+
+ protected:
+  void InitControls() override { SetCheck(IDC_ELLIPTICAL_LOCK, true); }
+  HRESULT StoreControls(SettingValue* values) override {
+    HRESULT result = GradientPage::StoreControls(values);
+    StoreCheck(IDC_ELLIPTICAL_LOCK, values[EllipticalGradientFilter::kLockScale]);
+    for (const SliderReal& real : kEllipticalReals) {
+      SliderControl* slider = Slider(real.id);
+      if (!slider) continue;
+      HWND window = slider->window();
+      SetRealSetting(values[real.setting], slider->GetSliderValue() * 0.01 + real.offset,
+                     real.minimum, real.maximum, 1, !window || IsWindowEnabled(window));
+    }
+    return result;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    HRESULT result = GradientPage::LoadControls(values);
+    LoadCheck(IDC_ELLIPTICAL_LOCK, values[EllipticalGradientFilter::kLockScale]);
+    for (const SliderReal& real : kEllipticalReals) {
+      const SettingValue& record = values[real.setting];
+      SliderControl* slider = Slider(real.id);
+      if (!slider || (record.type != kSettingReal && record.type != kSettingInteger)) continue;
+      const double value = record.type == kSettingReal ? record.real.value : record.integer.value;
+      slider->SetSliderValue(RoundToSlider((value - real.offset) * 100.0), TRUE, FALSE);
+      EnableFromRecord(slider->window(), record);
+    }
+    return result;
+  }
+  // While "Lock Scale" is ticked a moved scaling slider brings the other along, and
+  // ticking it brings the Y scaling to the X scaling.
+  void OnControlChanged(int id) override {
+    if (!IsChecked(IDC_ELLIPTICAL_LOCK)) return;
+    int leader = 0, follower = 0;
+    if (id == IDC_ELLIPTICAL_LOCK || id == IDC_ELLIPTICAL_X_SCALING) {
+      leader = IDC_ELLIPTICAL_X_SCALING;
+      follower = IDC_ELLIPTICAL_Y_SCALING;
+    } else if (id == IDC_ELLIPTICAL_Y_SCALING) {
+      leader = IDC_ELLIPTICAL_Y_SCALING;
+      follower = IDC_ELLIPTICAL_X_SCALING;
+    } else {
+      return;
+    }
+    SliderControl* from = Slider(leader);
+    SliderControl* to = Slider(follower);
+    if (!from || !to) return;
+    LoadingScope quiet(*this);
+    to->SetSliderValue(from->GetSliderValue(), TRUE, FALSE);
+  }
+};
+
+}  // namespace
+
+OptionPage* EllipticalGradientFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<EllipticalGradientPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -40,6 +40,9 @@ class EllipticalGradientFilter : public GradientFilter {
 
   // Nothing is handed back for an empty region; otherwise code 1002 and 0.
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
 };
 
 }  // namespace kelv

@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "colorfilters/affine_resampler.h"
+#include "colorfilters/gradient_band_editor.h"
+#include "resources/resource_ids.h"
+#include "server/settings_array.h"
 
 namespace kelv {
 
@@ -71,6 +74,55 @@ HRESULT LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, u
   PaintLinearGradient(*region, bands, steps);
   HandBack(host, region, kResultPaint);
   return S_OK;
+}
+
+namespace {
+
+// Dialog 128: the band editor over static 1112, the angle in a numeric field (one
+// decimal, step 1, page 10) and the scaling on a slider in hundredths (page 5) with a
+// percent label.
+const FieldSpec kLinearFields[] = {
+    {IDC_LINEAR_ANGLE, LinearGradientFilter::kAngle, 0.0, 7200.0, 0.0, 1, 1.0, 10.0},
+};
+const SliderSpec kLinearSliders[] = {{IDC_LINEAR_SCALING, -1, 0, 0, 100, 5}};
+const LabelSpec kLinearLabels[] = {
+    {IDC_LINEAR_SCALING_LABEL, IDC_LINEAR_SCALING, {0, 0, kNumberPercent}},
+};
+
+class LinearGradientPage : public GradientPage {
+ public:
+  explicit LinearGradientPage(const PageRequest& request)
+      : GradientPage(request, PageControls{kLinearSliders, kLinearFields, kLinearLabels, {}},
+                     IDC_LINEAR_BANDS) {}
+
+ protected:
+  HRESULT StoreControls(SettingValue* values) override {
+    HRESULT result = GradientPage::StoreControls(values);
+    if (SliderControl* scaling = Slider(IDC_LINEAR_SCALING)) {
+      HWND window = scaling->window();
+      SetRealSetting(values[LinearGradientFilter::kScaling], scaling->GetSliderValue() * 0.01, 0.0,
+                     1.0, 1, !window || IsWindowEnabled(window));
+    }
+    return result;
+  }
+  HRESULT LoadControls(const SettingValue* values) override {
+    HRESULT result = GradientPage::LoadControls(values);
+    const SettingValue& scaling = values[LinearGradientFilter::kScaling];
+    SliderControl* slider = Slider(IDC_LINEAR_SCALING);
+    if (slider && (scaling.type == kSettingReal || scaling.type == kSettingInteger)) {
+      const double value =
+          scaling.type == kSettingReal ? scaling.real.value : scaling.integer.value;
+      slider->SetSliderValue(RoundToSlider(value * 100.0), TRUE, FALSE);
+      EnableFromRecord(slider->window(), scaling);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+OptionPage* LinearGradientFilter::NewOptionPage(IOptionPageSite* site) {
+  return MakeFilterPage<LinearGradientPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -20,6 +20,7 @@ class MoveFilter : public GeometricFilter {
   static AffineTransform Transform(const FilterRegion& region, double horizontal, double vertical);
 
  protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
   AffineTransform BuildTransform(const FilterRegion& region) const override;
 };
 

@@ -24,6 +24,7 @@ class RotateFilter : public GeometricFilter {
   static AffineTransform Transform(const FilterRegion& region, double angle, double zoom);
 
  protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
   AffineTransform BuildTransform(const FilterRegion& region) const override;
 };
 

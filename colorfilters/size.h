@@ -22,6 +22,7 @@ class SizeFilter : public GeometricFilter {
   static AffineTransform Transform(const FilterRegion& region, double horizontal, double vertical);
 
  protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
   AffineTransform BuildTransform(const FilterRegion& region) const override;
 };
 

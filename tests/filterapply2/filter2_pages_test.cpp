@@ -1,0 +1,521 @@
+// The option pages of drop shadow, move, size, rotate and the two gradients, through the
+// plug-in interface and the host's page site: the records a fresh page stores, its
+// labels, loading and storing, the locks, and the gradients' band editor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/com_ptr.h"
+#include "host/page_site.h"
+#include "tests/filterapply2/filter2_driver.h"
+#include "win32/commctrl.h"
+#include "win32/kelv_input.h"
+#include "win32/user.h"
+
+namespace kelv::test {
+namespace {
+
+using host::ComPtr;
+
+// Control ids of the pages (the templates in the module's resources).
+enum : int {
+  kSizeHorizontal = 1076,
+  kSizeVertical = 1077,
+  kRotateAngle = 1078,
+  kLinearAngle = 1103,
+  kBandsColor = 1107,
+  kBandsCurrent = 1108,
+  kBandsCount = 1110,
+  kLinearBands = 1112,
+  kEllipticalBands = 1120,
+  kEllXScalingLabel = 1126,
+  kEllXScaling = 1127,
+  kEllLock = 1128,
+  kEllXOffset = 1130,
+  kEllXOffsetLabel = 1131,
+  kEllYOffset = 1133,
+  kEllYOffsetLabel = 1134,
+  kEllYScaling = 1136,
+  kEllYScalingLabel = 1137,
+  kLinearScaling = 1151,
+  kLinearScalingLabel = 1152,
+  kMoveVertical = 1154,
+  kMoveHorizontal = 1155,
+  kShadowVertical = 1160,
+  kShadowHorizontal = 1161,
+  kShadowBlur = 1163,
+  kShadowBlurLabel = 1164,
+  kShadowColor = 1165,
+  kSizeFill = 1171,
+  kRotateFill = 1175,
+  kSizeLock = 1176,
+  kRotateZoom = 1190,
+  kRotateZoomLabel = 1191,
+  kMoveFill = 1207,
+};
+
+HWND MakeParent() {
+  static bool registered = [] {
+    WNDCLASSA host{};
+    host.style = CS_GLOBALCLASS;
+    host.lpfnWndProc = DefWindowProcA;
+    host.hInstance = GetModuleHandleA(nullptr);
+    host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
+    host.lpszClassName = "Test.Filter2PageHost";
+    return RegisterClassA(&host) != 0;
+  }();
+  if (!registered) return nullptr;
+  return CreateWindowExA(WS_EX_CONTROLPARENT, "Test.Filter2PageHost", "", WS_POPUP | WS_VISIBLE, 0,
+                         0, 220, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+class Filter2PageTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Api().module, nullptr);
+    parent_ = MakeParent();
+    ASSERT_NE(parent_, nullptr);
+  }
+  void TearDown() override {
+    plugin_.reset();
+    if (IsWindow(parent_)) DestroyWindow(parent_);
+  }
+
+  // Creates the filter and its page; the site hears from the page exactly once.
+  void Open(uint8_t xx) {
+    ASSERT_EQ(CreateObject(xx, IID_IPluginOptions, plugin_.put_void()), S_OK);
+    const int before = site_.settingsChangedCount();
+    ASSERT_EQ(plugin_->CreateOptionPage(&site_, parent_), S_OK);
+    EXPECT_EQ(site_.settingsChangedCount(), before + 1);
+    page_ = GetWindow(parent_, GW_CHILD);
+    ASSERT_NE(page_, nullptr);
+  }
+  HWND Item(int id) const { return GetDlgItem(page_, id); }
+  // The band editor of a gradient page and its controls.
+  HWND Editor() const {
+    HWND editor = Item(kLinearBands);
+    return editor ? editor : Item(kEllipticalBands);
+  }
+  HWND EditorItem(int id) const { return GetDlgItem(Editor(), id); }
+  std::string Text(HWND window) const {
+    char text[64] = {};
+    GetWindowTextA(window, text, sizeof(text));
+    return text;
+  }
+  std::string Text(int id) const { return Text(Item(id)); }
+  HWND Trackbar(int id) const { return GetWindow(Item(id), GW_CHILD); }
+  LRESULT Position(int id) const { return SendMessageA(Trackbar(id), TBM_GETPOS, 0, 0); }
+  HWND EditOf(HWND field) const { return GetWindow(field, GW_CHILD); }
+  // Types a number into a numeric field and leaves it, as a user would.
+  void Type(HWND field, const char* text) {
+    ASSERT_TRUE(KelvTypeText(EditOf(field), text, true));
+    ASSERT_TRUE(KelvLeaveField(EditOf(field)));
+  }
+  std::vector<SettingValue> Settings() {
+    SettingValue* values = nullptr;
+    uint32_t count = 0;
+    EXPECT_EQ(plugin_->GetSettings(&values, &count), S_OK);
+    return values ? std::vector<SettingValue>(values, values + count) : std::vector<SettingValue>{};
+  }
+  void Load(std::vector<SettingValue> values) {
+    const int before = site_.settingsChangedCount();
+    ASSERT_EQ(plugin_->SetSettings(values.data(), static_cast<uint32_t>(values.size()), TRUE),
+              S_OK);
+    EXPECT_EQ(site_.settingsChangedCount(), before + 1) << "loading notifies exactly once";
+  }
+  int Changes() const { return site_.settingsChangedCount(); }
+  Pixel64 Shown(HWND page, int id) {
+    Pixel64 colour{};
+    EXPECT_EQ(site_.GetControlColor(site_.ControlAt(page, id), &colour), S_OK);
+    return colour;
+  }
+
+  HWND parent_ = nullptr;
+  HWND page_ = nullptr;
+  host::PageSite site_;
+  ComPtr<IPluginOptions> plugin_;
+};
+
+// ---------------------------------------------------------------------------------
+// Fresh pages
+// ---------------------------------------------------------------------------------
+
+// One expected record; NAN in value means "the host's choice" (the fill colours).
+struct Record {
+  int32_t type;
+  double value;
+  double minimum;
+  double maximum;
+  uint16_t continuous;
+};
+
+std::vector<Record> FillRecords() {
+  return {{1, 0, 0, 5, 0},  // the first mode the choice mask offers
+          {1, NAN, 0, 65535, 1},
+          {1, NAN, 0, 65535, 1},
+          {1, NAN, 0, 65535, 1},
+          {1, NAN, 0, 65535, 1}};
+}
+
+std::vector<Record> With(std::vector<Record> head, const std::vector<Record>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// The band records of a fresh gradient page: two bands, the first current, and the 16
+// colours the host's ConvertColor makes of the source values (32768, 65535,
+// ((8k mod 16) + k) * 4095, 65535); this host reads them as red, green, blue, alpha.
+std::vector<Record> BandRecords() {
+  std::vector<Record> records = {{1, 2, 2, 16, 1}, {1, 0, 0, 1, 0}};
+  for (int k = 0; k < 16; ++k) {
+    const double third = static_cast<uint16_t>(((8 * k) % 16 + k) * 4095);
+    records.push_back({1, 32768, 0, 65535, 1});
+    records.push_back({1, 65535, 0, 65535, 1});
+    records.push_back({1, third, 0, 65535, 1});
+    records.push_back({1, 65535, 0, 65535, 1});
+  }
+  return records;
+}
+
+struct FreshPage {
+  const char* name;
+  uint8_t xx;
+  std::vector<Record> records;
+  std::vector<std::pair<int, const char*>> labels;
+};
+
+void PrintTo(const FreshPage& test, std::ostream* out) {
+  *out << test.name;
+}
+
+const FreshPage kFreshPages[] = {
+    {"DropShadow",
+     kDropShadow,
+     {{1, 10, -1000, 1000, 1},
+      {1, 10, -1000, 1000, 1},
+      {3, 5, 0, 100, 1},
+      {1, 16384, 0, 65535, 1},
+      {1, 16384, 0, 65535, 1},
+      {1, 16384, 0, 65535, 1},
+      {1, 32768, 0, 65535, 1}},
+     {{kShadowBlurLabel, "5"}}},
+    {"Move", kMove, With({{1, 0, -4000, 4000, 1}, {1, 0, -4000, 4000, 1}}, FillRecords()), {}},
+    {"Size",
+     kSize,
+     With({{1, 200, 5, 6400, 1}, {1, 200, 5, 6400, 1}, {1, 0, 0, 1, 0}}, FillRecords()),
+     {}},
+    {"Rotate",
+     kRotate,
+     With({{3, 0, 0, 7200, 1}, {3, 100, 0.05, 10000, 1}}, FillRecords()),
+     {{kRotateZoomLabel, "100.00%"}}},
+    {"LinearGradient",
+     kLinearGradient,
+     With(BandRecords(), {{3, 0, 0, 7200, 1}, {3, 0, 0, 1, 1}}),
+     {{kLinearScalingLabel, "0%"}}},
+    {"EllipticalGradient",
+     kEllipticalGradient,
+     With(BandRecords(),
+          {{1, 1, 0, 1, 0}, {3, 0, 0, 1, 1}, {3, 0, 0, 1, 1}, {3, 0, -1, 1, 1}, {3, 0, -1, 1, 1}}),
+     {{kEllXScalingLabel, "0%"},
+      {kEllYScalingLabel, "0%"},
+      {kEllXOffsetLabel, "0.00"},
+      {kEllYOffsetLabel, "0.00"}}},
+};
+
+class FreshFilter2Page : public Filter2PageTest, public testing::WithParamInterface<FreshPage> {};
+
+TEST_P(FreshFilter2Page, StoresItsInitialControlsAndShowsTheirLabels) {
+  const FreshPage& test = GetParam();
+  Open(test.xx);
+  EXPECT_EQ(GetDlgCtrlID(page_), 0);
+  const std::vector<SettingValue> values = Settings();
+  ASSERT_EQ(values.size(), test.records.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "record " << i);
+    const Record& want = test.records[i];
+    const SettingValue& got = values[i];
+    ASSERT_EQ(got.type, want.type);
+    EXPECT_EQ(got.continuous, want.continuous);
+    EXPECT_EQ(got.enabled, 1);
+    if (want.type == kSettingInteger) {
+      if (!std::isnan(want.value)) {
+        EXPECT_EQ(got.integer.value, want.value);
+      }
+      EXPECT_EQ(got.integer.minimum, want.minimum);
+      EXPECT_EQ(got.integer.maximum, want.maximum);
+    } else {
+      EXPECT_DOUBLE_EQ(got.real.value, want.value);
+      EXPECT_DOUBLE_EQ(got.real.minimum, want.minimum);
+      EXPECT_DOUBLE_EQ(got.real.maximum, want.maximum);
+    }
+  }
+  for (const auto& [id, text] : test.labels) EXPECT_EQ(Text(id), text) << "label " << id;
+  // Destroying the page takes the host's controls with it.
+  ASSERT_EQ(plugin_->DestroyOptionPage(), S_OK);
+  EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FreshFilter2Page, testing::ValuesIn(kFreshPages),
+                         [](const testing::TestParamInfo<FreshPage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// ---------------------------------------------------------------------------------
+// Drop shadow, move, size, rotate
+// ---------------------------------------------------------------------------------
+
+TEST_F(Filter2PageTest, DropShadowLoadsAndStoresItsControls) {
+  Open(kDropShadow);
+  EXPECT_PIXEL_EQ(Shown(page_, kShadowColor), (Pixel64{16384, 16384, 16384, 32768}));
+  Load({IntegerRecord(3000, -1000, 1000), IntegerRecord(-25, -1000, 1000), RealRecord(7.9, 0, 100),
+        IntegerRecord(100, 0, 65535), IntegerRecord(200, 0, 65535), IntegerRecord(300, 0, 65535),
+        IntegerRecord(65535, 0, 65535)});
+  EXPECT_EQ(Position(kShadowBlur), 7);  // the truncated blur
+  EXPECT_EQ(Text(kShadowBlurLabel), "7");
+  EXPECT_PIXEL_EQ(Shown(page_, kShadowColor), (Pixel64{300, 200, 100, 65535}));
+  std::vector<SettingValue> values = Settings();
+  // The fields allow -4000..4000; the records keep their range of -1000..1000.
+  EXPECT_EQ(values[0].integer.value, 3000);
+  EXPECT_EQ(values[0].integer.minimum, -1000);
+  EXPECT_EQ(values[0].integer.maximum, 1000);
+  EXPECT_EQ(values[1].integer.value, -25);
+  EXPECT_DOUBLE_EQ(values[2].real.value, 7.0);
+  EXPECT_EQ(values[3].integer.value, 100);  // red from c2
+  EXPECT_EQ(values[5].integer.value, 300);  // blue from c0
+  // A typed offset notifies once; a picked colour too.
+  int before = Changes();
+  Type(Item(kShadowHorizontal), "-4500");
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Settings()[0].integer.value, -4000);
+  before = Changes();
+  ASSERT_TRUE(site_.PickColor(page_, kShadowColor, Pixel64{1, 2, 3, 4}));
+  EXPECT_EQ(Changes(), before + 1);
+  values = Settings();
+  EXPECT_EQ(values[3].integer.value, 3);
+  EXPECT_EQ(values[6].integer.value, 4);
+  before = Changes();
+  ASSERT_TRUE(KelvPressKey(Trackbar(kShadowBlur), VK_RIGHT));
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Text(kShadowBlurLabel), "8");
+}
+
+TEST_F(Filter2PageTest, MoveHandsTheFillRecordsToTheFillControl) {
+  Open(kMove);
+  const int32_t handle = site_.ControlAt(page_, kMoveFill);
+  ASSERT_NE(handle, 0);
+  std::vector<SettingValue> values = {IntegerRecord(-12, -4000, 4000),
+                                      IntegerRecord(34, -4000, 4000)};
+  AppendFill(values, 4, Pixel64{30, 20, 10, 40});
+  Load(values);
+  EXPECT_EQ(site_.FillMode(handle), 4);
+  EXPECT_EQ(Text(EditOf(Item(kMoveHorizontal))), "-12");
+  values = Settings();
+  EXPECT_EQ(values[0].integer.value, -12);
+  EXPECT_EQ(values[1].integer.value, 34);
+  EXPECT_EQ(values[2].integer.value, 4);
+  EXPECT_EQ(values[3].integer.value, 10);  // red
+  EXPECT_EQ(values[6].integer.value, 40);  // alpha
+  const int before = Changes();
+  Type(Item(kMoveVertical), "77");
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Settings()[1].integer.value, 77);
+}
+
+TEST_F(Filter2PageTest, SizeLockCopiesAndFollowsTheHorizontalPercentage) {
+  Open(kSize);
+  ASSERT_NE(site_.ControlAt(page_, kSizeFill), 0);
+  Type(Item(kSizeHorizontal), "350");
+  EXPECT_EQ(Settings()[1].integer.value, 200);  // not locked: the vertical stays
+  int before = Changes();
+  ASSERT_TRUE(KelvClick(Item(kSizeLock)));
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_FALSE(IsWindowEnabled(Item(kSizeVertical)));
+  std::vector<SettingValue> values = Settings();
+  EXPECT_EQ(values[1].integer.value, 350);
+  EXPECT_EQ(values[1].enabled, 0);
+  EXPECT_EQ(values[2].integer.value, 1);
+  Type(Item(kSizeHorizontal), "90");
+  EXPECT_EQ(Settings()[1].integer.value, 90);
+  ASSERT_TRUE(KelvClick(Item(kSizeLock)));
+  EXPECT_TRUE(IsWindowEnabled(Item(kSizeVertical)));
+  values = Settings();
+  EXPECT_EQ(values[1].enabled, 1);
+  EXPECT_EQ(values[2].integer.value, 0);
+}
+
+TEST_F(Filter2PageTest, RotateZoomSliderHoldsTheLogarithm) {
+  Open(kRotate);
+  EXPECT_EQ(Position(kRotateZoom), 20000 / 1);
+  std::vector<SettingValue> values = {RealRecord(45.5, 0, 7200), RealRecord(250, 0.05, 10000)};
+  AppendFill(values, 5);
+  Load(values);
+  const int32_t position = static_cast<int32_t>(std::log10(250.0) * 10000);  // 23979
+  EXPECT_EQ(position, 23979);
+  EXPECT_EQ(Position(kRotateZoom), position);
+  EXPECT_EQ(Text(kRotateZoomLabel), "249.98%");  // 10^2.3979, five significant digits
+  EXPECT_EQ(Text(EditOf(Item(kRotateAngle))), "45.5");
+  EXPECT_EQ(site_.FillMode(site_.ControlAt(page_, kRotateFill)), 5);
+  values = Settings();
+  EXPECT_DOUBLE_EQ(values[0].real.value, 45.5);
+  EXPECT_DOUBLE_EQ(values[1].real.value, std::pow(10.0, position / 10000.0));
+  // The ends of the slider: 10000% shows no decimals.
+  std::vector<SettingValue> top = {RealRecord(0, 0, 7200), RealRecord(10000, 0.05, 10000)};
+  AppendFill(top, 0);
+  Load(top);
+  EXPECT_EQ(Position(kRotateZoom), 40000);
+  EXPECT_EQ(Text(kRotateZoomLabel), "10,000%");
+  const int before = Changes();
+  ASSERT_TRUE(KelvPressKey(Trackbar(kRotateZoom), VK_HOME));
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Text(kRotateZoomLabel), "5.0003%");
+}
+
+// ---------------------------------------------------------------------------------
+// Gradients and the band editor
+// ---------------------------------------------------------------------------------
+
+TEST_F(Filter2PageTest, TheBandEditorSitsOverItsPlaceholder) {
+  for (auto [xx, placeholder] : {std::pair{kLinearGradient, kLinearBands},
+                                 std::pair{kEllipticalGradient, kEllipticalBands}}) {
+    Open(xx);
+    HWND editor = Item(placeholder);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_NE(EditorItem(kBandsCount), nullptr);
+    EXPECT_NE(EditorItem(kBandsCurrent), nullptr);
+    EXPECT_NE(site_.ControlAt(editor, kBandsColor), 0);
+    EXPECT_EQ(SendMessageA(EditorItem(kBandsCurrent), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(EditorItem(kBandsCurrent), CB_GETCURSEL, 0, 0), 0);
+    ASSERT_EQ(plugin_->DestroyOptionPage(), S_OK);
+    EXPECT_EQ(site_.ControlAt(editor, kBandsColor), 0);
+    plugin_.reset();
+  }
+}
+
+TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
+  Open(kLinearGradient);
+  HWND editor = Editor();
+  HWND list = EditorItem(kBandsCurrent);
+  // Five bands: the list offers "1" .. "5" and keeps the first selected.
+  int before = Changes();
+  Type(EditorItem(kBandsCount), "5");
+  EXPECT_EQ(Changes(), before + 1);
+  ASSERT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 5);
+  char entry[8] = {};
+  SendMessageA(list, CB_GETLBTEXT, 4, reinterpret_cast<LPARAM>(entry));
+  EXPECT_STREQ(entry, "5");
+  // Band 4 (index 3): the colour control shows it; a picked colour goes into it.
+  before = Changes();
+  ASSERT_TRUE(KelvPickComboItem(list, 3));
+  EXPECT_EQ(Changes(), before + 1);
+  const uint16_t third = static_cast<uint16_t>(((8 * 3) % 16 + 3) * 4095);
+  EXPECT_PIXEL_EQ(Shown(editor, kBandsColor), (Pixel64{third, 65535, 32768, 65535}));
+  before = Changes();
+  ASSERT_TRUE(site_.PickColor(editor, kBandsColor, Pixel64{11, 22, 33, 44}));
+  EXPECT_EQ(Changes(), before + 1);
+  std::vector<SettingValue> values = Settings();
+  EXPECT_EQ(values[0].integer.value, 5);
+  EXPECT_EQ(values[1].integer.value, 3);
+  EXPECT_EQ(values[1].integer.maximum, 4);
+  EXPECT_EQ(values[2 + 4 * 3 + 0].integer.value, 33);  // red
+  EXPECT_EQ(values[2 + 4 * 3 + 1].integer.value, 22);
+  EXPECT_EQ(values[2 + 4 * 3 + 2].integer.value, 11);  // blue
+  EXPECT_EQ(values[2 + 4 * 3 + 3].integer.value, 44);
+  // Two bands: band 4 is gone, so the last entry is selected; its colour is shown.
+  Type(EditorItem(kBandsCount), "2");
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
+  EXPECT_PIXEL_EQ(Shown(editor, kBandsColor), (Pixel64{36855, 65535, 32768, 65535}));
+  // All sixteen colours are still stored, band 4's included.
+  values = Settings();
+  EXPECT_EQ(values[0].integer.value, 2);
+  EXPECT_EQ(values[2 + 4 * 3 + 0].integer.value, 33);
+  // Beyond 16 the field holds at its maximum.
+  Type(EditorItem(kBandsCount), "40");
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 16);
+}
+
+TEST_F(Filter2PageTest, LinearGradientRoundTripsItsSettingsThroughThePage) {
+  Open(kLinearGradient);
+  std::vector<SettingValue> values;
+  values.push_back(IntegerRecord(7, 2, 16));
+  values.push_back(IntegerRecord(5, 0, 6, 0));
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 4; ++c) values.push_back(IntegerRecord(k * 1000 + c, 0, 65535));
+  }
+  values.push_back(RealRecord(123.4, 0, 7200));
+  values.push_back(RealRecord(0.29, 0, 1));
+  values[1].enabled = 0;  // the band list disabled
+  Load(values);
+  HWND list = EditorItem(kBandsCurrent);
+  EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 7);
+  EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 5);
+  EXPECT_FALSE(IsWindowEnabled(list));
+  EXPECT_PIXEL_EQ(Shown(Editor(), kBandsColor), (Pixel64{5002, 5001, 5000, 5003}));
+  EXPECT_EQ(Position(kLinearScaling), 29);
+  EXPECT_EQ(Text(kLinearScalingLabel), "29%");
+  EXPECT_EQ(Text(EditOf(Item(kLinearAngle))), "123.4");
+  const std::vector<SettingValue> stored = Settings();
+  ASSERT_EQ(stored.size(), values.size());
+  for (size_t i = 0; i < 66; ++i) {
+    EXPECT_EQ(stored[i].integer.value, values[i].integer.value) << "record " << i;
+  }
+  EXPECT_EQ(stored[1].enabled, 0);
+  EXPECT_DOUBLE_EQ(stored[66].real.value, 123.4);
+  EXPECT_DOUBLE_EQ(stored[67].real.value, 0.29);
+}
+
+TEST_F(Filter2PageTest, EllipticalLockScaleMovesBothScalings) {
+  Open(kEllipticalGradient);
+  EXPECT_EQ(IsDlgButtonChecked(page_, kEllLock), BST_CHECKED);
+  int before = Changes();
+  ASSERT_TRUE(KelvPressKey(Trackbar(kEllXScaling), VK_NEXT));  // a page of 5
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Position(kEllYScaling), 5);
+  EXPECT_EQ(Text(kEllYScalingLabel), "5%");
+  ASSERT_TRUE(KelvPressKey(Trackbar(kEllYScaling), VK_NEXT));
+  EXPECT_EQ(Position(kEllXScaling), 10);
+  // Unlocked, each moves alone; locking again brings Y to X.
+  ASSERT_TRUE(KelvClick(Item(kEllLock)));
+  ASSERT_TRUE(KelvPressKey(Trackbar(kEllXScaling), VK_NEXT));
+  EXPECT_EQ(Position(kEllXScaling), 15);
+  EXPECT_EQ(Position(kEllYScaling), 10);
+  before = Changes();
+  ASSERT_TRUE(KelvClick(Item(kEllLock)));
+  EXPECT_EQ(Changes(), before + 1);
+  EXPECT_EQ(Position(kEllYScaling), 15);
+  // Offsets: position 100 is 0.00; a page up is 0.10.
+  ASSERT_TRUE(KelvPressKey(Trackbar(kEllXOffset), VK_NEXT));
+  EXPECT_EQ(Text(kEllXOffsetLabel), "0.10");
+  const std::vector<SettingValue> values = Settings();
+  EXPECT_EQ(values[66].integer.value, 1);
+  EXPECT_DOUBLE_EQ(values[67].real.value, 0.15);
+  EXPECT_DOUBLE_EQ(values[68].real.value, 0.15);
+  EXPECT_NEAR(values[69].real.value, 0.10, 1e-12);
+  EXPECT_DOUBLE_EQ(values[70].real.value, 0.0);
+}
+
+TEST_F(Filter2PageTest, EllipticalOffsetsComeBackToTheirPositions) {
+  Open(kEllipticalGradient);
+  std::vector<SettingValue> values;
+  values.push_back(IntegerRecord(3, 2, 16));
+  values.push_back(IntegerRecord(0, 0, 2, 0));
+  for (int i = 0; i < 64; ++i) values.push_back(IntegerRecord(i, 0, 65535));
+  values.push_back(IntegerRecord(0, 0, 1, 0));
+  values.push_back(RealRecord(0.29, 0, 1));
+  values.push_back(RealRecord(0.57, 0, 1));
+  values.push_back(RealRecord(-0.71, -1, 1));
+  values.push_back(RealRecord(0.33, -1, 1));
+  Load(values);
+  EXPECT_NE(IsDlgButtonChecked(page_, kEllLock), BST_CHECKED);
+  EXPECT_EQ(Position(kEllXScaling), 29);
+  EXPECT_EQ(Position(kEllYScaling), 57);
+  EXPECT_EQ(Position(kEllXOffset), 29);
+  EXPECT_EQ(Position(kEllYOffset), 133);
+  EXPECT_EQ(Text(kEllXOffsetLabel), "-0.71");
+  EXPECT_EQ(Text(kEllYOffsetLabel), "0.33");
+}
+
+}  // namespace
+}  // namespace kelv::test
