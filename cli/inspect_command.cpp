@@ -150,8 +150,11 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   add("Layers", std::to_string(i.layerCount));
   add("Palette colours", std::to_string(i.paletteColors));
   add("Resolution", std::to_string(i.dpiX) + " x " + std::to_string(i.dpiY) + " dpi");
+  // Some filters leave the physical size out (0).
   add("Physical size",
-      Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
+      i.physicalWidth == 0 && i.physicalHeight == 0
+          ? std::string("not given")
+          : Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
   add("Frame duration", std::to_string(i.frameDuration) + " ns");
   add("Flags", Hex(static_cast<uint32_t>(i.flags)));
   add("Counterpart", x.counterpart.empty() ? "none" : x.counterpart);

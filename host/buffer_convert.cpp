@@ -71,7 +71,7 @@ Status FrameBuffer::Allocate(int32_t newFormat, int32_t newWidth, int32_t newHei
   return {};
 }
 
-Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& options) {
+Status DecodeFrame(const FrameBuffer& buffer, Image& out) {
   const int32_t w = buffer.width;
   const int32_t h = buffer.height;
   if (!IsHostFormat(buffer.format) || w <= 0 || h <= 0 ||
@@ -85,7 +85,6 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& o
   auto entry = [&](uint32_t index) -> Pixel64 {
     return FromEntry(index < palette.size() ? palette[index] : black);
   };
-  bool anyAlpha = false;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = buffer.Row(y);
     Pixel64* dst = &out.at(0, y);
@@ -126,7 +125,6 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& o
         case kBufferBGRA32: {
           const uint8_t* p = row + 4 * x;
           dst[x] = Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), Widen(p[3])};
-          anyAlpha = anyAlpha || p[3] != 0;
           break;
         }
         case kBufferBGRA64: {
@@ -136,9 +134,6 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& o
         }
       }
     }
-  }
-  if (buffer.format == kBufferBGRA32 && !anyAlpha && options.zeroAlphaIsOpaque) {
-    for (Pixel64& p : out.pixels) p.alpha = 65535;
   }
   return {};
 }

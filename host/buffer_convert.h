@@ -58,15 +58,9 @@ struct FrameBuffer {
   }
 };
 
-struct DecodeOptions {
-  // A 32-bit buffer whose alpha bytes are all 0 carries no transparency (uncompressed
-  // 32-bit bitmaps leave the fourth byte unused); it is read as opaque.
-  bool zeroAlphaIsOpaque = true;
-};
-
-// Converts a frame buffer into a host image. Indices beyond the palette read as opaque
-// black.
-Status DecodeFrame(const FrameBuffer& buffer, Image& out, const DecodeOptions& options = {});
+// Converts a frame buffer into a host image, alpha as the buffer holds it. Indices
+// beyond the palette read as opaque black.
+Status DecodeFrame(const FrameBuffer& buffer, Image& out);
 
 // What a pixel becomes for a transparency mode: 1 opaque (flattened over background),
 // 2 binary (alpha below one half becomes fully transparent, the rest opaque),

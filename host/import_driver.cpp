@@ -227,13 +227,24 @@ Status ImportSession::ReadDocument(Document& out) {
       sink_->span = 1.0f / parts;
       status = ReadFrame(f, l, buffer);
       if (!status.ok) return status;
-      status = DecodeFrame(buffer, frame.layers[static_cast<size_t>(l)], options_.decode);
+      status = DecodeFrame(buffer, frame.layers[static_cast<size_t>(l)]);
       if (!status.ok) return Status::Error(path_ + ": " + status.message);
     }
     out.frames.push_back(std::move(frame));
   }
   sink_->base = 0.0f;
   sink_->span = 1.0f;
+  if (options_.blankAlphaIsOpaque && info_.format == kBufferBGRA32 && info_.layerCount == 1) {
+    bool blank = true;
+    for (const Frame& frame : out.frames) {
+      for (const Pixel64& p : frame.layers[0].pixels) blank = blank && p.alpha == 0;
+    }
+    if (blank) {
+      for (Frame& frame : out.frames) {
+        for (Pixel64& p : frame.layers[0].pixels) p.alpha = 65535;
+      }
+    }
+  }
   return {};
 }
 

@@ -97,20 +97,14 @@ TEST(DecodeFrame, DirectFormats) {
   EXPECT_EQ(out.at(0, 0).alpha, 0x0807);
 }
 
-TEST(DecodeFrame, ThirtyTwoBitsWithoutAnyAlphaAreOpaque) {
+TEST(DecodeFrame, ThirtyTwoBitsKeepTheirAlpha) {
   FrameBuffer b;
   Image out;
   ASSERT_TRUE(b.Allocate(kBufferBGRA32, 2, 1).ok);
-  b.bytes = {10, 20, 30, 0, 40, 50, 60, 0};
-  ASSERT_TRUE(DecodeFrame(b, out).ok);
-  EXPECT_EQ(out.at(0, 0).alpha, 65535);
-  DecodeOptions literal;
-  literal.zeroAlphaIsOpaque = false;
-  ASSERT_TRUE(DecodeFrame(b, out, literal).ok);
-  EXPECT_EQ(out.at(0, 0).alpha, 0);
-  b.bytes[7] = 9;  // one pixel with alpha: alpha is meant
+  b.bytes = {10, 20, 30, 0, 40, 50, 60, 9};
   ASSERT_TRUE(DecodeFrame(b, out).ok);
   EXPECT_EQ(out.at(0, 0).alpha, 0);
+  EXPECT_EQ(out.at(0, 0).red, Widen(30));
   EXPECT_EQ(out.at(1, 0).alpha, Widen(9));
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/file_conversion.h"
 #include "interop_support.h"
 #include "support/run_command.h"
 
@@ -134,6 +135,28 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"cut.png", "in.png", "keep.bmp"}));
   std::ifstream kept(dir_.file("keep.bmp"));
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "old");
+}
+
+TEST_F(KelvaneConvert, ASinglePictureFormatKeepsFrameZeroAndSaysSo) {
+  RegisterTheModule();
+  host::Document d;
+  d.width = 4;
+  d.height = 3;
+  d.layers.resize(2);
+  for (int f = 0; f < 3; ++f) d.AddFrame();
+  d.frames[0].layers[1].at(1, 1) = Pixel64{0, 0, 65535, 65535};
+  const std::string kvd = dir_.file("three.kvd");
+  ASSERT_TRUE(host::ExportFile(d, kvd, {}).ok);
+  CommandResult r = Run({"convert", kvd, dir_.file("one.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kelvane: note: PNG Export keeps one picture: frame 0 of 3 is written\n");
+  EXPECT_NE(r.out.find("4 x 3, 3 frames, 2 layers (Kelvane Import -> PNG Export, format 8)"),
+            std::string::npos)
+      << r.out;
+  host::Document back;
+  ASSERT_TRUE(ImportWithModule(dir_.file("one.png"), back).ok);
+  EXPECT_EQ(back.frames[0].layers[0].at(1, 1).red, 65535) << "the layers of frame 0, composited";
+  EXPECT_EQ(back.frames[0].layers[0].at(0, 0).alpha, 0);
 }
 
 TEST_F(KelvaneConvert, InspectDescribesDocumentFramesLayersAndSettings) {
