@@ -13,9 +13,45 @@ namespace kelv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelvane apply PLUGIN IN OUT [--set INDEX=VALUE]... [--select rect:X,Y,W,H | "
-    "ellipse:X,Y,W,H | mask:FILE] [--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] "
-    "[--replace-color RRGGBB[AA]] [--alternate] [--threads N]";
+    "usage: kelvane apply PLUGIN IN OUT [--set INDEX=VALUE]... [--band K=#RRGGBB[AA]]... "
+    "[--fill MODE[,#RRGGBB[AA]]] [--select rect:X,Y,W,H | ellipse:X,Y,W,H | mask:FILE] "
+    "[--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] [--replace-color RRGGBB[AA]] [--alternate] "
+    "[--threads N] (kelvane apply --help explains them)";
+
+constexpr const char* kHelp =
+    "usage: kelvane apply PLUGIN IN OUT [OPTIONS]\n"
+    "\n"
+    "Runs a color filter over the picture IN and writes OUT. The settings start from what\n"
+    "the filter's option page shows (kelvane page PLUGIN lists them by number); these\n"
+    "options change them, --set first, then --fill, then --band:\n"
+    "\n"
+    "  --set INDEX=VALUE        setting INDEX: a whole number, a number, six numbers\n"
+    "                           separated by commas, a text or hexadecimal bytes, as the\n"
+    "                           setting's type is; within the setting's range\n"
+    "  --set INDEX=#RRGGBB[AA]  a colour into the four settings INDEX..INDEX+3 (red,\n"
+    "                           green, blue, alpha; alpha ff when left out), as colour\n"
+    "                           controls keep theirs: the drop shadow's colour is 3, a\n"
+    "                           gradient's band K is 2+4(K-1), a fill colour follows its mode\n"
+    "  --band K=#RRGGBB[AA]     the colour of band K (1..16) of a gradient; the number of\n"
+    "                           bands (setting 0) is raised to K when it is lower\n"
+    "  --fill MODE[,#RRGGBB[AA]] the fill choice of move, size, rotate and fade: MODE is\n"
+    "                           transparent (0), keep (1), color (2), replace (3), wrap (4)\n"
+    "                           or tile (5), as far as the filter offers it; the colour is\n"
+    "                           the one mode color uses (replace uses --replace-color)\n"
+    "\n"
+    "and the host's side of the work:\n"
+    "\n"
+    "  --select S               the selection: rect:X,Y,W,H, ellipse:X,Y,W,H, or mask:FILE\n"
+    "                           (a picture of IN's size; its alpha, or its grey level when it\n"
+    "                           is opaque, is the coverage); without it the whole picture\n"
+    "  --color C                the paint colour (default 000000)\n"
+    "  --alt-color C            the alternate colour (default ffffff)\n"
+    "  --replace-color C        the colour uncovered pixels take in fill mode replace\n"
+    "                           (default 00000000, transparent)\n"
+    "  --alternate              apply with the alternate colour (the solid color filter)\n"
+    "  --threads N              work on N threads (default: one per processor)\n"
+    "\n"
+    "Colours are RRGGBB or RRGGBBAA in hexadecimal, with or without a leading '#'.\n";
 
 // Progress lines on stderr once the work has taken more than a second, every tenth.
 class ProgressLines {
@@ -48,9 +84,18 @@ bool TakeColour(Args& args, const char* option, Pixel64& colour, std::string& er
 }
 
 int ApplyCommand(Args args) {
+  if (TakeFlag(args, "--help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
   std::string error;
-  std::vector<std::string> overrides;
+  std::vector<std::string> overrides, bands;
   for (std::string value; TakeOption(args, "--set", value, error);) overrides.push_back(value);
+  if (!error.empty()) return Fail(error);
+  for (std::string value; TakeOption(args, "--band", value, error);) bands.push_back(value);
+  if (!error.empty()) return Fail(error);
+  std::string fillText;
+  const bool hasFill = TakeOption(args, "--fill", fillText, error);
   if (!error.empty()) return Fail(error);
   std::string selectText, threadsText;
   const bool hasSelect = TakeOption(args, "--select", selectText, error);
@@ -104,21 +149,31 @@ int ApplyCommand(Args args) {
   job.create = host::RegisteredFilterFactory(job.clsid);
   job.flags = alternate ? 1u : 0u;
   host::SettingList settings;
+  host::SettingsLayout layout;
   bool readable = false;
   {
     host::ComPtr<IBitmapColorFilter> probe;
     const HRESULT hr = job.create(probe);
     if (FAILED(hr)) return Fail(name + ": cannot create the filter");
-    status = host::ReadFilterSettings(probe.get(), settings, readable);
+    status = host::ReadFilterSettings(probe.get(), settings, readable, &layout);
     if (!status.ok) return Fail(name + ": " + status.message);
   }
-  if (!overrides.empty() && !readable) {
+  if ((!overrides.empty() || !bands.empty() || hasFill) && !readable) {
     return Fail(name +
-                ": its settings cannot be read (it has no option page here), so --set "
-                "cannot be checked");
+                ": its settings cannot be read (it has no option page here), so --set, "
+                "--band and --fill cannot be checked");
   }
   for (const std::string& assignment : overrides) {
     if (!settings.ApplyOverride(assignment, error)) return Fail(name + ": " + error);
+  }
+  if (hasFill) {
+    if (layout.fills.empty()) return Fail(name + ": --fill: it has no fill choice");
+    if (!host::ApplyFillOverride(settings, layout.fills.front(), fillText, error)) {
+      return Fail(name + ": " + error);
+    }
+  }
+  for (const std::string& assignment : bands) {
+    if (!host::ApplyBandOverride(settings, assignment, error)) return Fail(name + ": " + error);
   }
   if (readable && !settings.empty()) job.settings = &settings;
 
@@ -133,9 +188,10 @@ int ApplyCommand(Args args) {
 }
 
 const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set I=V]... [OPTIONS]",
-                                  "run a color filter over a picture (OPTIONS: --select S, "
-                                  "--color C, --alt-color C, --replace-color C, --alternate, "
-                                  "--threads N)",
+                                  "run a color filter over a picture (OPTIONS: --band K=C, "
+                                  "--fill MODE[,C], --select S, --color C, --alt-color C, "
+                                  "--replace-color C, --alternate, --threads N; "
+                                  "kelvane apply --help)",
                                   40, ApplyCommand});
 
 }  // namespace

@@ -23,11 +23,14 @@ constexpr int32_t kColumns = 5;
 constexpr int32_t kMargin = 8;
 constexpr int32_t kLabelHeight = 14;
 
-// The filters on the sheet, in sheet order (ProgID words), with the --set changes that
-// make filters whose page values leave the picture as it is show something.
+// The filters on the sheet, in sheet order (ProgID words), with the changes (as
+// kelvane apply's --set, --fill and --band take them) that make filters whose page
+// values leave the picture as it is, or show little, show their effect.
 struct SheetFilter {
   const char* word;
   std::vector<const char*> overrides;
+  std::vector<const char*> bands = {};
+  const char* fill = nullptr;
 };
 const SheetFilter kSheetFilters[] = {
     {"BMPDrawCF", {}},
@@ -44,6 +47,19 @@ const SheetFilter kSheetFilters[] = {
     {"BMPFadeCF", {}},
     {"BMPInvertCF", {}},
     {"BMPNoiseCF", {}},
+    {"BMPFlipCF", {}},
+    {"BMPMirrorCF", {}},
+    // Down and to the right, dark and soft, outside the ellipse.
+    {"BMPShadowCF", {"0=9", "1=-9", "2=7", "3=#000000b0"}},
+    // The strip the move uncovers at the left edge shows through (transparent fill).
+    {"BMPMoveCF", {"0=30", "1=-16"}, {}, "transparent"},
+    {"BMPSizeCF", {"0=70", "1=70"}, {}, "transparent"},
+    {"BMPRotateCF", {"0=30"}, {}, "transparent"},
+    // Four bands across the diagonal.
+    {"BMPLinearGradCF", {"66=45"}, {"1=#ff2000", "2=#ffe000", "3=#00c040", "4=#2040ff"}},
+    // White in the middle through orange to a see-through violet, the rings spread to
+    // about the selection's height.
+    {"BMPEllipticalGradCF", {"67=0.7", "68=0.7"}, {"1=#ffffff", "2=#ff8000", "3=#6020a080"}},
 };
 
 // ---- a 5 x 7 bitmap font for the labels --------------------------------------------------------
@@ -277,18 +293,32 @@ bool WriteContactSheet(const std::string& dir, std::string& error) {
     Cell cell{host::DisplayName(plugin), picture};
     // The page's values with the sheet's changes, when the page can be read.
     host::SettingList settings;
+    host::SettingsLayout layout;
     bool readable = false;
     {
       host::ComPtr<IBitmapColorFilter> probe;
       if (SUCCEEDED(job.create(probe)))
-        status = host::ReadFilterSettings(probe.get(), settings, readable);
+        status = host::ReadFilterSettings(probe.get(), settings, readable, &layout);
     }
     if (readable && !settings.empty()) {
+      bool ok = true;
       for (const char* assignment : filter.overrides) {
-        if (!settings.ApplyOverride(assignment, error)) {
-          error = cell.label + ": " + error;
-          return false;
+        ok = ok && settings.ApplyOverride(assignment, error);
+      }
+      if (ok && filter.fill) {
+        if (layout.fills.empty()) {
+          error = "no fill choice";
+          ok = false;
+        } else {
+          ok = host::ApplyFillOverride(settings, layout.fills.front(), filter.fill, error);
         }
+      }
+      for (const char* assignment : filter.bands) {
+        ok = ok && host::ApplyBandOverride(settings, assignment, error);
+      }
+      if (!ok) {
+        error = cell.label + ": " + error;
+        return false;
       }
       job.settings = &settings;
     }

@@ -215,6 +215,31 @@ bool SettingList::SetFromText(size_t index, const std::string& text, std::string
   }
 }
 
+bool SettingList::SetColour(size_t first, const Pixel64& colour, std::string& error) {
+  const std::string name = "setting " + std::to_string(first);
+  if (first >= values_.size() || values_.size() - first < 4) {
+    error = name + " starts no colour: a colour takes four settings (red, green, blue, alpha) " +
+            "and the plug-in has " + std::to_string(values_.size()) +
+            (values_.size() == 1 ? " setting" : " settings");
+    return false;
+  }
+  for (size_t i = first; i < first + 4; ++i) {
+    if (values_[i].type != kSettingInteger) {
+      error = name + " starts no colour: setting " + std::to_string(i) +
+              " is not a whole number (a colour takes four whole-number settings)";
+      return false;
+    }
+  }
+  // Checked on a copy first, so that a refusal changes nothing.
+  SettingList trial(*this);
+  const uint16_t channels[4] = {colour.red, colour.green, colour.blue, colour.alpha};
+  for (size_t i = 0; i < 4; ++i) {
+    if (!trial.SetFromText(first + i, std::to_string(channels[i]), error)) return false;
+  }
+  *this = trial;
+  return true;
+}
+
 bool SettingList::ApplyOverride(const std::string& assignment, std::string& error) {
   const size_t equals = assignment.find('=');
   int32_t index = -1;
@@ -223,7 +248,16 @@ bool SettingList::ApplyOverride(const std::string& assignment, std::string& erro
     error = "--set takes INDEX=VALUE with a setting number, not '" + assignment + "'";
     return false;
   }
-  return SetFromText(static_cast<size_t>(index), assignment.substr(equals + 1), error);
+  const std::string value = assignment.substr(equals + 1);
+  if (!value.empty() && value[0] == '#') {
+    Pixel64 colour{};
+    if (!ParseColour(value, colour, error)) {
+      error = "setting " + std::to_string(index) + ": " + error;
+      return false;
+    }
+    return SetColour(static_cast<size_t>(index), colour, error);
+  }
+  return SetFromText(static_cast<size_t>(index), value, error);
 }
 
 std::string SettingList::ValueText(const SettingValue& v) {
@@ -274,9 +308,11 @@ class PageParent {
 
 }  // namespace
 
-Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available) {
+Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available,
+                          SettingsLayout* layout) {
   available = false;
   out = SettingList();
+  if (layout) *layout = SettingsLayout();
   if (!plugin) return Status::Error("no plug-in object");
   uint32_t expected = 0;
   if (FAILED(plugin->GetSettingCount(&expected))) expected = 0;
@@ -297,10 +333,141 @@ Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& availa
   if (SUCCEEDED(hr) && values && count == expected) {
     out = SettingList(values, count);
     available = true;
+    // Fill records the page had written straight into the array it handed back.
+    for (const PageSite::FillStore& store : site.fillStores()) {
+      if (!layout || store.records < values || store.records + 5 > values + count) continue;
+      layout->fills.push_back(
+          FillRecords{static_cast<uint32_t>(store.records - values), store.choiceMask});
+    }
   }
   plugin->DestroyOptionPage();
   if (FAILED(hr)) return Status::Error("the settings cannot be read (" + HexStatus(hr) + ")");
   return {};
+}
+
+// ---- readable settings
+// -------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kBandCountRecord = 0;
+constexpr uint32_t kFirstBandRecord = 2;
+constexpr int32_t kMostBands = 16;
+constexpr uint32_t kBandRecords = kFirstBandRecord + 4 * kMostBands;  // 66
+constexpr int kFillModeCount = 6;
+
+// Lower case without spaces, hyphens and underscores.
+std::string Folded(const std::string& text) {
+  std::string folded;
+  for (char c : text) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return folded;
+}
+
+// The short name of a mode: its name's first word in lower case ("keep").
+std::string ShortFillName(int mode) {
+  std::string name = FillModeName(mode);
+  name = name.substr(0, name.find(' '));
+  return Folded(name);
+}
+
+std::string OfferedModes(uint32_t mask) {
+  std::string text;
+  for (int mode = 0; mode < kFillModeCount; ++mode) {
+    if (!(mask & (1u << mode))) continue;
+    text += (text.empty() ? "" : ", ") + ShortFillName(mode) + " (" + std::to_string(mode) + ")";
+  }
+  return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+bool HasColourBands(const SettingList& settings) {
+  if (settings.size() < kBandRecords) return false;
+  for (uint32_t i = 0; i < kBandRecords; ++i) {
+    if (settings[i].type != kSettingInteger) return false;
+  }
+  const SettingValue& count = settings[kBandCountRecord];
+  return count.integer.minimum == 2 && count.integer.maximum == kMostBands;
+}
+
+bool ApplyBandOverride(SettingList& settings, const std::string& assignment, std::string& error) {
+  const size_t equals = assignment.find('=');
+  int32_t band = 0;
+  if (equals == std::string::npos || !ParseInteger(assignment.substr(0, equals), band)) {
+    error = "--band takes K=#RRGGBB[AA] with a band number, not '" + assignment + "'";
+    return false;
+  }
+  if (band < 1 || band > kMostBands) {
+    error = "--band: the bands are numbered 1 to " + std::to_string(kMostBands) + ", not " +
+            std::to_string(band);
+    return false;
+  }
+  if (!HasColourBands(settings)) {
+    error = "--band: the plug-in has no colour bands (only the gradients have)";
+    return false;
+  }
+  const std::string value = assignment.substr(equals + 1);
+  Pixel64 colour{};
+  if (!ParseColour(value, colour, error)) {
+    error = "--band " + std::to_string(band) + ": " + error;
+    return false;
+  }
+  SettingList trial(settings);
+  const size_t first = kFirstBandRecord + 4 * static_cast<size_t>(band - 1);
+  if (!trial.SetColour(first, colour, error)) return false;
+  if (trial[kBandCountRecord].integer.value < band &&
+      !trial.SetFromText(kBandCountRecord, std::to_string(band), error)) {
+    return false;
+  }
+  settings = trial;
+  return true;
+}
+
+int ParseFillMode(const std::string& text) {
+  int32_t number = -1;
+  if (ParseInteger(text, number)) return number >= 0 && number < kFillModeCount ? number : -1;
+  const std::string folded = Folded(text);
+  if (folded.empty()) return -1;
+  for (int mode = 0; mode < kFillModeCount; ++mode) {
+    if (folded == Folded(FillModeName(mode)) || folded == ShortFillName(mode)) return mode;
+  }
+  return -1;
+}
+
+bool ApplyFillOverride(SettingList& settings, const FillRecords& fill, const std::string& text,
+                       std::string& error) {
+  const size_t comma = text.find(',');
+  const std::string modeText = text.substr(0, comma);
+  const int mode = ParseFillMode(modeText);
+  if (mode < 0) {
+    error = "--fill takes MODE[,#RRGGBB[AA]] with MODE one of " + OfferedModes(fill.choiceMask) +
+            ", not '" + modeText + "'";
+    return false;
+  }
+  if (!(fill.choiceMask & (1u << mode))) {
+    error = "--fill: the fill choice offers " + OfferedModes(fill.choiceMask) + ", not " +
+            ShortFillName(mode) + " (" + std::to_string(mode) + ")";
+    return false;
+  }
+  if (fill.first >= settings.size() || settings.size() - fill.first < 5) {
+    error = "--fill: the fill choice's records are not in the settings";
+    return false;
+  }
+  SettingList trial(settings);
+  if (!trial.SetFromText(fill.first, std::to_string(mode), error)) return false;
+  if (comma != std::string::npos) {
+    Pixel64 colour{};
+    if (!ParseColour(text.substr(comma + 1), colour, error)) {
+      error = "--fill: " + error;
+      return false;
+    }
+    if (!trial.SetColour(fill.first + 1, colour, error)) return false;
+  }
+  settings = trial;
+  return true;
 }
 
 // ---- threading
@@ -324,6 +491,39 @@ bool RunsOnOneThread(const CLSID& clsid) {
     if (PluginClsid(row.clsidByte) == clsid) return true;
   }
   return false;
+}
+
+namespace {
+
+struct MarginRow {
+  uint8_t clsidByte;  // PluginClsid(xx)
+  const char* word;
+  uint32_t radiusSetting;  // pixels at scale 1
+  double largestRadius;    // when the settings do not say
+};
+constexpr MarginRow kMarginFilters[] = {
+    {0x21, "BMPShadowCF", 2, 100.0},
+};
+// Beyond this a margin buys nothing but work: no page offers a larger radius.
+constexpr double kLargestMargin = 4000.0;
+
+}  // namespace
+
+int32_t RegionMargin(const CLSID& clsid, const SettingList* settings, double scale) {
+  for (const MarginRow& row : kMarginFilters) {
+    if (PluginClsid(row.clsidByte) != clsid) continue;
+    double radius = row.largestRadius;
+    if (settings && row.radiusSetting < settings->size()) {
+      const SettingValue& v = (*settings)[row.radiusSetting];
+      if (v.type == kSettingReal) radius = v.real.value;
+      if (v.type == kSettingInteger) radius = v.integer.value;
+    }
+    // The filter truncates radius x scale; one more pixel is never short.
+    const double margin = std::fabs(radius * scale);
+    if (!std::isfinite(margin)) return static_cast<int32_t>(kLargestMargin);
+    return static_cast<int32_t>(std::ceil(std::min(margin, kLargestMargin)));
+  }
+  return 0;
 }
 
 // ---- applying
@@ -425,6 +625,8 @@ void Work(size_t worker, IBitmapColorFilter* filter, const ColorFilterJob& job, 
     buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Pixel64{});
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
+        // Margins may reach past the image: nothing there, and nothing selected.
+        if (!source.contains(r.left + x, r.top + y)) continue;
         const Pixel64& s = source.at(r.left + x, r.top + y);
         buffer[static_cast<size_t>(y) * width + x] =
             Pixel64{s.blue, s.green, s.red, canvas.CoverageAt(r.left + x, r.top + y)};
@@ -478,10 +680,14 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
 
   std::vector<Tile> tiles;
   const int32_t tile = std::max<int32_t>(options.tileSize, 1);
-  for (int32_t top = bounds.top; top < bounds.bottom; top += tile) {
-    for (int32_t left = bounds.left; left < bounds.right; left += tile) {
-      tiles.push_back(Tile{RECT{left, top, std::min(left + tile, bounds.right),
-                                std::min(top + tile, bounds.bottom)}});
+  if (bounds.right > bounds.left && bounds.bottom > bounds.top) {
+    const int32_t margin = RegionMargin(job.clsid, job.settings, 1.0);
+    const int32_t right = bounds.right + margin, bottom = bounds.bottom + margin;
+    for (int32_t top = bounds.top; top < bottom; top += tile) {
+      for (int32_t left = bounds.left; left < right; left += tile) {
+        tiles.push_back(
+            Tile{RECT{left, top, std::min(left + tile, right), std::min(top + tile, bottom)}});
+      }
     }
   }
   out.regions = static_cast<int>(tiles.size());

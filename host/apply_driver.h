@@ -43,7 +43,13 @@ class SettingList {
   // itself is checked). False with a message.
   bool SetFromText(size_t index, const std::string& text, std::string& error);
 
-  // "INDEX=VALUE" as given to --set.
+  // A colour into the four integer records first .. first + 3 as red, green, blue and
+  // alpha (0..65535 each), the way colour controls store theirs; each record must take
+  // its value as SetFromText would. False with a message, nothing changed.
+  bool SetColour(size_t first, const Pixel64& colour, std::string& error);
+
+  // "INDEX=VALUE" as given to --set; a VALUE that begins with '#' is a colour
+  // (#RRGGBB or #RRGGBBAA) for the four records from INDEX on (SetColour).
   bool ApplyOverride(const std::string& assignment, std::string& error);
 
   // The value of a record as text, in the form SetFromText reads.
@@ -56,14 +62,53 @@ class SettingList {
   std::vector<std::u16string> texts_;        // per record, type 5
 };
 
+// Where a page's host-made fill control keeps its five records (mode, red, green,
+// blue, alpha; host/page_site.h) in the settings, and the modes it offers (bit n offers
+// mode n).
+struct FillRecords {
+  uint32_t first = 0;
+  uint32_t choiceMask = 0;
+};
+
+// What the host learns about a settings array while its page stores it: the fill
+// controls whose records landed in the array, in the order the page read them.
+struct SettingsLayout {
+  std::vector<FillRecords> fills;
+};
+
 // The settings a plug-in shows on its option page: the page is built headless over a
 // host page site, read with GetSettings and destroyed again (only a page stores its
 // controls into the array). When the object still reports no array, `available` is
 // false and it keeps working with its own initial settings. A plug-in without settings
-// gives an empty, available list.
-Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available);
+// gives an empty, available list. With layout, the fill controls the page stored are
+// noted there.
+Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available,
+                          SettingsLayout* layout = nullptr);
 
-// ---- threading ---------------------------------------------------------------------------------
+// ---- the command line's readable settings ----------------------------------------------------
+
+// The band records both gradients keep: 0 the number of bands (2..16), 1 the current
+// band, then red, green, blue and alpha of each of 16 bands from record 2 on. True when
+// the list is laid out that way (its first 66 records are integers, record 0 ranging
+// 2..16).
+bool HasColourBands(const SettingList& settings);
+
+// "K=#RRGGBB[AA]" as given to --band: the colour of band K (1..16, as the page's band
+// list counts) into its four records; a number of bands below K is raised to K. False
+// with a message, nothing changed.
+bool ApplyBandOverride(SettingList& settings, const std::string& assignment, std::string& error);
+
+// The fill mode a name or number stands for: 0..5, or a mode's name (host/page_site.h)
+// in any case, whole or its first word, spaces optional ("keep", "Keep original",
+// "wrap-around"); -1 when it names none.
+int ParseFillMode(const std::string& text);
+
+// "MODE[,#RRGGBB[AA]]" as given to --fill: the mode (one the control offers) and, when
+// given, the fill colour (used by mode 2) into the fill's five records.
+bool ApplyFillOverride(SettingList& settings, const FillRecords& fill, const std::string& text,
+                       std::string& error);
+
+// ---- threading and regions ----------------------------------------------------------------------
 
 // Filters whose regions must all go through one object on one thread, keyed on the
 // CLSID (the module does not describe this itself):
@@ -75,6 +120,18 @@ Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& availa
 // Every other color filter keeps its state in its object only, so regions run on
 // several threads with one object each.
 bool RunsOnOneThread(const CLSID& clsid);
+
+// How far beyond the right and bottom edges of the selection's bounds the regions
+// reach for a filter whose hand-backs spread past its regions, keyed on the CLSID like
+// the threading rule (0 for every other filter):
+//   BMPShadowCF (0x21) blurs the selection's shape by setting 2 (pixels, times the
+//                      region's scale) and grows its own rectangle by that radius where
+//                      a region starts at the bounds' left or top edge, but not at the
+//                      right or bottom edge; regions reaching past those edges by the
+//                      radius keep the blur there instead of cutting it off. Without
+//                      settings the largest blur its page offers (100) is assumed.
+// The regions' bounds stay the selection's bounds.
+int32_t RegionMargin(const CLSID& clsid, const SettingList* settings, double scale);
 
 // ---- applying -------------------------------------------------------------------------------
 
@@ -108,12 +165,12 @@ struct ApplyReport {
 };
 
 // Applies the filter to image in place. Regions are tiles of the selection's bounds
-// (row by row, left to right). Each region's buffer starts with the source pixel's
-// colour channels and the coverage (selection coverage x 257) in alpha, and its result
-// code preset to 1003, which is what a filter that keeps the preset (random noise)
-// reports: its colours blended by the alpha it wrote. Every region reads the image as it
-// was before the filter. A failing or cancelled Apply stops the work; regions merged by
-// then stay merged.
+// (row by row, left to right), grown by RegionMargin at the right and bottom; pixels of
+// a region outside the image have colour 0 and coverage 0. Each region's buffer starts with the
+// source pixel's colour channels and the coverage (selection coverage x 257) in alpha, and its
+// result code preset to 1003, which is what a filter that keeps the preset (random noise) reports:
+// its colours blended by the alpha it wrote. Every region reads the image as it was before the
+// filter. A failing or cancelled Apply stops the work; regions merged by then stay merged.
 Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOptions& options,
                         ApplyReport* report = nullptr);
 

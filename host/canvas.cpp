@@ -63,8 +63,8 @@ bool IsResultCode(int32_t code) {
 bool MergePixel(int32_t code, const Pixel64& s, const Pixel64& b, uint16_t coverage, Pixel64& out) {
   if (!IsResultCode(code)) return false;
   if (code == kResultShadow) {
-    // The bitmap stays in front of its own shadow.
-    out = PaintOver(b, s, s.alpha, static_cast<uint32_t>(kFull - s.alpha));
+    // The shadow's alpha already leaves out the selected content (see canvas.h).
+    out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - b.alpha));
     return true;
   }
   if (coverage == 0) {

@@ -34,8 +34,14 @@ namespace kelv::host {
 //         with S by m (in premultiplied terms): alpha = x + b - x * b / 65535 with
 //         b = S.alpha (the documented union alpha when m = 65535), and S keeps the colour
 //         share b * (65535 - m) of it.
-//   1015  a drop shadow: the buffer lies behind the bitmap (S laid over B with S's own
-//         alpha), wherever the record's rectangle falls, coverage not consulted.
+//   1015  a drop shadow on the record's own rectangle, wherever it falls (it is the
+//         region's rectangle moved by the shadow's offset, partly outside the region
+//         and even outside the bitmap): B's colour laid over S with opacity B.alpha,
+//         coverage not consulted. The filter has already hidden the shadow where the
+//         selection covers the pixel (alpha 0 where it covers fully, scaled down where
+//         it covers partly), so the selected content stays in front of its shadow and
+//         the shadow lies over everything else: under the selection, not under the
+//         whole bitmap, which on an opaque picture would hide it altogether.
 //
 // So a filter applied with full coverage gives exactly its documented pixels (1002: the
 // paint colour, opaque when x = 65535; 1003: B's colour; 1004: B's colour with the union

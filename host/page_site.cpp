@@ -330,6 +330,13 @@ HRESULT PageSite::GetFillSettings(int32_t handle, SettingValue* records) {
   if (!records) return E_POINTER;
   Control* control = Find(handle);
   if (!control || !control->fill) return E_INVALIDARG;
+  auto store = std::find_if(fillStores_.begin(), fillStores_.end(),
+                            [handle](const FillStore& f) { return f.handle == handle; });
+  if (store == fillStores_.end()) {
+    fillStores_.push_back(FillStore{handle, records, control->mask});
+  } else {
+    store->records = records;
+  }
   bool enabled = !control->window || IsWindowEnabled(control->window);
   PutInteger(records[0], control->mode, 0, kFillModes - 1, 0, enabled);
   const uint16_t channels[4] = {control->color.red, control->color.green, control->color.blue,

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/canvas.h"
 #include "host/services_layout.h"
@@ -87,6 +88,17 @@ class PageSite final : public WithServices<IOptionPageSite> {
   // The fill mode a fill control shows, -1 for another handle.
   int FillMode(int32_t handle) const;
 
+  // Where a page last had a fill control's five records written (GetFillSettings), and
+  // the modes that control offers; one entry per control, in the order of their first
+  // read. A page that stores straight into its plug-in's settings array tells the host
+  // this way which records hold the fill choice.
+  struct FillStore {
+    int32_t handle;
+    const SettingValue* records;
+    uint32_t choiceMask;
+  };
+  const std::vector<FillStore>& fillStores() const { return fillStores_; }
+
  private:
   struct Control;
   Control* Find(int32_t handle) const;
@@ -98,6 +110,7 @@ class PageSite final : public WithServices<IOptionPageSite> {
   int settingsChanged_ = 0;
   int32_t nextHandle_ = 1;
   std::map<int32_t, Control*> controls_;
+  std::vector<FillStore> fillStores_;
 };
 
 }  // namespace kelv::host

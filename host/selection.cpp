@@ -114,6 +114,13 @@ Selection Selection::FromMaskImage(const Image& image) {
 }
 
 RECT Selection::Bounds() const {
+  if (boundsKnown_) return bounds_;
+  bounds_ = ScanBounds();
+  boundsKnown_ = true;
+  return bounds_;
+}
+
+RECT Selection::ScanBounds() const {
   int32_t left = width_, top = height_, right = 0, bottom = 0;
   for (int32_t y = 0; y < height_; ++y) {
     const uint8_t* row = &mask_[static_cast<size_t>(y) * static_cast<size_t>(width_)];
@@ -183,6 +190,7 @@ HRESULT Selection::PutMask(PixelRequest* request, int32_t code) {
       set(x, y, coverage);
     }
   }
+  boundsKnown_ = false;
   return S_OK;
 }
 

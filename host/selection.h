@@ -43,9 +43,13 @@ class Selection final : public ISelectionMask {
   void set(int32_t x, int32_t y, uint8_t value) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     mask_[static_cast<size_t>(y) * static_cast<size_t>(width_) + x] = value;
+    boundsKnown_ = false;
   }
   const std::vector<uint8_t>& mask() const { return mask_; }
   // The bounding rectangle of the nonzero coverage; all zero when nothing is covered.
+  // Kept from one call to the next until the mask changes, so filters that ask for it
+  // per region do not scan the mask each time; once it has been asked for after the
+  // last change, several threads may ask at once.
   RECT Bounds() const;
 
   // What Progress asks: return false to cancel (Progress then answers E_ABORT).
@@ -65,10 +69,14 @@ class Selection final : public ISelectionMask {
   HRESULT Progress(float fraction) override;
 
  private:
+  RECT ScanBounds() const;
+
   int32_t width_ = 0;
   int32_t height_ = 0;
   bool active_ = true;
   std::vector<uint8_t> mask_;
+  mutable RECT bounds_{0, 0, 0, 0};
+  mutable bool boundsKnown_ = false;
   std::function<bool(float)> progress_;
 };
 

@@ -91,17 +91,24 @@ const MergeCase kMergeCases[] = {
      {65535, 65535, 65535, 32768},
      0,
      {0, 0, 0, 65535}},
-    // 1015: the shadow lies behind the bitmap, selection or not.
-    {"shadow under clear",
+    // 1015: the shadow is laid over the bitmap whatever the coverage; the filter itself
+    // gives it alpha 0 where the selection covers the pixel.
+    {"shadow over clear",
      1015,
      {0, 0, 0, 0},
      {1000, 1000, 1000, 30000},
      0,
      {1000, 1000, 1000, 30000}},
-    {"shadow under opaque",
+    {"shadow over opaque",
      1015,
      {5, 6, 7, 65535},
      {1000, 1000, 1000, 30000},
+     0,
+     {460, 461, 462, 65535}},
+    {"shadow hidden by the filter",
+     1015,
+     {5, 6, 7, 65535},
+     {1000, 1000, 1000, 0},
      65535,
      {5, 6, 7, 65535}},
 };
@@ -185,13 +192,15 @@ TEST(MergeTest, ShadowRecordsMayLieAnywhere) {
   Image image(3, 3, Pixel64{0, 0, 0, 0});
   image.at(1, 1) = Pixel64{5, 5, 5, 65535};
   Canvas canvas(image);
-  // The shadow's own rectangle, partly off the bitmap; coverage is not consulted.
+  // The shadow's own rectangle, partly off the bitmap; coverage is not consulted. Its
+  // first pixel has alpha 0, as the filter gives where the selection covers fully.
   std::vector<Pixel64> shadow(3 * 3, Pixel64{200, 200, 200, 20000});
+  shadow[0].alpha = 0;
   FilterRegion record{1, 1, 4, 4, kPixelFormat64, shadow.data(), 0, 0, 0, 0, 1.0, 1015};
   Selection nothing(3, 3);
   canvas.SetSelection(&nothing);
   ASSERT_EQ(canvas.PutPixels(&record, 1015), S_OK);
-  EXPECT_TRUE(Same(image.at(1, 1), (Pixel64{5, 5, 5, 65535})));  // the bitmap stays in front
+  EXPECT_TRUE(Same(image.at(1, 1), (Pixel64{5, 5, 5, 65535})));
   EXPECT_TRUE(Same(image.at(2, 2), (Pixel64{200, 200, 200, 20000})));
   EXPECT_TRUE(Same(image.at(0, 0), (Pixel64{0, 0, 0, 0})));
 }
