@@ -11,7 +11,7 @@
 #include <random>
 
 #include "colorfilters/rotate.h"
-#include "tests/filterapply2/fake_host.h"
+#include "support/fake_canvas.h"
 
 namespace kelv::test {
 namespace {
@@ -135,12 +135,12 @@ Pixel64 ReferenceBilinear(const Pixel64 s[4], uint32_t fx, uint32_t fy) {
 
 TEST(SampleBilinear, WholeFractionsCopySampleAUnlessItsAlphaIsBelow256) {
   const Pixel64 a{100, 200, 300, 65535}, other{9, 9, 9, 65535};
-  EXPECT_PIXEL_EQ(SampleBilinear(a, other, other, other, 0, 0), a);
+  EXPECT_EQ(SampleBilinear(a, other, other, other, 0, 0), a);
   const Pixel64 faint{100, 200, 300, 256};
-  EXPECT_PIXEL_EQ(SampleBilinear(faint, other, other, other, 0, 0), faint);
+  EXPECT_EQ(SampleBilinear(faint, other, other, other, 0, 0), faint);
   // Alpha 255: weight 255 >> 8 = 0, so every weight is 0 and the pixel is cleared.
   const Pixel64 fainter{100, 200, 300, 255};
-  EXPECT_PIXEL_EQ(SampleBilinear(fainter, other, other, other, 0, 0), (Pixel64{0, 0, 0, 0}));
+  EXPECT_EQ(SampleBilinear(fainter, other, other, other, 0, 0), (Pixel64{0, 0, 0, 0}));
 }
 
 TEST(SampleBilinear, MatchesTheLongHandFormula) {
@@ -157,8 +157,7 @@ TEST(SampleBilinear, MatchesTheLongHandFormula) {
   for (const auto& s : samples) {
     for (uint32_t fx : fractions) {
       for (uint32_t fy : fractions) {
-        EXPECT_PIXEL_EQ(SampleBilinear(s[0], s[1], s[2], s[3], fx, fy),
-                        ReferenceBilinear(s, fx, fy))
+        EXPECT_EQ(SampleBilinear(s[0], s[1], s[2], s[3], fx, fy), ReferenceBilinear(s, fx, fy))
             << "fx " << fx << " fy " << fy;
       }
     }
@@ -179,9 +178,8 @@ TEST(SampleBilinear, MatchesTheLongHandFormulaOnRandomSamples) {
     const uint32_t fx = random() % 32768, fy = random() % 32768;
     const Pixel64 expected = ReferenceBilinear(s, fx, fy);
     const Pixel64 actual = SampleBilinear(s[0], s[1], s[2], s[3], fx, fy);
-    if (!SamePixel(actual, expected)) {
-      ADD_FAILURE() << "case " << n << ": " << ShowPixel{actual} << " expected "
-                    << ShowPixel{expected};
+    if (actual != expected) {
+      ADD_FAILURE() << "case " << n << ": " << actual << " expected " << expected;
       break;
     }
   }
@@ -191,7 +189,7 @@ TEST(SampleBilinear, EvenMixOfOpaqueSamples) {
   // Half fractions: every weight is ((65535 * 16384) >> 15) * 16384 >> 23 = 63.
   const Pixel64 black{0, 0, 0, 65535}, white{65535, 65535, 65535, 65535};
   const Pixel64 p = SampleBilinear(black, white, black, white, 16384, 16384);
-  EXPECT_PIXEL_EQ(p, (Pixel64{32767, 32767, 32767, 65535}));
+  EXPECT_EQ(p, (Pixel64{32767, 32767, 32767, 65535}));
 }
 
 TEST(SourceBox, CornersAreTruncatedAndClippedToTheCanvas) {
@@ -244,7 +242,7 @@ int64_t Fixed(double v) {
 }
 
 // The documented resampler for one output pixel (i, j) of the region.
-Pixel64 ReferencePixel(const FakeHost& host, const FilterRegion& r, const HandInverse& h,
+Pixel64 ReferencePixel(const FakeCanvas& host, const FilterRegion& r, const HandInverse& h,
                        int32_t mode, Pixel64 fill, int64_t i, int64_t j) {
   // Source box from the four corners.
   int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
@@ -296,11 +294,11 @@ class ResampleAgainstReference : public ::testing::TestWithParam<RegionCase> {};
 
 TEST_P(ResampleAgainstReference, EveryPixelMatches) {
   const RegionCase& c = GetParam();
-  FakeHost host(40, 30);
-  host.FillPattern();
+  FakeCanvas host(40, 30, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
   host.outside = Pixel64{1, 2, 3, 40000};  // the host's choice beyond the bitmap
   // A region at the right edge of the canvas, a part of larger bounds.
-  Region region(14, 6, 40, 27);
+  TestRegion region(14, 6, 40, 27);
   region.SetBounds(4, 2, 40, 28);
   const FilterRegion& r = region.region;
   const Pixel64 fill{111, 222, 333, 50000};
@@ -314,9 +312,9 @@ TEST_P(ResampleAgainstReference, EveryPixelMatches) {
     for (int64_t i = 0; i < region.width(); ++i) {
       const Pixel64 expected = ReferencePixel(host, r, h, c.mode, fill, i, j);
       const Pixel64& actual = region.pixels()[j * region.width() + i];
-      if (!SamePixel(actual, expected) && ++mismatches <= 5) {
-        ADD_FAILURE() << c.name << " pixel (" << r.left + i << ", " << r.top + j
-                      << "): " << ShowPixel{actual} << " expected " << ShowPixel{expected};
+      if (actual != expected && ++mismatches <= 5) {
+        ADD_FAILURE() << c.name << " pixel (" << r.left + i << ", " << r.top + j << "): " << actual
+                      << " expected " << expected;
       }
     }
   }
@@ -348,9 +346,9 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------
 
 struct MoveFixture {
-  FakeHost host{20, 6};
-  Region region{0, 0, 20, 6};
-  MoveFixture() { host.FillPattern(); }
+  FakeCanvas host{20, 6, kCanvasInfoQuery};
+  TestRegion region{0, 0, 20, 6};
+  MoveFixture() { host.FillPattern(PatternAlpha::kElevenSteps); }
   HRESULT Run(double dx, int32_t mode, Pixel64 fill = {0, 0, 0, 0}) {
     return Resample(&host, &region.region, AffineTransform::Translation(dx, 0), mode, fill);
   }
@@ -375,15 +373,15 @@ TEST(ResampleFill, MoveRightByTenInEachMode) {
         } else {
           expected = f.host.Source(x + 10, y);  // wrapped around the bounds
         }
-        EXPECT_PIXEL_EQ(f.region.at(x, y), expected) << "mode " << mode << " at " << x << "," << y;
+        EXPECT_EQ(f.region.at(x, y), expected) << "mode " << mode << " at " << x << "," << y;
       }
     }
   }
 }
 
 TEST(ResampleFill, FetchAreaCoversTheSourceBoxTheRegionAndForWrappingTheBounds) {
-  FakeHost host(100, 100);
-  Region region(40, 40, 50, 45);
+  FakeCanvas host(100, 100, kCanvasInfoQuery);
+  TestRegion region(40, 40, 50, 45);
   region.SetBounds(30, 35, 70, 60);
   const AffineTransform move = AffineTransform::Translation(-20, -10);  // source 60.., 50..
   ASSERT_EQ(Resample(&host, &region.region, move, kFillClear, {}), S_OK);
@@ -406,36 +404,36 @@ TEST(ResampleFill, ReplaceColourIsTheFillItIsGiven) {
   MoveFixture f;
   const Pixel64 replace{9000, 8000, 7000, 65535};
   ASSERT_EQ(f.Run(-15, kFillReplaceColor, replace), S_OK);
-  EXPECT_PIXEL_EQ(f.region.at(0, 0), f.host.Source(15, 0));
-  EXPECT_PIXEL_EQ(f.region.at(4, 3), f.host.Source(19, 3));
+  EXPECT_EQ(f.region.at(0, 0), f.host.Source(15, 0));
+  EXPECT_EQ(f.region.at(4, 3), f.host.Source(19, 3));
   // Output x = 5 samples x0 = 20: the box's right edge is still valid (the host's pixel
   // beyond the bitmap, transparent here), so every weight is 0.
-  EXPECT_PIXEL_EQ(f.region.at(5, 0), (Pixel64{0, 0, 0, 0}));
-  EXPECT_PIXEL_EQ(f.region.at(6, 0), replace);
-  EXPECT_PIXEL_EQ(f.region.at(19, 5), replace);
+  EXPECT_EQ(f.region.at(5, 0), (Pixel64{0, 0, 0, 0}));
+  EXPECT_EQ(f.region.at(6, 0), replace);
+  EXPECT_EQ(f.region.at(19, 5), replace);
 }
 
 TEST(ResampleFill, FullyTransparentNeighbourhoodGivesZeroEvenWhenWrapping) {
-  FakeHost host(8, 8);  // all pixels 0
-  Region region(0, 0, 8, 8);
+  FakeCanvas host(8, 8, kCanvasInfoQuery);  // all pixels 0
+  TestRegion region(0, 0, 8, 8);
   ASSERT_EQ(Resample(&host, &region.region, AffineTransform::Rotation(0.4), kFillWrap, {}), S_OK);
-  for (size_t i = 0; i < region.count(); ++i) EXPECT_PIXEL_EQ(region.pixels()[i], (Pixel64{}));
+  for (size_t i = 0; i < region.count(); ++i) EXPECT_EQ(region.pixels()[i], (Pixel64{}));
 }
 
 TEST(ResampleFill, WrapWithoutBoundsFallsBackToTransparent) {
   MoveFixture f;
   f.region.SetBounds(0, 0, 0, 0);
   ASSERT_EQ(f.Run(10, kFillWrap), S_OK);
-  EXPECT_PIXEL_EQ(f.region.at(3, 2), (Pixel64{}));
-  EXPECT_PIXEL_EQ(f.region.at(13, 2), f.host.Source(3, 2));
+  EXPECT_EQ(f.region.at(3, 2), (Pixel64{}));
+  EXPECT_EQ(f.region.at(13, 2), f.host.Source(3, 2));
 }
 
 TEST(ResampleStepping, NegativePositionsTakeTheFloorAndTheirFraction) {
   // Output x maps to source x - 0.25: at x = 0 the position -0.25 is x0 = -1 with the
   // fraction 0.75 (fx 24576), so only sample B (x = 0) carries weight.
-  FakeHost host(4, 1);
-  host.FillPattern();
-  Region region(0, 0, 4, 1);
+  FakeCanvas host(4, 1, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
+  TestRegion region(0, 0, 4, 1);
   region.SetBounds(0, 0, 4, 1);
   ASSERT_EQ(Resample(&host, &region.region, AffineTransform::Translation(0.25, 0), kFillClear, {}),
             S_OK);
@@ -443,7 +441,7 @@ TEST(ResampleStepping, NegativePositionsTakeTheFloorAndTheirFraction) {
   const Pixel64 zero{0, 0, 0, 0};
   const Pixel64 samples[4] = {zero, b, zero, zero};
   const Pixel64 expected = ReferenceBilinear(samples, 24576, 0);
-  EXPECT_PIXEL_EQ(region.at(0, 0), expected);
+  EXPECT_EQ(region.at(0, 0), expected);
   EXPECT_EQ(region.at(0, 0).alpha, static_cast<uint16_t>((b.alpha * 24576u) >> 15));
 }
 
@@ -451,16 +449,16 @@ TEST(ResampleStepping, AccumulatedTruncatedStepsStayJustShortOfWholePixels) {
   // A stretch to 300% steps the source by trunc(2^32 / 3) per column: after three
   // columns the position is 2^32 - 1, still inside pixel 0 with fraction 32767, where
   // exact arithmetic would reach pixel 1 with fraction 0.
-  FakeHost host(8, 1);
+  FakeCanvas host(8, 1, kCanvasInfoQuery);
   host.at(0, 0) = Pixel64{100, 100, 100, 65535};
   host.at(1, 0) = Pixel64{200, 200, 200, 30000};
-  Region region(0, 0, 6, 1);
+  TestRegion region(0, 0, 6, 1);
   region.SetBounds(0, 0, 8, 1);
   ASSERT_EQ(Resample(&host, &region.region, AffineTransform::Scaling(3, 3), kFillClear, {}), S_OK);
   // wA = 0, wB = 117: the colour is pixel 1's; alpha (65535 + 30000 * 32767) >> 15 =
   // 30001 where pixel 1 itself would give 30000.
-  EXPECT_PIXEL_EQ(region.at(3, 0), (Pixel64{200, 200, 200, 30001}));
-  EXPECT_PIXEL_EQ(region.at(0, 0), host.at(0, 0));
+  EXPECT_EQ(region.at(3, 0), (Pixel64{200, 200, 200, 30001}));
+  EXPECT_EQ(region.at(0, 0), host.at(0, 0));
 }
 
 TEST(ResampleFailures, NoInverseMeansNoReadAndAnUntouchedBuffer) {
@@ -468,7 +466,7 @@ TEST(ResampleFailures, NoInverseMeansNoReadAndAnUntouchedBuffer) {
   EXPECT_EQ(Resample(&f.host, &f.region.region, AffineTransform::Scaling(0, 1), kFillClear, {}),
             E_FAIL);
   EXPECT_TRUE(f.host.calls.empty());
-  EXPECT_PIXEL_EQ(f.region.at(3, 3), Region::Entry(65535));
+  EXPECT_EQ(f.region.at(3, 3), TestRegion::Entry(65535));
 }
 
 TEST(ResampleFailures, HostFailuresAreReturned) {
@@ -476,7 +474,7 @@ TEST(ResampleFailures, HostFailuresAreReturned) {
     MoveFixture f;
     f.host.getPixelsResult = E_ACCESSDENIED;
     EXPECT_EQ(f.Run(1, kFillClear), E_ACCESSDENIED);
-    EXPECT_PIXEL_EQ(f.region.at(3, 3), Region::Entry(65535));
+    EXPECT_EQ(f.region.at(3, 3), TestRegion::Entry(65535));
   }
   {
     MoveFixture f;
@@ -487,8 +485,8 @@ TEST(ResampleFailures, HostFailuresAreReturned) {
 }
 
 TEST(ResampleFailures, EmptyRegionWritesNothing) {
-  FakeHost host(4, 4);
-  Region region(2, 2, 2, 4);
+  FakeCanvas host(4, 4, kCanvasInfoQuery);
+  TestRegion region(2, 2, 2, 4);
   EXPECT_EQ(Resample(&host, &region.region, AffineTransform(), kFillClear, {}), S_OK);
   EXPECT_TRUE(region.GuardsIntact());
 }

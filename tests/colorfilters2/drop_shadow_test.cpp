@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/filterapply2/fake_host.h"
+#include "support/fake_canvas.h"
 
 namespace kelv::test {
 namespace {
@@ -101,10 +101,10 @@ TEST(ComposeShadow, ColourWhereBlurredAndNotHiddenByTheSelection) {
   const Pixel64 colour{1000, 2000, 3000, 65535};
   Pixel64 out[3] = {{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}};
   ComposeShadow(mask, 4, 0, 0, 1, 0, 3, 1, colour, out);
-  EXPECT_PIXEL_EQ(out[0], (Pixel64{}));  // q = 255: hidden under the selection
-  EXPECT_PIXEL_EQ(out[1], (Pixel64{}));  // b = 0: no shadow
+  EXPECT_EQ(out[0], (Pixel64{}));  // q = 255: hidden under the selection
+  EXPECT_EQ(out[1], (Pixel64{}));  // b = 0: no shadow
   // (255 - 128) * 100 * 65535 >> 16 = 12699.
-  EXPECT_PIXEL_EQ(out[2], (Pixel64{1000, 2000, 3000, 12699}));
+  EXPECT_EQ(out[2], (Pixel64{1000, 2000, 3000, 12699}));
 }
 
 TEST(ComposeShadow, AlphaNeverExceeds65024) {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/filterapply2/fake_host.h"
+#include "support/fake_canvas.h"
 
 namespace kelv::test {
 namespace {
@@ -31,7 +31,7 @@ TEST(BlendByCoverage, MixesAllFourChannelsByTheSavedCoverage) {
     Pixel64 pixel = c.pixel;
     const uint16_t coverage = c.coverage;
     BlendByCoverage(&pixel, &c.counterpart, &coverage, 1, 1);
-    EXPECT_PIXEL_EQ(pixel, c.expected) << "coverage " << c.coverage;
+    EXPECT_EQ(pixel, c.expected) << "coverage " << c.coverage;
   }
 }
 
@@ -41,13 +41,13 @@ TEST(BlendByCoverage, WalksColumnsWithAStride) {
   const std::vector<uint16_t> coverage = {65535, 65535, 65535, 65535, 0, 65535};
   const Pixel64 column[2] = {{100, 100, 100, 100}, {200, 200, 200, 200}};
   BlendByCoverage(pixels.data() + 1, column, coverage.data() + 1, 2, 3);
-  EXPECT_PIXEL_EQ(pixels[1], column[0]);
-  EXPECT_PIXEL_EQ(pixels[4], (Pixel64{7, 7, 7, 7}));  // coverage 0 at (1, 1)
-  for (size_t i : {0, 2, 3, 5}) EXPECT_PIXEL_EQ(pixels[i], (Pixel64{7, 7, 7, 7})) << i;
+  EXPECT_EQ(pixels[1], column[0]);
+  EXPECT_EQ(pixels[4], (Pixel64{7, 7, 7, 7}));  // coverage 0 at (1, 1)
+  for (size_t i : {0, 2, 3, 5}) EXPECT_EQ(pixels[i], (Pixel64{7, 7, 7, 7})) << i;
 }
 
 TEST(SaveCoverage, CopiesTheAlphaOfEveryPixel) {
-  Region region(0, 0, 3, 1);
+  TestRegion region(0, 0, 3, 1);
   region.pixels()[0].alpha = 0;
   region.pixels()[1].alpha = 12345;
   TrackedArray<uint16_t> saved = SaveCoverage(region.region, region.count());

@@ -8,7 +8,7 @@
 #include "colorfilters/move.h"
 #include "colorfilters/rotate.h"
 #include "colorfilters/size.h"
-#include "tests/filterapply2/fake_host.h"
+#include "support/fake_canvas.h"
 
 namespace kelv::test {
 namespace {
@@ -65,18 +65,17 @@ TEST(RotateTransform, ZeroZoomHasNoInverse) {
 }
 
 TEST(FillColour, ByMode) {
-  FakeHost host(1, 1);
+  FakeCanvas host(1, 1, kCanvasInfoQuery);
   host.replace = Pixel64{11, 22, 33, 44};
   // Settings: red 1000 -> c2, green 2000 -> c1, blue 3000 -> c0.
-  EXPECT_PIXEL_EQ(FillColour(&host, kFillColor, 1000, 2000, 3000, 4000),
-                  (Pixel64{3000, 2000, 1000, 4000}));
-  EXPECT_PIXEL_EQ(FillColour(&host, kFillColor, -5, 70000, 0, 65535),
-                  (Pixel64{0, 65535, 0, 65535}));
+  EXPECT_EQ(FillColour(&host, kFillColor, 1000, 2000, 3000, 4000),
+            (Pixel64{3000, 2000, 1000, 4000}));
+  EXPECT_EQ(FillColour(&host, kFillColor, -5, 70000, 0, 65535), (Pixel64{0, 65535, 0, 65535}));
   EXPECT_TRUE(host.calls.empty());
-  EXPECT_PIXEL_EQ(FillColour(&host, kFillReplaceColor, 1, 2, 3, 4), host.replace);
+  EXPECT_EQ(FillColour(&host, kFillReplaceColor, 1, 2, 3, 4), host.replace);
   EXPECT_EQ(host.calls, std::vector<std::string>{"GetReplaceColor"});
   for (int32_t mode : {0, 1, 4, 5, 6, -1}) {
-    EXPECT_PIXEL_EQ(FillColour(&host, mode, 1, 2, 3, 4), (Pixel64{})) << mode;
+    EXPECT_EQ(FillColour(&host, mode, 1, 2, 3, 4), (Pixel64{})) << mode;
   }
 }
 

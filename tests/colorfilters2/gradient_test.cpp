@@ -9,25 +9,25 @@
 #include "colorfilters/elliptical_gradient.h"
 #include "colorfilters/gradient_bands.h"
 #include "colorfilters/linear_gradient.h"
-#include "tests/filterapply2/fake_host.h"
+#include "support/fake_canvas.h"
 
 namespace kelv::test {
 namespace {
 
 TEST(InterpolateBands, FloorMixOfTheFourChannels) {
   const Pixel64 a{0, 65535, 1000, 65535}, b{65535, 0, 3000, 0};
-  EXPECT_PIXEL_EQ(InterpolateBands(a, b, 0), a);
-  EXPECT_PIXEL_EQ(InterpolateBands(a, b, 65535), b);
+  EXPECT_EQ(InterpolateBands(a, b, 0), a);
+  EXPECT_EQ(InterpolateBands(a, b, 65535), b);
   // q = 32768: (0 * 32767 + 65535 * 32768) / 65535 = 32768; (1000 * 32767 + 3000 * 32768)
   // / 65535 = 2000.03.
-  EXPECT_PIXEL_EQ(InterpolateBands(a, b, 32768), (Pixel64{32768, 32767, 2000, 32767}));
+  EXPECT_EQ(InterpolateBands(a, b, 32768), (Pixel64{32768, 32767, 2000, 32767}));
 }
 
 TEST(BandPaint, AlphaIsTheBandsTimesTheCoverage) {
   const Pixel64 half{10, 20, 30, 32768};
-  EXPECT_PIXEL_EQ(BandPaint(half, 65535), half);
+  EXPECT_EQ(BandPaint(half, 65535), half);
   EXPECT_EQ(BandPaint(half, 65534).alpha, 32767);  // floor
-  EXPECT_PIXEL_EQ(BandPaint(half, 0), (Pixel64{10, 20, 30, 0}));
+  EXPECT_EQ(BandPaint(half, 0), (Pixel64{10, 20, 30, 0}));
 }
 
 TEST(InitialBandSource, SixteenDistinctSourceValues) {
@@ -59,7 +59,7 @@ BandTable RandomBands(int32_t count, uint32_t seed) {
   return bands;
 }
 
-void SetCoverage(Region& region, uint32_t seed) {
+void SetCoverage(TestRegion& region, uint32_t seed) {
   std::mt19937 random(seed);
   for (size_t i = 0; i < region.count(); ++i) {
     const uint32_t r = random() % 4;
@@ -68,7 +68,7 @@ void SetCoverage(Region& region, uint32_t seed) {
 }
 
 TEST(LinearSteps, AngleZeroRunsDownTheBounds) {
-  Region region(0, 0, 100, 100);
+  TestRegion region(0, 0, 100, 100);
   const LinearSteps steps = ComputeLinearSteps(region.region, 2, 0.0, 0.0, LinearStretch{});
   EXPECT_EQ(steps.column, 0);
   EXPECT_EQ(steps.row, 253);  // trunc(1.55 * (1 / 100) * 16384) = trunc(253.95)
@@ -78,7 +78,7 @@ TEST(LinearSteps, AngleZeroRunsDownTheBounds) {
 
 TEST(LinearSteps, StartIsTakenAtTheRegionsCorner) {
   // A region in the lower right of its bounds, at 90 degrees: the walk runs along x.
-  Region region(30, 40, 60, 50);
+  TestRegion region(30, 40, 60, 50);
   region.SetBounds(10, 20, 60, 90);
   const LinearSteps steps = ComputeLinearSteps(region.region, 4, 90.0, 0.5, LinearStretch{});
   const double o = 0.5 * 1.5 + 0.05;
@@ -90,7 +90,7 @@ TEST(LinearSteps, StartIsTakenAtTheRegionsCorner) {
 }
 
 TEST(LinearSteps, EmptyBoundsDoNotDivideByZeroIntoUndefinedSteps) {
-  Region region(0, 0, 4, 4);
+  TestRegion region(0, 0, 4, 4);
   region.SetBounds(0, 0, 0, 4);
   const LinearSteps steps = ComputeLinearSteps(region.region, 2, 0.0, 0.0, LinearStretch{});
   EXPECT_EQ(steps.column, 0);                                 // 0 / 0
@@ -131,7 +131,7 @@ Pixel64 ReferenceLinear(const FilterRegion& r, const BandTable& bands, double an
 TEST(PaintLinearGradient, MatchesTheReferenceAtSeveralAngles) {
   for (double angle : {0.0, 37.0, 90.0, 180.0, 263.5, 3600.0 + 45.0}) {
     for (int32_t count : {2, 5, 16}) {
-      Region region(12, 7, 52, 38);
+      TestRegion region(12, 7, 52, 38);
       region.SetBounds(5, 3, 60, 45);
       SetCoverage(region, static_cast<uint32_t>(angle * 10 + count));
       const std::vector<Pixel64> entry(region.pixels(), region.pixels() + region.count());
@@ -146,10 +146,9 @@ TEST(PaintLinearGradient, MatchesTheReferenceAtSeveralAngles) {
           const size_t index = j * region.width() + i;
           const Pixel64 expected =
               ReferenceLinear(region.region, bands, angle, scaling, i, j, entry[index]);
-          if (!SamePixel(region.pixels()[index], expected) && ++mismatches <= 3) {
+          if (region.pixels()[index] != expected && ++mismatches <= 3) {
             ADD_FAILURE() << "angle " << angle << " bands " << count << " pixel " << i << "," << j
-                          << ": " << ShowPixel{region.pixels()[index]} << " expected "
-                          << ShowPixel{expected};
+                          << ": " << region.pixels()[index] << " expected " << expected;
           }
         }
       }
@@ -160,7 +159,7 @@ TEST(PaintLinearGradient, MatchesTheReferenceAtSeveralAngles) {
 }
 
 TEST(PaintLinearGradient, BlackToWhiteDownASquareWithGreyInTheMiddle) {
-  Region region(0, 0, 100, 100);
+  TestRegion region(0, 0, 100, 100);
   BandTable bands;
   bands.count = 2;
   bands.colours[0] = Pixel64{0, 0, 0, 65535};
@@ -169,29 +168,29 @@ TEST(PaintLinearGradient, BlackToWhiteDownASquareWithGreyInTheMiddle) {
   PaintLinearGradient(region.region, bands,
                       ComputeLinearSteps(region.region, 2, 0.0, 0.0, LinearStretch{}));
   // G = 8192 - 253 * 50 + 253 y: mid grey at y = 50, the ends clamp before 18 and from 83.
-  EXPECT_PIXEL_EQ(region.at(37, 50), (Pixel64{32768, 32768, 32768, 65535}));
-  EXPECT_PIXEL_EQ(region.at(0, 17), bands.colours[0]);
-  EXPECT_PIXEL_EQ(region.at(99, 83), bands.colours[1]);
-  EXPECT_PIXEL_EQ(region.at(5, 0), bands.colours[0]);
-  EXPECT_PIXEL_EQ(region.at(5, 99), bands.colours[1]);
+  EXPECT_EQ(region.at(37, 50), (Pixel64{32768, 32768, 32768, 65535}));
+  EXPECT_EQ(region.at(0, 17), bands.colours[0]);
+  EXPECT_EQ(region.at(99, 83), bands.colours[1]);
+  EXPECT_EQ(region.at(5, 0), bands.colours[0]);
+  EXPECT_EQ(region.at(5, 99), bands.colours[1]);
   // One column is like every other at angle 0.
-  for (int32_t y = 0; y < 100; ++y) EXPECT_PIXEL_EQ(region.at(0, y), region.at(71, y)) << y;
+  for (int32_t y = 0; y < 100; ++y) EXPECT_EQ(region.at(0, y), region.at(71, y)) << y;
 }
 
 TEST(PaintLinearGradient, CoverageZeroGetsTheEndColourOnlyBeyondTheRange) {
-  Region region(0, 0, 1, 100, 0);
+  TestRegion region(0, 0, 1, 100, 0);
   BandTable bands;
   bands.colours[0] = Pixel64{1, 2, 3, 65535};
   bands.colours[1] = bands.colours[2] = Pixel64{4, 5, 6, 65535};
   PaintLinearGradient(region.region, bands,
                       ComputeLinearSteps(region.region, 2, 0.0, 0.0, LinearStretch{}));
-  EXPECT_PIXEL_EQ(region.at(0, 0), (Pixel64{1, 2, 3, 0}));
-  EXPECT_PIXEL_EQ(region.at(0, 99), (Pixel64{4, 5, 6, 0}));
-  EXPECT_PIXEL_EQ(region.at(0, 50), Region::Entry(0));  // inside the range: untouched
+  EXPECT_EQ(region.at(0, 0), (Pixel64{1, 2, 3, 0}));
+  EXPECT_EQ(region.at(0, 99), (Pixel64{4, 5, 6, 0}));
+  EXPECT_EQ(region.at(0, 50), TestRegion::Entry(0));  // inside the range: untouched
 }
 
 TEST(ComputeEllipse, CentreAndScaleFromTheBoundsAndOffsets) {
-  Region region(0, 0, 20, 30);
+  TestRegion region(0, 0, 20, 30);
   region.SetBounds(4, 2, 25, 33);  // gx = 10, gy = 15
   const EllipseGeometry e =
       ComputeEllipse(region.region, 3, 0.25, 1.0, -1.0, 1.0, EllipticalStretch{});
@@ -203,7 +202,7 @@ TEST(ComputeEllipse, CentreAndScaleFromTheBoundsAndOffsets) {
 }
 
 TEST(PaintEllipticalGradient, CentreIsBandZeroAndTheEdgeTheLastBand) {
-  Region region(0, 0, 20, 20);
+  TestRegion region(0, 0, 20, 20);
   BandTable bands;
   bands.count = 3;
   bands.colours[0] = Pixel64{100, 200, 300, 65535};
@@ -213,21 +212,21 @@ TEST(PaintEllipticalGradient, CentreIsBandZeroAndTheEdgeTheLastBand) {
   ASSERT_DOUBLE_EQ(e.fx, 0.36);  // 2 / 10 * 1.8
   region.at(3, 3).alpha = 0;
   PaintEllipticalGradient(region.region, bands, e);
-  EXPECT_PIXEL_EQ(region.at(10, 10), bands.colours[0]);
+  EXPECT_EQ(region.at(10, 10), bands.colours[0]);
   // 5 pixels right: J = 1.8, band 1 to 2 at q = trunc(0.8 * 65535), 52428 give or take
   // the rounding of the reals.
   const double j = std::sqrt(25.0 * (e.fx * e.fx));
   const uint32_t q = static_cast<uint32_t>((j - 1) * 65535.0);
   EXPECT_NEAR(q, 52428, 1);
-  EXPECT_PIXEL_EQ(region.at(15, 10), InterpolateBands(bands.colours[1], bands.colours[2], q));
+  EXPECT_EQ(region.at(15, 10), InterpolateBands(bands.colours[1], bands.colours[2], q));
   // Past (n - 1) / fx = 5.56 pixels: the last band, alpha 32768 at full coverage.
-  EXPECT_PIXEL_EQ(region.at(16, 10), bands.colours[2]);
-  EXPECT_PIXEL_EQ(region.at(3, 3), Region::Entry(0));  // coverage 0: untouched
+  EXPECT_EQ(region.at(16, 10), bands.colours[2]);
+  EXPECT_EQ(region.at(3, 3), TestRegion::Entry(0));  // coverage 0: untouched
   EXPECT_TRUE(region.GuardsIntact());
 }
 
 TEST(PaintEllipticalGradient, MatchesTheReference) {
-  Region region(3, 5, 41, 29);
+  TestRegion region(3, 5, 41, 29);
   region.SetBounds(0, 0, 44, 36);
   SetCoverage(region, 5);
   const std::vector<Pixel64> entry(region.pixels(), region.pixels() + region.count());
@@ -257,13 +256,13 @@ TEST(PaintEllipticalGradient, MatchesTheReference) {
         }
         expected = BandPaint(colour, in.alpha);
       }
-      EXPECT_PIXEL_EQ(region.pixels()[j * region.width() + i], expected) << i << "," << j;
+      EXPECT_EQ(region.pixels()[j * region.width() + i], expected) << i << "," << j;
     }
   }
 }
 
 TEST(PaintEllipticalGradient, TooSmallBoundsPaintTheLastBandInsteadOfNotANumber) {
-  Region region(0, 0, 3, 3);
+  TestRegion region(0, 0, 3, 3);
   region.SetBounds(1, 1, 2, 2);  // gx = gy = 0: C is infinite
   BandTable bands;
   bands.colours[0] = Pixel64{1, 1, 1, 65535};
@@ -271,7 +270,7 @@ TEST(PaintEllipticalGradient, TooSmallBoundsPaintTheLastBandInsteadOfNotANumber)
   PaintEllipticalGradient(region.region, bands,
                           ComputeEllipse(region.region, 2, 0, 0, 0, 0, EllipticalStretch{}));
   for (size_t i = 0; i < region.count(); ++i) {
-    EXPECT_PIXEL_EQ(region.pixels()[i], bands.colours[1]) << i;
+    EXPECT_EQ(region.pixels()[i], bands.colours[1]) << i;
   }
 }
 

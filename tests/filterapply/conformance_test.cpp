@@ -58,8 +58,8 @@ TEST_P(ColorFilterConformance, HandsBackTheRegionOnceWithItsCode) {
   const FilterCase& test = GetParam();
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(40, 30);
-  FillPattern(canvas);
+  FakeCanvas canvas(40, 30, kPaintColorQueries);
+  canvas.FillPattern(PatternAlpha::kFourSteps);
   canvas.color = Pixel64{100, 200, 300, 65535};
   TestRegion region(5, 6, 17, 13);
   ASSERT_EQ(filter.Apply(canvas, region), S_OK);
@@ -72,7 +72,7 @@ TEST_P(ColorFilterConformance, HandsBackTheRegionOnceWithItsCode) {
   // The source requests: the region grown by the filter's border.
   ASSERT_EQ(canvas.requests.size(), static_cast<size_t>(test.requestCount));
   if (test.requestCount > 0) {
-    const FakeCanvas::Request& first = canvas.requests[0];
+    const PixelRequest& first = canvas.requests[0];
     EXPECT_EQ(first.left, 5 - test.border);
     EXPECT_EQ(first.top, 6 - test.border);
     EXPECT_EQ(first.right, 17 + test.border);
@@ -81,7 +81,7 @@ TEST_P(ColorFilterConformance, HandsBackTheRegionOnceWithItsCode) {
   }
   if (test.requestCount == 2) {
     // The blurs read the region's own rectangle again for the pixels outside the selection.
-    const FakeCanvas::Request& second = canvas.requests[1];
+    const PixelRequest& second = canvas.requests[1];
     EXPECT_EQ(second.left, 5);
     EXPECT_EQ(second.top, 6);
     EXPECT_EQ(second.right, 17);
@@ -93,14 +93,14 @@ TEST_P(ColorFilterConformance, PixelsOutsideTheSelectionFollowTheFiltersRule) {
   const FilterCase& test = GetParam();
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(30, 30);
-  FillPattern(canvas);
+  FakeCanvas canvas(30, 30, kPaintColorQueries);
+  canvas.FillPattern(PatternAlpha::kFourSteps);
   canvas.color = Pixel64{100, 200, 300, 65535};
   TestRegion region(8, 8, 20, 18);
   // A checkerboard of coverage 0 and partial coverage.
   for (int32_t y = 0; y < region.height(); ++y) {
     for (int32_t x = 0; x < region.width(); ++x) {
-      region.at(x, y).alpha = (x + y) % 2 ? 0 : 40000;
+      region.local(x, y).alpha = (x + y) % 2 ? 0 : 40000;
     }
   }
   ASSERT_EQ(filter.Apply(canvas, region), S_OK);
@@ -108,7 +108,7 @@ TEST_P(ColorFilterConformance, PixelsOutsideTheSelectionFollowTheFiltersRule) {
     for (int32_t x = 0; x < region.width(); ++x) {
       if ((x + y) % 2 == 0) continue;
       const Pixel64 s = canvas.Source(8 + x, 8 + y);
-      const Pixel64 p = region.at(x, y);
+      const Pixel64 p = region.local(x, y);
       switch (test.outside) {
         case OutsideRule::kUntouched:
           ASSERT_EQ(p, TestRegion::Entry(0)) << x << "," << y;
@@ -142,8 +142,8 @@ TEST_P(ColorFilterConformance, EmptyRegionsAreHandedBackWithoutTouchingMemory) {
   const FilterCase& test = GetParam();
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(10, 10);
-  FillPattern(canvas);
+  FakeCanvas canvas(10, 10, kPaintColorQueries);
+  canvas.FillPattern(PatternAlpha::kFourSteps);
   canvas.color = Pixel64{1, 2, 3, 65535};
   struct Rect {
     int32_t left, top, right, bottom;
@@ -163,8 +163,8 @@ TEST_P(ColorFilterConformance, FailingGetPixelsIsTestedOnlyWhereDocumented) {
   if (test.xx == kNoise) GTEST_SKIP() << "reads no source pixels";
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(20, 20);
-  FillPattern(canvas);
+  FakeCanvas canvas(20, 20, kPaintColorQueries);
+  canvas.FillPattern(PatternAlpha::kFourSteps);
   canvas.color = Pixel64{1, 2, 3, 32768};  // the solid color filter reads only for such paint
   canvas.getPixelsResult = E_FAIL;
   TestRegion region(2, 2, 9, 9);
@@ -182,8 +182,8 @@ TEST_P(ColorFilterConformance, ReturnsTheHandBackStatusOnlyWhereDocumented) {
   const FilterCase& test = GetParam();
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(20, 20);
-  FillPattern(canvas);
+  FakeCanvas canvas(20, 20, kPaintColorQueries);
+  canvas.FillPattern(PatternAlpha::kFourSteps);
   canvas.putPixelsResult = static_cast<HRESULT>(0x80040123);
   TestRegion region(2, 2, 9, 9);
   const HRESULT hr = filter.Apply(canvas, region);
@@ -195,7 +195,7 @@ TEST_P(ColorFilterConformance, RefusesMissingArguments) {
   const FilterCase& test = GetParam();
   Filter filter(test.xx);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(4, 4);
+  FakeCanvas canvas(4, 4, kPaintColorQueries);
   TestRegion region(0, 0, 2, 2);
   EXPECT_EQ(filter->Apply(nullptr, &region.region, 0), E_POINTER);
   EXPECT_EQ(filter->Apply(&canvas, nullptr, 0), E_POINTER);

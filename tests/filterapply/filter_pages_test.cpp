@@ -395,10 +395,10 @@ TEST_F(FilterPageTest, StoredPageSettingsDriveApply) {
   ASSERT_EQ(plugin_->GetSettings(&values, &count), S_OK);
   ComPtr<IBitmapColorFilter> filter;
   ASSERT_EQ(plugin_->QueryInterface(IID_IBitmapColorFilter, filter.put_void()), S_OK);
-  FakeCanvas canvas(4, 4);
+  FakeCanvas canvas(4, 4, kPaintColorQueries);
   TestRegion region(0, 0, 2, 2, 65535);
   ASSERT_EQ(filter->Apply(&canvas, &region.region, 0), S_OK);
-  EXPECT_EQ(region.at(1, 1), (Pixel64{19660, 19660, 19660, 65535}));
+  EXPECT_EQ(region.local(1, 1), (Pixel64{19660, 19660, 19660, 65535}));
 }
 
 }  // namespace

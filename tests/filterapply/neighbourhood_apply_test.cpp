@@ -17,40 +17,40 @@ void Fill(FakeCanvas& canvas, Pixel64 pixel) {
 
 TEST(EmbossApply, FlatAreaIsMidGrey) {
   Filter filter(kEmboss);
-  FakeCanvas canvas(10, 10);
+  FakeCanvas canvas(10, 10, kPaintColorQueries);
   Fill(canvas, Pixel64{1234, 5678, 9012, 65535});
   TestRegion region(2, 2, 6, 5, 65535);
-  region.at(1, 1).alpha = 20000;
+  region.local(1, 1).alpha = 20000;
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
-  EXPECT_EQ(region.at(0, 0), (Pixel64{32767, 32767, 32767, 65535}));
+  EXPECT_EQ(region.local(0, 0), (Pixel64{32767, 32767, 32767, 65535}));
   // Blend 65535: ((20000 * 65535) >> 16) + 0 = 19999.
-  EXPECT_EQ(region.at(1, 1), (Pixel64{32767, 32767, 32767, 19999}));
+  EXPECT_EQ(region.local(1, 1), (Pixel64{32767, 32767, 32767, 19999}));
 }
 
 TEST(EmbossApply, ReadsTheRightNeighbourBeyondTheRegion) {
   Filter filter(kEmboss);
-  FakeCanvas canvas(10, 10);
+  FakeCanvas canvas(10, 10, kPaintColorQueries);
   Fill(canvas, Pixel64{0, 0, 0, 65535});
   canvas.at(3, 2) = Pixel64{100, 200, 300, 65535};
   canvas.at(4, 2) = Pixel64{300, 0, 50, 65535};  // right of the region
   TestRegion region(2, 2, 4, 3, 65535);
   // Grayscale by default: (600 - 0) and (0 - 600) around 32767 at (2, 2) ... (3, 2).
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
-  EXPECT_EQ(region.at(0, 0), (Pixel64{32167, 32167, 32167, 65535}));  // 0 - 600
-  EXPECT_EQ(region.at(1, 0), (Pixel64{33017, 33017, 33017, 65535}));  // 600 - 350
+  EXPECT_EQ(region.local(0, 0), (Pixel64{32167, 32167, 32167, 65535}));  // 0 - 600
+  EXPECT_EQ(region.local(1, 0), (Pixel64{33017, 33017, 33017, 65535}));  // 600 - 350
   // Per channel, strength 2.5, half blend.
   ASSERT_EQ(filter.Set({RealRecord(2.5, 100.0, 10000.0), IntegerRecord(32768, 0, 65535),
                         IntegerRecord(0, 0, 1)}),
             S_OK);
   TestRegion again(3, 2, 4, 3, 65535);
   EXPECT_EQ(filter.Apply(canvas, again), S_OK);
-  EXPECT_EQ(again.at(0, 0), (Pixel64{32267, 33267, 33392, 32768}));
+  EXPECT_EQ(again.local(0, 0), (Pixel64{32267, 33267, 33392, 32768}));
 }
 
 // Radius 5 at scale 1: weights 39, 255, 39 (sum 333), border 4. An opaque black bitmap
 // with one red pixel, read by the blur as 8-bit 255.
 struct BrightPixelScene {
-  BrightPixelScene() : canvas(20, 20), region(7, 7, 12, 12, 65535) {
+  BrightPixelScene() : canvas(20, 20, kPaintColorQueries), region(7, 7, 12, 12, 65535) {
     Fill(canvas, Pixel64{0, 0, 0, 65535});
     canvas.at(9, 9) = Pixel64{0, 0, 65535, 65535};
   }
@@ -63,11 +63,11 @@ TEST(GaussianBlurApply, BrightPixelWorkedByHand) {
   BrightPixelScene scene;
   EXPECT_EQ(filter.Apply(scene.canvas, scene.region), S_OK);
   TestRegion& r = scene.region;
-  EXPECT_EQ(r.at(2, 2), (Pixel64{0, 0, 38376, 65535}));  // 255 * 195 * 257 / 333
-  EXPECT_EQ(r.at(1, 2), (Pixel64{0, 0, 5707, 65535}));   // 255 * 29 * 257 / 333
-  EXPECT_EQ(r.at(2, 3), (Pixel64{0, 0, 5869, 65535}));   // 39 * 195 * 257 / 333
-  EXPECT_EQ(r.at(3, 3), (Pixel64{0, 0, 872, 65535}));    // 39 * 29 * 257 / 333
-  EXPECT_EQ(r.at(0, 2), (Pixel64{0, 0, 0, 65535}));
+  EXPECT_EQ(r.local(2, 2), (Pixel64{0, 0, 38376, 65535}));  // 255 * 195 * 257 / 333
+  EXPECT_EQ(r.local(1, 2), (Pixel64{0, 0, 5707, 65535}));   // 255 * 29 * 257 / 333
+  EXPECT_EQ(r.local(2, 3), (Pixel64{0, 0, 5869, 65535}));   // 39 * 195 * 257 / 333
+  EXPECT_EQ(r.local(3, 3), (Pixel64{0, 0, 872, 65535}));    // 39 * 29 * 257 / 333
+  EXPECT_EQ(r.local(0, 2), (Pixel64{0, 0, 0, 65535}));
   EXPECT_EQ(scene.canvas.handedBack.at(0).code, 1000);
   EXPECT_TRUE(r.GuardsIntact());
 }
@@ -109,7 +109,7 @@ TEST(SmudgeApply, BlursWithoutProgress) {
   EXPECT_EQ(filter.Apply(scene.canvas, scene.region), S_OK);
   EXPECT_TRUE(scene.canvas.progress.empty());
   // The same blur as the gaussian blur at the same setting.
-  EXPECT_EQ(scene.region.at(2, 2), (Pixel64{0, 0, 38376, 65535}));
+  EXPECT_EQ(scene.region.local(2, 2), (Pixel64{0, 0, 38376, 65535}));
 }
 
 TEST(BlurApply, ScaleMultipliesTheDistance) {
@@ -125,8 +125,8 @@ TEST(BlurApply, ScaleMultipliesTheDistance) {
 TEST(BlurApply, ZeroDistanceKeepsTheSourceExpanded) {
   for (double scale : {0.0, std::nan("")}) {
     Filter filter(kGaussianBlur);
-    FakeCanvas canvas(12, 12);
-    FillPattern(canvas);
+    FakeCanvas canvas(12, 12, kPaintColorQueries);
+    canvas.FillPattern(PatternAlpha::kFourSteps);
     TestRegion region(3, 4, 9, 8, 65535);
     region.region.scale = scale;
     EXPECT_EQ(filter.Apply(canvas, region), S_OK) << scale;
@@ -134,7 +134,7 @@ TEST(BlurApply, ZeroDistanceKeepsTheSourceExpanded) {
       for (int32_t x = 0; x < region.width(); ++x) {
         const Pixel64 s = canvas.Source(3 + x, 4 + y);
         auto expand = [](uint16_t c) { return static_cast<uint16_t>((c >> 8) * 257); };
-        ASSERT_EQ(region.at(x, y),
+        ASSERT_EQ(region.local(x, y),
                   (Pixel64{expand(s.blue), expand(s.green), expand(s.red), expand(s.alpha)}))
             << scale << " at " << x << "," << y;
       }
@@ -144,7 +144,7 @@ TEST(BlurApply, ZeroDistanceKeepsTheSourceExpanded) {
 
 TEST(BlurApply, TransparentNeighbourhoodGivesZero) {
   Filter filter(kSmudge);
-  FakeCanvas canvas(30, 30);
+  FakeCanvas canvas(30, 30, kPaintColorQueries);
   Fill(canvas, Pixel64{40000, 40000, 40000, 0});
   TestRegion region(10, 10, 13, 12, 65535);
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
@@ -153,7 +153,7 @@ TEST(BlurApply, TransparentNeighbourhoodGivesZero) {
 
 TEST(SharpenApply, FlatAreaGivesTheValueOrOneLessEvenOutsideTheSelection) {
   Filter filter(kSharpen);
-  FakeCanvas canvas(8, 8);
+  FakeCanvas canvas(8, 8, kPaintColorQueries);
   Fill(canvas, Pixel64{1000, 30000, 65535, 123});
   TestRegion region(2, 2, 5, 4, 0);
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
@@ -169,7 +169,7 @@ TEST(SharpenApply, FlatAreaGivesTheValueOrOneLessEvenOutsideTheSelection) {
 
 TEST(DilateErodeApply, BrightPixelSpreadsToItsFourNeighbours) {
   Filter dilate(kDilate);
-  FakeCanvas canvas(9, 9);
+  FakeCanvas canvas(9, 9, kPaintColorQueries);
   Fill(canvas, Pixel64{10, 10, 10, 65535});
   canvas.at(4, 4) = Pixel64{900, 800, 700, 65535};
   TestRegion region(3, 3, 6, 6, 65535);
@@ -178,7 +178,7 @@ TEST(DilateErodeApply, BrightPixelSpreadsToItsFourNeighbours) {
     for (int32_t x = 0; x < 3; ++x) {
       const bool cross = x == 1 || y == 1;
       const Pixel64 expected = cross ? Pixel64{900, 800, 700, 65535} : Pixel64{10, 10, 10, 65535};
-      EXPECT_EQ(region.at(x, y), expected) << x << "," << y;
+      EXPECT_EQ(region.local(x, y), expected) << x << "," << y;
     }
   }
   Filter erode(kErode);

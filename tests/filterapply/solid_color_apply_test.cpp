@@ -119,7 +119,7 @@ TEST_P(SolidColorApply, PaintsAsDocumented) {
   const SolidCase& test = GetParam();
   Filter filter(kSolidColor);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(8, 8);
+  FakeCanvas canvas(8, 8, kPaintColorQueries);
   for (int32_t y = 0; y < 8; ++y) {
     for (int32_t x = 0; x < 8; ++x) canvas.at(x, y) = test.source;
   }
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SolidColorApply, ::testing::ValuesIn(kSolidCases
 TEST(SolidColorApplyEdges, EmptyRegionWithHalfPaintStillReadsAndHandsBack1004) {
   Filter filter(kSolidColor);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(8, 8);
+  FakeCanvas canvas(8, 8, kPaintColorQueries);
   canvas.color = Pixel64{1, 2, 3, 32768};
   TestRegion region(4, 4, 4, 7);
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
@@ -158,12 +158,12 @@ TEST(SolidColorApplyEdges, EmptyRegionWithHalfPaintStillReadsAndHandsBack1004) {
 TEST(SolidColorApplyEdges, IgnoresFlagBitsOtherThanAlternate) {
   Filter filter(kSolidColor);
   ASSERT_TRUE(filter);
-  FakeCanvas canvas(4, 4);
+  FakeCanvas canvas(4, 4, kPaintColorQueries);
   canvas.color = Pixel64{7, 8, 9, 65535};
   TestRegion region(0, 0, 2, 2);
   EXPECT_EQ(filter.Apply(canvas, region, 0xFFFFFFFE), S_OK);
   EXPECT_EQ(canvas.calls[0], "GetColor");
-  EXPECT_EQ(region.at(1, 1), (Pixel64{7, 8, 9, 65535}));
+  EXPECT_EQ(region.local(1, 1), (Pixel64{7, 8, 9, 65535}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 // A canvas of one pixel value everywhere and a fully covered region over part of it.
 struct Scene {
   explicit Scene(Pixel64 pixel, uint16_t coverage = 65535)
-      : canvas(6, 6), region(1, 1, 4, 3, coverage) {
+      : canvas(6, 6, kPaintColorQueries), region(1, 1, 4, 3, coverage) {
     for (int32_t y = 0; y < 6; ++y) {
       for (int32_t x = 0; x < 6; ++x) canvas.at(x, y) = pixel;
     }
@@ -201,7 +201,7 @@ TEST(FadeApply, PartialCoverageBlendsWithTheSource) {
 
 TEST(RandomNoiseApply, DrawsFromTheSharedGeneratorAndKeepsThePresetCode) {
   Filter filter(kNoise);
-  FakeCanvas canvas(4, 4);
+  FakeCanvas canvas(4, 4, kPaintColorQueries);
   TestRegion region(0, 0, 2, 1, 65535);
   region.region.resultCode = 1003;
   crt::srand(77);
@@ -210,8 +210,8 @@ TEST(RandomNoiseApply, DrawsFromTheSharedGeneratorAndKeepsThePresetCode) {
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
   auto scaled = [](int v) { return static_cast<uint16_t>(v * 65535 / 32767); };
   // Strength 50 by default: a = 32767.
-  EXPECT_EQ(region.at(0, 0), (Pixel64{scaled(r[2]), scaled(r[1]), scaled(r[0]), 32767}));
-  EXPECT_EQ(region.at(1, 0), (Pixel64{scaled(r[5]), scaled(r[4]), scaled(r[3]), 32767}));
+  EXPECT_EQ(region.local(0, 0), (Pixel64{scaled(r[2]), scaled(r[1]), scaled(r[0]), 32767}));
+  EXPECT_EQ(region.local(1, 0), (Pixel64{scaled(r[5]), scaled(r[4]), scaled(r[3]), 32767}));
   ASSERT_EQ(canvas.handedBack.size(), 1u);
   EXPECT_EQ(canvas.handedBack[0].code, 1003);
   EXPECT_TRUE(canvas.requests.empty());
@@ -220,14 +220,14 @@ TEST(RandomNoiseApply, DrawsFromTheSharedGeneratorAndKeepsThePresetCode) {
 TEST(RandomNoiseApply, MonochromaticAndStrengthOne) {
   Filter filter(kNoise);
   ASSERT_EQ(filter.Set({IntegerRecord(1, 1, 100), IntegerRecord(1, 0, 1)}), S_OK);
-  FakeCanvas canvas(4, 4);
+  FakeCanvas canvas(4, 4, kPaintColorQueries);
   TestRegion region(0, 0, 1, 1, 65535);
   crt::srand(5);
   const int first = crt::rand();
   crt::srand(5);
   EXPECT_EQ(filter.Apply(canvas, region), S_OK);
   const auto v = static_cast<uint16_t>(first * 65535 / 32767);
-  EXPECT_EQ(region.at(0, 0), (Pixel64{v, v, v, 655}));
+  EXPECT_EQ(region.local(0, 0), (Pixel64{v, v, v, 655}));
 }
 
 }  // namespace

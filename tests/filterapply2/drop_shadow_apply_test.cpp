@@ -71,15 +71,15 @@ void SoftDisc(FakeSelection& selection, double cx, double cy, double radius) {
 }
 
 TEST(DropShadowApply, HandsTheShadowBackOnItsOwnRecord) {
-  Filter2 shadow(kDropShadow);
+  Filter shadow(kDropShadow);
   ASSERT_TRUE(shadow);
   const Pixel64 colour{1000, 2000, 3000, 40000};
   ASSERT_EQ(shadow.Set(ShadowSettings(3, -2, 0, colour)), S_OK);
-  FakeHost host(40, 40);
+  FakeCanvas host(40, 40, kCanvasInfoQuery);
   FakeSelection selection(40, 40);
   selection.Fill(10, 10, 20, 20, 255);
   host.selection = &selection;
-  Region region(10, 10, 20, 20);
+  TestRegion region(10, 10, 20, 20);
   ASSERT_EQ(shadow.Apply(host, region), S_OK);
 
   ASSERT_EQ(host.handedBack.size(), 1u);
@@ -102,7 +102,7 @@ TEST(DropShadowApply, HandsTheShadowBackOnItsOwnRecord) {
   for (int32_t j = 0; j < 10; ++j) {
     for (int32_t i = 0; i < 10; ++i) {
       const bool hidden = i + 3 < 10 && j + 2 < 10;
-      EXPECT_PIXEL_EQ(back.pixels[j * 10 + i], hidden ? Pixel64{} : visible) << i << "," << j;
+      EXPECT_EQ(back.pixels[j * 10 + i], hidden ? Pixel64{} : visible) << i << "," << j;
     }
   }
   // The coverage was read once over the union of R and R' (blur 0: no margin).
@@ -127,13 +127,13 @@ TEST(DropShadowApply, BlurGrowsTheFirstRegionsAndMatchesTheReference) {
   const Pixel64 colour{65535, 30000, 100, 65535};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Filter2 shadow(kDropShadow);
+    Filter shadow(kDropShadow);
     ASSERT_EQ(shadow.Set(ShadowSettings(5, 4, 1.5, colour)), S_OK);
-    FakeHost host(40, 40);
+    FakeCanvas host(40, 40, kCanvasInfoQuery);
     FakeSelection selection(40, 40);
     SoftDisc(selection, 20, 18, 7);
     host.selection = &selection;
-    Region region(c.left, c.top, c.right, c.bottom);
+    TestRegion region(c.left, c.top, c.right, c.bottom);
     region.SetBounds(8, 6, 32, 30);
     region.region.scale = 2.0;  // blur 3 pixels, offset (10, -8)
     ASSERT_EQ(shadow.Apply(host, region), S_OK);
@@ -156,9 +156,8 @@ TEST(DropShadowApply, BlurGrowsTheFirstRegionsAndMatchesTheReference) {
         const Pixel64 expected = reference.At(i, j);
         const Pixel64& actual = back.pixels[j * reference.width + i];
         shaded += actual.alpha != 0;
-        if (!SamePixel(actual, expected) && ++mismatches <= 3) {
-          ADD_FAILURE() << "pixel " << i << "," << j << ": " << ShowPixel{actual} << " expected "
-                        << ShowPixel{expected};
+        if (actual != expected && ++mismatches <= 3) {
+          ADD_FAILURE() << "pixel " << i << "," << j << ": " << actual << " expected " << expected;
         }
       }
     }
@@ -175,28 +174,28 @@ TEST(DropShadowApply, BlurGrowsTheFirstRegionsAndMatchesTheReference) {
 }
 
 TEST(DropShadowApply, AnOpaqueSelectionWithoutOffsetCastsNothing) {
-  Filter2 shadow(kDropShadow);
+  Filter shadow(kDropShadow);
   ASSERT_EQ(shadow.Set(ShadowSettings(0, 0, 4, Pixel64{1, 2, 3, 65535})), S_OK);
-  FakeHost host(20, 20);
+  FakeCanvas host(20, 20, kCanvasInfoQuery);
   FakeSelection selection(20, 20);
   selection.Fill(0, 0, 20, 20, 255);
   host.selection = &selection;
-  Region region(2, 2, 18, 18);
+  TestRegion region(2, 2, 18, 18);
   region.SetBounds(0, 0, 20, 20);
   ASSERT_EQ(shadow.Apply(host, region), S_OK);
   ASSERT_EQ(host.handedBack.size(), 1u);
-  for (const Pixel64& p : host.handedBack[0].pixels) EXPECT_PIXEL_EQ(p, (Pixel64{}));
+  for (const Pixel64& p : host.handedBack[0].pixels) EXPECT_EQ(p, (Pixel64{}));
 }
 
 TEST(DropShadowApply, DefaultsAndNoSelection) {
   // Defaults: offset (10, 10), blur 5, grey at half alpha. Without a selection the mask
   // stays empty and the shadow is all 0, still handed back.
-  Filter2 shadow(kDropShadow);
+  Filter shadow(kDropShadow);
   uint32_t count = 0;
   ASSERT_EQ(shadow->GetSettingCount(&count), S_OK);
   EXPECT_EQ(count, 7u);
-  FakeHost host(30, 30);
-  Region region(10, 10, 20, 20);
+  FakeCanvas host(30, 30, kCanvasInfoQuery);
+  TestRegion region(10, 10, 20, 20);
   ASSERT_EQ(shadow.Apply(host, region), S_OK);
   ASSERT_EQ(host.handedBack.size(), 1u);
   const auto& back = host.handedBack[0];
@@ -205,16 +204,16 @@ TEST(DropShadowApply, DefaultsAndNoSelection) {
   EXPECT_EQ(back.record.top, 5 - 10);   // and up by 10
   EXPECT_EQ(back.record.right, 30);
   EXPECT_EQ(back.record.bottom, 10);
-  for (const Pixel64& p : back.pixels) EXPECT_PIXEL_EQ(p, (Pixel64{}));
+  for (const Pixel64& p : back.pixels) EXPECT_EQ(p, (Pixel64{}));
 }
 
 TEST(DropShadowApply, DefaultColourIsHalfTransparentGrey) {
-  Filter2 shadow(kDropShadow);
-  FakeHost host(60, 60);
+  Filter shadow(kDropShadow);
+  FakeCanvas host(60, 60, kCanvasInfoQuery);
   FakeSelection selection(60, 60);
   selection.Fill(20, 20, 30, 30, 255);
   host.selection = &selection;
-  Region region(20, 20, 30, 30);
+  TestRegion region(20, 20, 30, 30);
   ASSERT_EQ(shadow.Apply(host, region), S_OK);
   ASSERT_EQ(host.handedBack.size(), 1u);
   uint16_t strongest = 0;

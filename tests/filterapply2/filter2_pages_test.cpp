@@ -268,13 +268,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, FreshFilter2Page, testing::ValuesIn(kFreshPages)
 
 TEST_F(Filter2PageTest, DropShadowLoadsAndStoresItsControls) {
   Open(kDropShadow);
-  EXPECT_PIXEL_EQ(Shown(page_, kShadowColor), (Pixel64{16384, 16384, 16384, 32768}));
+  EXPECT_EQ(Shown(page_, kShadowColor), (Pixel64{16384, 16384, 16384, 32768}));
   Load({IntegerRecord(3000, -1000, 1000), IntegerRecord(-25, -1000, 1000), RealRecord(7.9, 0, 100),
         IntegerRecord(100, 0, 65535), IntegerRecord(200, 0, 65535), IntegerRecord(300, 0, 65535),
         IntegerRecord(65535, 0, 65535)});
   EXPECT_EQ(Position(kShadowBlur), 7);  // the truncated blur
   EXPECT_EQ(Text(kShadowBlurLabel), "7");
-  EXPECT_PIXEL_EQ(Shown(page_, kShadowColor), (Pixel64{300, 200, 100, 65535}));
+  EXPECT_EQ(Shown(page_, kShadowColor), (Pixel64{300, 200, 100, 65535}));
   std::vector<SettingValue> values = Settings();
   // The fields allow -4000..4000; the records keep their range of -1000..1000.
   EXPECT_EQ(values[0].integer.value, 3000);
@@ -410,7 +410,7 @@ TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
   ASSERT_TRUE(KelvPickComboItem(list, 3));
   EXPECT_EQ(Changes(), before + 1);
   const uint16_t third = static_cast<uint16_t>(((8 * 3) % 16 + 3) * 4095);
-  EXPECT_PIXEL_EQ(Shown(editor, kBandsColor), (Pixel64{third, 65535, 32768, 65535}));
+  EXPECT_EQ(Shown(editor, kBandsColor), (Pixel64{third, 65535, 32768, 65535}));
   before = Changes();
   ASSERT_TRUE(site_.PickColor(editor, kBandsColor, Pixel64{11, 22, 33, 44}));
   EXPECT_EQ(Changes(), before + 1);
@@ -426,7 +426,7 @@ TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
   Type(EditorItem(kBandsCount), "2");
   EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
-  EXPECT_PIXEL_EQ(Shown(editor, kBandsColor), (Pixel64{36855, 65535, 32768, 65535}));
+  EXPECT_EQ(Shown(editor, kBandsColor), (Pixel64{36855, 65535, 32768, 65535}));
   // All sixteen colours are still stored, band 4's included.
   values = Settings();
   EXPECT_EQ(values[0].integer.value, 2);
@@ -452,7 +452,7 @@ TEST_F(Filter2PageTest, LinearGradientRoundTripsItsSettingsThroughThePage) {
   EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 7);
   EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 5);
   EXPECT_FALSE(IsWindowEnabled(list));
-  EXPECT_PIXEL_EQ(Shown(Editor(), kBandsColor), (Pixel64{5002, 5001, 5000, 5003}));
+  EXPECT_EQ(Shown(Editor(), kBandsColor), (Pixel64{5002, 5001, 5000, 5003}));
   EXPECT_EQ(Position(kLinearScaling), 29);
   EXPECT_EQ(Text(kLinearScalingLabel), "29%");
   EXPECT_EQ(Text(EditOf(Item(kLinearAngle))), "123.4");

@@ -9,17 +9,17 @@ namespace kelv::test {
 namespace {
 
 TEST(FlipApply, FullCoverageTakesTheOppositeRowOfTheBounds) {
-  Filter2 flip(kFlip);
+  Filter flip(kFlip);
   ASSERT_TRUE(flip);
-  FakeHost host(16, 24);
-  host.FillPattern();
+  FakeCanvas host(16, 24, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
   // A strip of the bounds (2, 3)-(14, 21): rows 5..8 come from rows 18..15.
-  Region region(2, 5, 14, 9);
+  TestRegion region(2, 5, 14, 9);
   region.SetBounds(2, 3, 14, 21);
   ASSERT_EQ(flip.Apply(host, region), S_OK);
   for (int32_t y = 5; y < 9; ++y) {
     for (int32_t x = 2; x < 14; ++x) {
-      EXPECT_PIXEL_EQ(region.at(x, y), host.Source(x, 3 + 21 - 1 - y)) << x << "," << y;
+      EXPECT_EQ(region.at(x, y), host.Source(x, 3 + 21 - 1 - y)) << x << "," << y;
     }
   }
   ASSERT_EQ(host.handedBack.size(), 1u);
@@ -33,10 +33,10 @@ TEST(FlipApply, FullCoverageTakesTheOppositeRowOfTheBounds) {
 }
 
 TEST(FlipApply, PartialCoverageMixesThePixelWithItsCounterpart) {
-  Filter2 flip(kFlip);
-  FakeHost host(4, 4);
-  host.FillPattern();
-  Region region(0, 0, 4, 4);
+  Filter flip(kFlip);
+  FakeCanvas host(4, 4, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
+  TestRegion region(0, 0, 4, 4);
   const uint16_t coverage[4] = {0, 1, 32768, 65535};
   for (int32_t x = 0; x < 4; ++x) {
     for (int32_t y = 0; y < 4; ++y) region.at(x, y).alpha = coverage[x];
@@ -52,7 +52,7 @@ TEST(FlipApply, PartialCoverageMixesThePixelWithItsCounterpart) {
       const Pixel64 expected = m == 0 ? p
                                       : Pixel64{mix(p.blue, e.blue, m), mix(p.green, e.green, m),
                                                 mix(p.red, e.red, m), mix(p.alpha, e.alpha, m)};
-      EXPECT_PIXEL_EQ(region.at(x, y), expected) << x << "," << y;
+      EXPECT_EQ(region.at(x, y), expected) << x << "," << y;
     }
   }
 }
@@ -75,19 +75,19 @@ TEST(FlipApply, SelectionBoundsInCategory0x10000) {
   };
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Filter2 flip(kFlip);
+    Filter flip(kFlip);
     flip.SetCategory(c.category);
-    FakeHost host(10, 20);
-    host.FillPattern();
+    FakeCanvas host(10, 20, kCanvasInfoQuery);
+    host.FillPattern(PatternAlpha::kElevenSteps);
     FakeSelection selection(10, 20);
     selection.active = c.active;
     selection.bounds = RECT{1, 6, 9, 12};
     if (c.haveSelection) host.selection = &selection;
-    Region region(0, 7, 10, 10);
+    TestRegion region(0, 7, 10, 10);
     region.SetBounds(0, 0, 10, 20);
     ASSERT_EQ(flip.Apply(host, region), S_OK);
     for (int32_t y = 7; y < 10; ++y) {
-      EXPECT_PIXEL_EQ(region.at(4, y), host.Source(4, c.expectedTop + c.expectedBottom - 1 - y))
+      EXPECT_EQ(region.at(4, y), host.Source(4, c.expectedTop + c.expectedBottom - 1 - y))
           << "row " << y;
     }
     const bool asked = std::count(host.calls.begin(), host.calls.end(), "GetSelection") > 0;
@@ -99,15 +99,15 @@ TEST(FlipApply, SelectionBoundsInCategory0x10000) {
 }
 
 TEST(MirrorApply, AVerticalStripTakesColumnsFromTheOtherSide) {
-  Filter2 mirror(kMirror);
+  Filter mirror(kMirror);
   ASSERT_TRUE(mirror);
   mirror.SetCategory(0x10000);  // mirror never consults the selection
-  FakeHost host(30, 8);
-  host.FillPattern();
+  FakeCanvas host(30, 8, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
   FakeSelection selection(30, 8);
   selection.bounds = RECT{0, 0, 3, 3};
   host.selection = &selection;
-  Region region(5, 1, 9, 7);
+  TestRegion region(5, 1, 9, 7);
   region.SetBounds(4, 0, 28, 8);
   region.at(6, 3).alpha = 0;
   ASSERT_EQ(mirror.Apply(host, region), S_OK);
@@ -115,7 +115,7 @@ TEST(MirrorApply, AVerticalStripTakesColumnsFromTheOtherSide) {
     for (int32_t x = 5; x < 9; ++x) {
       const Pixel64 expected =
           (x == 6 && y == 3) ? host.Source(x, y) : host.Source(4 + 28 - 1 - x, y);
-      EXPECT_PIXEL_EQ(region.at(x, y), expected) << x << "," << y;
+      EXPECT_EQ(region.at(x, y), expected) << x << "," << y;
     }
   }
   ASSERT_EQ(host.handedBack.size(), 1u);
@@ -135,10 +135,10 @@ TEST(FlipMirrorApply, ACoverageTableThatCannotBeAllocatedIsAFailure) {
   GTEST_SKIP() << "the sanitizer's allocator stops on impossible sizes instead of failing";
 #else
   for (uint8_t xx : {kFlip, kMirror}) {
-    Filter2 filter(xx);
-    FakeHost host(4, 4);
+    Filter filter(xx);
+    FakeCanvas host(4, 4, kCanvasInfoQuery);
     // 2^30 x 2^30 pixels: the coverage table alone would need 2^61 bytes.
-    Region region(0, 0, 1, 1);
+    TestRegion region(0, 0, 1, 1);
     region.region.right = 1 << 30;
     region.region.bottom = 1 << 30;
     EXPECT_EQ(filter->Apply(&host, &region.region, 0), E_OUTOFMEMORY) << int{xx};
@@ -149,9 +149,9 @@ TEST(FlipMirrorApply, ACoverageTableThatCannotBeAllocatedIsAFailure) {
 
 TEST(FlipMirrorApply, EmptyRegionIsStillHandedBack) {
   for (uint8_t xx : {kFlip, kMirror}) {
-    Filter2 filter(xx);
-    FakeHost host(4, 4);
-    Region region(2, 2, 2, 3);
+    Filter filter(xx);
+    FakeCanvas host(4, 4, kCanvasInfoQuery);
+    TestRegion region(2, 2, 2, 3);
     EXPECT_EQ(filter.Apply(host, region), S_OK);
     ASSERT_EQ(host.handedBack.size(), 1u);
     EXPECT_EQ(host.handedBack[0].code, kResultFinal);

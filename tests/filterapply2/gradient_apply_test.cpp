@@ -54,14 +54,14 @@ const Pixel64 kWhite{65535, 65535, 65535, 65535};
 
 TEST(GradientApply, SettingCountsAndDefaults) {
   for (auto [xx, expected] : {std::pair{kLinearGradient, 68u}, {kEllipticalGradient, 71u}}) {
-    Filter2 filter(xx);
+    Filter filter(xx);
     ASSERT_TRUE(filter);
     uint32_t count = 0;
     ASSERT_EQ(filter->GetSettingCount(&count), S_OK);
     EXPECT_EQ(count, expected);
     // The defaults paint: two bands, full coverage, code 1002.
-    FakeHost host(8, 8);
-    Region region(0, 0, 8, 8);
+    FakeCanvas host(8, 8, kCanvasInfoQuery);
+    TestRegion region(0, 0, 8, 8);
     ASSERT_EQ(filter.Apply(host, region), S_OK);
     ASSERT_EQ(host.handedBack.size(), 1u);
     EXPECT_EQ(host.handedBack[0].code, kResultPaint);
@@ -72,51 +72,51 @@ TEST(GradientApply, SettingCountsAndDefaults) {
 
 TEST(GradientApply, EmptyRegionHandsNothingBack) {
   for (uint8_t xx : {kLinearGradient, kEllipticalGradient}) {
-    Filter2 filter(xx);
-    FakeHost host(8, 8);
-    Region region(3, 3, 3, 8);
+    Filter filter(xx);
+    FakeCanvas host(8, 8, kCanvasInfoQuery);
+    TestRegion region(3, 3, 3, 8);
     EXPECT_EQ(filter.Apply(host, region), S_OK);
     EXPECT_TRUE(host.handedBack.empty());
   }
 }
 
 TEST(LinearGradientApply, BandChannelsComeFromTheirRecords) {
-  Filter2 linear(kLinearGradient);
+  Filter linear(kLinearGradient);
   // Band 0 red-ish, band 1 half-transparent blue-green: red 1000, green 2000, blue 3000.
   const Pixel64 first{3000, 2000, 1000, 65535};
   const Pixel64 second{40000, 50000, 7, 32768};
   ASSERT_EQ(linear.Set(LinearSettings(2, {first, second}, 0, 0)), S_OK);
-  FakeHost host(100, 100);
-  Region region(0, 0, 100, 100);
+  FakeCanvas host(100, 100, kCanvasInfoQuery);
+  TestRegion region(0, 0, 100, 100);
   region.at(50, 0).alpha = 0;
   region.at(60, 99).alpha = 32768;
   ASSERT_EQ(linear.Apply(host, region), S_OK);
-  EXPECT_PIXEL_EQ(region.at(10, 0), first);
+  EXPECT_EQ(region.at(10, 0), first);
   // Beyond the start, coverage 0 still gets the band's colour, with alpha 0.
-  EXPECT_PIXEL_EQ(region.at(50, 0), (Pixel64{3000, 2000, 1000, 0}));
+  EXPECT_EQ(region.at(50, 0), (Pixel64{3000, 2000, 1000, 0}));
   // Band alpha 32768 at full coverage: 32768 * 65535 / 65535.
-  EXPECT_PIXEL_EQ(region.at(10, 99), second);
-  EXPECT_PIXEL_EQ(region.at(60, 99), (Pixel64{40000, 50000, 7, 32768 * 32768 / 65535}));
+  EXPECT_EQ(region.at(10, 99), second);
+  EXPECT_EQ(region.at(60, 99), (Pixel64{40000, 50000, 7, 32768 * 32768 / 65535}));
 }
 
 TEST(LinearGradientApply, BlackToWhiteAtAngleZeroRunsDownTheSelection) {
-  Filter2 linear(kLinearGradient);
+  Filter linear(kLinearGradient);
   ASSERT_EQ(linear.Set(LinearSettings(2, {kBlack, kWhite}, 0, 0)), S_OK);
-  FakeHost host(100, 100);
-  Region region(0, 0, 100, 100);
+  FakeCanvas host(100, 100, kCanvasInfoQuery);
+  TestRegion region(0, 0, 100, 100);
   ASSERT_EQ(linear.Apply(host, region), S_OK);
   // Default stretch 1.5 + 0.05: 253 per row, mid grey in the middle of the bounds.
-  EXPECT_PIXEL_EQ(region.at(0, 50), (Pixel64{32768, 32768, 32768, 65535}));
-  EXPECT_PIXEL_EQ(region.at(0, 0), kBlack);
-  EXPECT_PIXEL_EQ(region.at(0, 99), kWhite);
+  EXPECT_EQ(region.at(0, 50), (Pixel64{32768, 32768, 32768, 65535}));
+  EXPECT_EQ(region.at(0, 0), kBlack);
+  EXPECT_EQ(region.at(0, 99), kWhite);
   for (int32_t y = 1; y < 100; ++y) EXPECT_GE(region.at(7, y).red, region.at(7, y - 1).red);
   // At 90 degrees the same ramp runs across.
-  Filter2 across(kLinearGradient);
+  Filter across(kLinearGradient);
   ASSERT_EQ(across.Set(LinearSettings(2, {kBlack, kWhite}, 90, 0)), S_OK);
-  Region turned(0, 0, 100, 100);
+  TestRegion turned(0, 0, 100, 100);
   ASSERT_EQ(across.Apply(host, turned), S_OK);
-  EXPECT_PIXEL_EQ(turned.at(0, 3), kBlack);
-  EXPECT_PIXEL_EQ(turned.at(99, 3), kWhite);
+  EXPECT_EQ(turned.at(0, 3), kBlack);
+  EXPECT_EQ(turned.at(99, 3), kWhite);
   EXPECT_NEAR(turned.at(50, 3).red, 32768, 300);
 }
 
@@ -125,46 +125,46 @@ TEST(LinearGradientApply, BandCountsOutsideTheRangeAreHeldToIt) {
   std::vector<Pixel64> colours(16);
   for (int k = 0; k < 16; ++k) colours[k] = Pixel64{0, 0, static_cast<uint16_t>(k * 4000), 65535};
   for (auto [stored, effective] : {std::pair{40, 16}, {1, 2}, {-3, 2}}) {
-    Filter2 linear(kLinearGradient);
+    Filter linear(kLinearGradient);
     std::vector<SettingValue> values = LinearSettings(stored, colours, 0, 0);
     values[0].integer.maximum = 100;
     ASSERT_EQ(linear.Set(values), S_OK);
-    FakeHost host(64, 64);
-    Region region(0, 0, 64, 64);
+    FakeCanvas host(64, 64, kCanvasInfoQuery);
+    TestRegion region(0, 0, 64, 64);
     ASSERT_EQ(linear.Apply(host, region), S_OK) << stored;
     // The last row lies beyond the end: the last effective band.
-    EXPECT_PIXEL_EQ(region.at(0, 63), colours[effective - 1]) << stored;
+    EXPECT_EQ(region.at(0, 63), colours[effective - 1]) << stored;
     EXPECT_TRUE(region.GuardsIntact());
   }
 }
 
 TEST(EllipticalGradientApply, CentreIsBandZeroAndFarPixelsTheLastBand) {
-  Filter2 elliptical(kEllipticalGradient);
+  Filter elliptical(kEllipticalGradient);
   const Pixel64 centre{100, 200, 300, 65535}, middle{9, 9, 9, 65535}, edge{60000, 0, 5, 32768};
   ASSERT_EQ(elliptical.Set(EllipticalSettings(3, {centre, middle, edge}, 0, 0, 0, 0)), S_OK);
-  FakeHost host(40, 40);
-  Region region(0, 0, 40, 40);
+  FakeCanvas host(40, 40, kCanvasInfoQuery);
+  TestRegion region(0, 0, 40, 40);
   region.at(0, 0).alpha = 0;
   ASSERT_EQ(elliptical.Apply(host, region), S_OK);
   ASSERT_EQ(host.handedBack.size(), 1u);
   EXPECT_EQ(host.handedBack[0].code, kResultPaint);
-  EXPECT_PIXEL_EQ(region.at(20, 20), centre);
+  EXPECT_EQ(region.at(20, 20), centre);
   // fx = 2 / 20 * 1.8 = 0.18 band per pixel: 12 pixels out is past band 2.
-  EXPECT_PIXEL_EQ(region.at(32, 20), edge);
-  EXPECT_PIXEL_EQ(region.at(20, 8), edge);
-  EXPECT_PIXEL_EQ(region.at(0, 0), Region::Entry(0));  // coverage 0 is left alone
+  EXPECT_EQ(region.at(32, 20), edge);
+  EXPECT_EQ(region.at(20, 8), edge);
+  EXPECT_EQ(region.at(0, 0), TestRegion::Entry(0));  // coverage 0 is left alone
 }
 
 TEST(EllipticalGradientApply, OffsetsMoveTheCentreToTheEdges) {
-  Filter2 elliptical(kEllipticalGradient);
+  Filter elliptical(kEllipticalGradient);
   const Pixel64 centre{100, 200, 300, 65535}, edge{60000, 0, 5, 65535};
   // X offset -1: the left edge; Y offset +1: the top edge.
   ASSERT_EQ(elliptical.Set(EllipticalSettings(2, {centre, edge}, 0, 0, -1, 1)), S_OK);
-  FakeHost host(40, 40);
-  Region region(0, 0, 40, 40);
+  FakeCanvas host(40, 40, kCanvasInfoQuery);
+  TestRegion region(0, 0, 40, 40);
   ASSERT_EQ(elliptical.Apply(host, region), S_OK);
-  EXPECT_PIXEL_EQ(region.at(0, 0), centre);
-  EXPECT_PIXEL_EQ(region.at(39, 39), edge);
+  EXPECT_EQ(region.at(0, 0), centre);
+  EXPECT_EQ(region.at(39, 39), edge);
 }
 
 // ---------------------------------------------------------------------------------
@@ -195,10 +195,10 @@ TEST(GradientStretchLimits, LinearLimitsComeFromTheSettingsBlock) {
   // o = (1 - 0) * 0.95 + 0.05 = 1: 163 per row on a 100-pixel square (trunc(163.84)).
   WriteStretch("Clf.LinearGradient", "Stretch.Max", 0.95);
   WriteStretch("Clf.LinearGradient", "Stretch.Min", 0.05);
-  Filter2 linear(kLinearGradient);
+  Filter linear(kLinearGradient);
   ASSERT_EQ(linear.Set(LinearSettings(2, {kBlack, kWhite}, 0, 0)), S_OK);
-  FakeHost host(100, 100);
-  Region region(0, 0, 100, 100);
+  FakeCanvas host(100, 100, kCanvasInfoQuery);
+  TestRegion region(0, 0, 100, 100);
   ASSERT_EQ(linear.Apply(host, region), S_OK);
   // Row 0: G = 8192 - 163 * 50 = 42, inside the range (at the defaults it is black).
   EXPECT_EQ(region.at(0, 0).red, static_cast<uint16_t>(65535u * (42u << 2) / 65535u));
@@ -209,13 +209,13 @@ TEST(GradientStretchLimits, LinearLimitsOfAnotherTypeOrSizeAreIgnored) {
   if (ModuleAlreadyLoaded()) GTEST_SKIP() << "the module started earlier in this process";
   WriteStretch("Clf.LinearGradient", "Stretch.Max", 0.95, REG_DWORD, 8);
   WriteStretch("Clf.LinearGradient", "Stretch.Min", 0.05, REG_BINARY, 4);
-  Filter2 linear(kLinearGradient);
+  Filter linear(kLinearGradient);
   ASSERT_EQ(linear.Set(LinearSettings(2, {kBlack, kWhite}, 0, 0)), S_OK);
-  FakeHost host(100, 100);
-  Region region(0, 0, 100, 100);
+  FakeCanvas host(100, 100, kCanvasInfoQuery);
+  TestRegion region(0, 0, 100, 100);
   ASSERT_EQ(linear.Apply(host, region), S_OK);
-  EXPECT_PIXEL_EQ(region.at(0, 17), kBlack);  // the defaults' 253 per row
-  EXPECT_PIXEL_EQ(region.at(0, 50), (Pixel64{32768, 32768, 32768, 65535}));
+  EXPECT_EQ(region.at(0, 17), kBlack);  // the defaults' 253 per row
+  EXPECT_EQ(region.at(0, 50), (Pixel64{32768, 32768, 32768, 65535}));
   EXPECT_NE(region.at(0, 18).red, 0);
 }
 
@@ -226,11 +226,11 @@ TEST(GradientStretchLimits, EllipticalLimitsComeFromTheSettingsBlock) {
   WriteStretch("Clf.EllipticalGradient", "StretchX.Max", 1.0);
   WriteStretch("Clf.EllipticalGradient", "StretchY.Min", 0.1);
   WriteStretch("Clf.EllipticalGradient", "StretchY.Max", 0.5);
-  Filter2 elliptical(kEllipticalGradient);
+  Filter elliptical(kEllipticalGradient);
   const Pixel64 centre{0, 0, 0, 65535}, edge{65535, 65535, 65535, 65535};
   ASSERT_EQ(elliptical.Set(EllipticalSettings(2, {centre, edge}, 0, 0, 0, 0)), S_OK);
-  FakeHost host(40, 40);
-  Region region(0, 0, 40, 40);
+  FakeCanvas host(40, 40, kCanvasInfoQuery);
+  TestRegion region(0, 0, 40, 40);
   ASSERT_EQ(elliptical.Apply(host, region), S_OK);
   // C = 1 / 20: 10 pixels across is J = 0.5, 10 pixels down J = 0.25.
   EXPECT_EQ(region.at(30, 20).red, static_cast<uint16_t>(65535u * 32767u / 65535u));

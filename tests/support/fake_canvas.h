@@ -1,39 +1,23 @@
-// A small in-memory host for the geometric, shadow and gradient filters: a bitmap that
-// answers GetPixels (a fixed pixel outside it) and GetCanvasInfo, records every
-// hand-back, and a selection mask with its own coverage, activity and bounds.
+// A small in-memory host for driving color filters through their interface: a bitmap
+// whose GetPixels reads from an image (a fixed pixel outside it) and whose PutPixels
+// records every hand-back, settable colours, a Progress that can cancel, and a selection
+// mask with its own coverage, activity and bounds. A region with a guarded buffer goes
+// with them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <ostream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "server/host_interfaces.h"
+#include "support/pixel_compare.h"
 
 namespace kelv::test {
-
-inline bool SamePixel(const Pixel64& a, const Pixel64& b) {
-  return a.blue == b.blue && a.green == b.green && a.red == b.red && a.alpha == b.alpha;
-}
-
-struct ShowPixel {
-  Pixel64 p;
-};
-inline std::ostream& operator<<(std::ostream& out, const ShowPixel& s) {
-  return out << "{b " << s.p.blue << ", g " << s.p.green << ", r " << s.p.red << ", a " << s.p.alpha
-             << "}";
-}
-
-// Pixel64 comparison with a readable failure message.
-#define EXPECT_PIXEL_EQ(actual, expected)                                \
-  EXPECT_TRUE(::kelv::test::SamePixel((actual), (expected)))             \
-      << "actual " << ::kelv::test::ShowPixel{(actual)} << ", expected " \
-      << ::kelv::test::ShowPixel {                                       \
-    (expected)                                                           \
-  }
 
 // The host's selection: 8-bit coverage per bitmap pixel (0 outside the bitmap).
 class FakeSelection : public ISelectionMask {
@@ -97,56 +81,87 @@ class FakeSelection : public ISelectionMask {
   std::vector<uint8_t> coverage_;
 };
 
-class FakeHost : public IBitmapCanvas {
+// The queries a canvas answers beyond pixels, the replace colour, the selection and
+// progress. Each family's tests name the ones its filters make; any other fails the test.
+enum CanvasQueries : uint32_t {
+  kPaintColorQueries = 1u << 0,  // GetColor, GetAlternateColor
+  kCanvasInfoQuery = 1u << 1,    // GetCanvasInfo
+};
+
+// The alpha channel of FakeCanvas::FillPattern; the colour channels are the same in each.
+enum class PatternAlpha {
+  kFourSteps,    // 65535 - ((x + y) % 4) * 9000
+  kElevenSteps,  // 65535 - ((7x + 3y) % 11) * 5000, never below 256
+  kOpaque,
+};
+
+class FakeCanvas : public IBitmapCanvas {
  public:
   struct HandedBack {
-    FilterRegion record;
+    FilterRegion* region;  // the record the filter handed back
+    FilterRegion record;   // its fields at the time
     int32_t code;
-    std::vector<Pixel64> pixels;
+    std::vector<Pixel64> pixels;  // the buffer as it was handed back
   };
 
-  FakeHost(int32_t width, int32_t height)
-      : width_(width), height_(height), image_(static_cast<size_t>(width) * height) {}
+  // A width x height bitmap of transparent black that answers the given CanvasQueries.
+  FakeCanvas(int32_t width, int32_t height, uint32_t queries)
+      : width_(width),
+        height_(height),
+        queries_(queries),
+        image_(static_cast<size_t>(width) * height, Pixel64{0, 0, 0, 0}) {}
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   Pixel64& at(int32_t x, int32_t y) { return image_[static_cast<size_t>(y) * width_ + x]; }
-  Pixel64 Source(int32_t x, int32_t y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return outside;
+  const Pixel64& at(int32_t x, int32_t y) const {
     return image_[static_cast<size_t>(y) * width_ + x];
   }
-  // Every channel a different function of the position; alpha stays at 256 or more.
-  void FillPattern() {
+  // What the bitmap holds at (x, y), outside included.
+  Pixel64 Source(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return outside;
+    return at(x, y);
+  }
+  // Pixels that differ everywhere: every channel a different function of the position.
+  void FillPattern(PatternAlpha alpha) {
     for (int32_t y = 0; y < height_; ++y) {
       for (int32_t x = 0; x < width_; ++x) {
-        at(x, y) = Pixel64{static_cast<uint16_t>(x * 4099 + y * 37),
-                           static_cast<uint16_t>(65535 - x * 911 - y * 3001),
-                           static_cast<uint16_t>((x * y * 2003) & 0xFFFF),
-                           static_cast<uint16_t>(65535 - ((x * 7 + y * 3) % 11) * 5000)};
+        at(x, y) =
+            Pixel64{static_cast<uint16_t>(x * 4099 + y * 37),
+                    static_cast<uint16_t>(65535 - x * 911 - y * 3001),
+                    static_cast<uint16_t>((x * y * 2003) & 0xFFFF), PatternAlphaAt(alpha, x, y)};
       }
     }
   }
 
+  // The pixel GetPixels reports outside the image.
   Pixel64 outside = {0, 0, 0, 0};
+  Pixel64 color = {0, 0, 0, 65535};
+  Pixel64 alternate = {0, 0, 0, 65535};
   Pixel64 replace = {0, 0, 0, 0};
   FakeSelection* selection = nullptr;  // what GetSelection gives
   HRESULT getPixelsResult = S_OK;
-  HRESULT canvasInfoResult = S_OK;
   HRESULT putPixelsResult = S_OK;
+  HRESULT canvasInfoResult = S_OK;
+  // Called with each progress fraction; its answer is returned to the filter.
+  std::function<HRESULT(float)> onProgress = [](float) { return S_OK; };
+
   std::vector<PixelRequest> requests;
   std::vector<HandedBack> handedBack;
-  std::vector<std::string> calls;
+  std::vector<float> progress;
+  std::vector<std::string> calls;  // names of the operations, in order
 
+  // --- IBitmapCanvas ---
   HRESULT GetSelection(ISelectionMask** out) override {
     calls.push_back("GetSelection");
-    *out = selection;
+    if (out) *out = selection;
     return S_OK;
   }
   HRESULT CanvasReserved1() override { return Unexpected("1"); }
   HRESULT CanvasReserved2() override { return Unexpected("2"); }
   HRESULT PutPixels(FilterRegion* region, int32_t code) override {
     calls.push_back("PutPixels");
-    HandedBack record{*region, code, {}};
+    HandedBack record{region, *region, code, {}};
     const int64_t w = int64_t{region->right} - region->left;
     const int64_t h = int64_t{region->bottom} - region->top;
     if (w > 0 && h > 0) record.pixels.assign(region->pixels, region->pixels + w * h);
@@ -177,9 +192,19 @@ class FakeHost : public IBitmapCanvas {
   HRESULT CompositeMask(FilterRegion*) override { return Unexpected("CompositeMask"); }
   HRESULT CompositeRegion(FilterRegion*) override { return Unexpected("CompositeRegion"); }
   HRESULT CanvasReserved10() override { return Unexpected("10"); }
-  HRESULT GetColor(Pixel64*) override { return Unexpected("GetColor"); }
+  HRESULT GetColor(Pixel64* out) override {
+    if (!(queries_ & kPaintColorQueries)) return Unexpected("GetColor");
+    calls.push_back("GetColor");
+    *out = color;
+    return S_OK;
+  }
   HRESULT CanvasReserved12() override { return Unexpected("12"); }
-  HRESULT GetAlternateColor(Pixel64*) override { return Unexpected("GetAlternateColor"); }
+  HRESULT GetAlternateColor(Pixel64* out) override {
+    if (!(queries_ & kPaintColorQueries)) return Unexpected("GetAlternateColor");
+    calls.push_back("GetAlternateColor");
+    *out = alternate;
+    return S_OK;
+  }
   HRESULT CanvasReserved14() override { return Unexpected("14"); }
   HRESULT GetReplaceColor(Pixel64* out) override {
     calls.push_back("GetReplaceColor");
@@ -193,6 +218,7 @@ class FakeHost : public IBitmapCanvas {
   HRESULT CanvasReserved20() override { return Unexpected("20"); }
   HRESULT CanvasReserved21() override { return Unexpected("21"); }
   HRESULT GetCanvasInfo(CanvasInfo* out) override {
+    if (!(queries_ & kCanvasInfoQuery)) return Unexpected("GetCanvasInfo");
     calls.push_back("GetCanvasInfo");
     *out = CanvasInfo{1, width_, height_};
     return canvasInfoResult;
@@ -201,28 +227,45 @@ class FakeHost : public IBitmapCanvas {
     return Unexpected("PickColour");
   }
   HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return Unexpected("ZoomAt"); }
-  HRESULT Progress(float) override { return S_OK; }
+  HRESULT Progress(float fraction) override {
+    calls.push_back("Progress");
+    progress.push_back(fraction);
+    return onProgress(fraction);
+  }
   HRESULT SetCanvasState(int32_t) override { return Unexpected("SetCanvasState"); }
 
  private:
+  static uint16_t PatternAlphaAt(PatternAlpha alpha, int32_t x, int32_t y) {
+    switch (alpha) {
+      case PatternAlpha::kFourSteps:
+        return static_cast<uint16_t>(65535 - ((x + y) % 4) * 9000);
+      case PatternAlpha::kElevenSteps:
+        return static_cast<uint16_t>(65535 - ((x * 7 + y * 3) % 11) * 5000);
+      case PatternAlpha::kOpaque:
+        break;
+    }
+    return 65535;
+  }
   HRESULT Unexpected(const char* name) {
-    ADD_FAILURE() << "the filters do not call canvas operation " << name;
+    ADD_FAILURE() << "the filters under test do not call canvas operation " << name;
     return E_NOTIMPL;
   }
 
   int32_t width_;
   int32_t height_;
+  uint32_t queries_;
   std::vector<Pixel64> image_;
 };
 
-// A region with its own buffer between guard pixels; alpha holds the coverage, the
-// colour channels a sentinel.
-class Region {
+// A region over a rectangle of the canvas with its own buffer between two guard pixels on
+// each side; the buffer's alpha holds the coverage, its colour channels a sentinel.
+class TestRegion {
  public:
   static constexpr Pixel64 kGuard = {0xBDBD, 0xBDBD, 0xBDBD, 0xBDBD};
+  // The entry value of a pixel: sentinel colour and its coverage.
   static constexpr Pixel64 Entry(uint16_t coverage) { return {0xDEAD, 0xBEEF, 0xD00D, coverage}; }
 
-  Region(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t coverage = 65535)
+  TestRegion(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t coverage = 65535)
       : width_(std::max(0, right - left)), height_(std::max(0, bottom - top)) {
     storage_.assign(count() + 4, kGuard);
     for (size_t i = 0; i < count(); ++i) pixels()[i] = Entry(coverage);
@@ -240,12 +283,14 @@ class Region {
   Pixel64& at(int32_t x, int32_t y) {
     return pixels()[static_cast<size_t>(y - region.top) * width_ + (x - region.left)];
   }
+  // By position in the buffer: column x, row y from the region's top left corner.
+  Pixel64& local(int32_t x, int32_t y) { return pixels()[static_cast<size_t>(y) * width_ + x]; }
   size_t count() const { return static_cast<size_t>(width_) * height_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
   bool GuardsIntact() const {
     for (size_t i : {size_t{0}, size_t{1}, storage_.size() - 2, storage_.size() - 1}) {
-      if (!SamePixel(storage_[i], kGuard)) return false;
+      if (storage_[i] != kGuard) return false;
     }
     return true;
   }
@@ -257,30 +302,5 @@ class Region {
   int32_t height_;
   std::vector<Pixel64> storage_;
 };
-
-inline SettingValue IntegerRecord(int32_t value, int32_t minimum, int32_t maximum,
-                                  uint16_t continuous = 1) {
-  SettingValue record;
-  std::memset(&record, 0, sizeof(record));
-  record.type = kSettingInteger;
-  record.continuous = continuous;
-  record.enabled = 1;
-  record.integer.value = value;
-  record.integer.minimum = minimum;
-  record.integer.maximum = maximum;
-  return record;
-}
-
-inline SettingValue RealRecord(double value, double minimum, double maximum) {
-  SettingValue record;
-  std::memset(&record, 0, sizeof(record));
-  record.type = kSettingReal;
-  record.continuous = 1;
-  record.enabled = 1;
-  record.real.value = value;
-  record.real.minimum = minimum;
-  record.real.maximum = maximum;
-  return record;
-}
 
 }  // namespace kelv::test
