@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/com_ptr.h"
-#include "host/page_site.h"
+#include "support/page_fixture.h"
 #include "tests/filterapply/filter_driver.h"
 #include "win32/commctrl.h"
 #include "win32/kelv_input.h"
@@ -56,78 +55,10 @@ enum : int {
   kInvertPreserve = 1188,
 };
 
-// A top-level window to put pages in.
-HWND MakeParent() {
-  static bool registered = [] {
-    WNDCLASSA host{};
-    host.style = CS_GLOBALCLASS;
-    host.lpfnWndProc = DefWindowProcA;
-    host.hInstance = GetModuleHandleA(nullptr);
-    host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-    host.lpszClassName = "Test.FilterPageHost";
-    return RegisterClassA(&host) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExA(WS_EX_CONTROLPARENT, "Test.FilterPageHost", "", WS_POPUP | WS_VISIBLE, 0,
-                         0, 200, 260, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-class FilterPageTest : public testing::Test {
+// Pages of this family fit a host window of 200 x 260 pixels.
+class FilterPageTest : public PluginPageTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Api().module, nullptr);
-    parent_ = MakeParent();
-    ASSERT_NE(parent_, nullptr);
-  }
-  void TearDown() override {
-    plugin_.reset();
-    if (IsWindow(parent_)) DestroyWindow(parent_);
-  }
-
-  // Creates the filter and its page; the site counts one notification for the page.
-  void Open(uint8_t xx) {
-    ASSERT_EQ(CreateObject(xx, IID_IPluginOptions, plugin_.put_void()), S_OK);
-    const int before = site_.settingsChangedCount();
-    ASSERT_EQ(plugin_->CreateOptionPage(&site_, parent_), S_OK);
-    EXPECT_EQ(site_.settingsChangedCount(), before + 1);
-    page_ = GetWindow(parent_, GW_CHILD);
-    ASSERT_NE(page_, nullptr);
-  }
-  std::string Text(int id) const {
-    char text[64] = {};
-    GetWindowTextA(GetDlgItem(page_, id), text, sizeof(text));
-    return text;
-  }
-  HWND Trackbar(int id) const { return GetWindow(GetDlgItem(page_, id), GW_CHILD); }
-  LRESULT Position(int id) const { return SendMessageA(Trackbar(id), TBM_GETPOS, 0, 0); }
-  bool Checked(int id) const { return IsDlgButtonChecked(page_, id) == BST_CHECKED; }
-  std::vector<SettingValue> Settings() {
-    SettingValue* values = nullptr;
-    uint32_t count = 0;
-    EXPECT_EQ(plugin_->GetSettings(&values, &count), S_OK);
-    return values ? std::vector<SettingValue>(values, values + count) : std::vector<SettingValue>{};
-  }
-  void Load(std::vector<SettingValue> values) {
-    const int before = site_.settingsChangedCount();
-    ASSERT_EQ(plugin_->SetSettings(values.data(), static_cast<uint32_t>(values.size()), TRUE),
-              S_OK);
-    EXPECT_EQ(site_.settingsChangedCount(), before + 1) << "loading notifies exactly once";
-  }
-  int Changes() const { return site_.settingsChangedCount(); }
-
-  HWND parent_ = nullptr;
-  HWND page_ = nullptr;
-  host::PageSite site_;
-  ComPtr<IPluginOptions> plugin_;
-};
-
-// One expected record; NAN in value means "the host's choice".
-struct Record {
-  int32_t type;
-  double value;
-  double minimum;
-  double maximum;
-  uint16_t continuous;
+  FilterPageTest() : PluginPageTest(200, 260) {}
 };
 
 struct FreshPage {
@@ -182,27 +113,7 @@ TEST_P(FreshFilterPage, StoresItsInitialControlsAndShowsTheirLabels) {
   const FreshPage& test = GetParam();
   Open(test.xx);
   EXPECT_EQ(GetDlgCtrlID(page_), 0);
-  const std::vector<SettingValue> values = Settings();
-  ASSERT_EQ(values.size(), test.records.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "record " << i);
-    const Record& want = test.records[i];
-    const SettingValue& got = values[i];
-    ASSERT_EQ(got.type, want.type);
-    EXPECT_EQ(got.continuous, want.continuous);
-    EXPECT_EQ(got.enabled, 1);
-    if (want.type == kSettingInteger) {
-      if (!std::isnan(want.value)) {
-        EXPECT_EQ(got.integer.value, want.value);
-      }
-      EXPECT_EQ(got.integer.minimum, want.minimum);
-      EXPECT_EQ(got.integer.maximum, want.maximum);
-    } else {
-      EXPECT_DOUBLE_EQ(got.real.value, want.value);
-      EXPECT_DOUBLE_EQ(got.real.minimum, want.minimum);
-      EXPECT_DOUBLE_EQ(got.real.maximum, want.maximum);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectRecords(Settings(), test.records));
   for (const auto& [id, text] : test.labels) EXPECT_EQ(Text(id), text) << "label " << id;
   ASSERT_EQ(plugin_->DestroyOptionPage(), S_OK);
   EXPECT_FALSE(IsWindow(page_));

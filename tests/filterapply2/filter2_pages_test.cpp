@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/com_ptr.h"
-#include "host/page_site.h"
+#include "support/page_fixture.h"
 #include "tests/filterapply2/filter2_driver.h"
 #include "win32/commctrl.h"
 #include "win32/kelv_input.h"
@@ -56,100 +55,23 @@ enum : int {
   kMoveFill = 1207,
 };
 
-HWND MakeParent() {
-  static bool registered = [] {
-    WNDCLASSA host{};
-    host.style = CS_GLOBALCLASS;
-    host.lpfnWndProc = DefWindowProcA;
-    host.hInstance = GetModuleHandleA(nullptr);
-    host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-    host.lpszClassName = "Test.Filter2PageHost";
-    return RegisterClassA(&host) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExA(WS_EX_CONTROLPARENT, "Test.Filter2PageHost", "", WS_POPUP | WS_VISIBLE, 0,
-                         0, 220, 420, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
-class Filter2PageTest : public testing::Test {
+// Pages of this family, the gradients' band editor included, fit a host window of
+// 220 x 420 pixels.
+class Filter2PageTest : public PluginPageTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(Api().module, nullptr);
-    parent_ = MakeParent();
-    ASSERT_NE(parent_, nullptr);
-  }
-  void TearDown() override {
-    plugin_.reset();
-    if (IsWindow(parent_)) DestroyWindow(parent_);
-  }
+  Filter2PageTest() : PluginPageTest(220, 420) {}
 
-  // Creates the filter and its page; the site hears from the page exactly once.
-  void Open(uint8_t xx) {
-    ASSERT_EQ(CreateObject(xx, IID_IPluginOptions, plugin_.put_void()), S_OK);
-    const int before = site_.settingsChangedCount();
-    ASSERT_EQ(plugin_->CreateOptionPage(&site_, parent_), S_OK);
-    EXPECT_EQ(site_.settingsChangedCount(), before + 1);
-    page_ = GetWindow(parent_, GW_CHILD);
-    ASSERT_NE(page_, nullptr);
-  }
-  HWND Item(int id) const { return GetDlgItem(page_, id); }
   // The band editor of a gradient page and its controls.
   HWND Editor() const {
     HWND editor = Item(kLinearBands);
     return editor ? editor : Item(kEllipticalBands);
   }
   HWND EditorItem(int id) const { return GetDlgItem(Editor(), id); }
-  std::string Text(HWND window) const {
-    char text[64] = {};
-    GetWindowTextA(window, text, sizeof(text));
-    return text;
-  }
-  std::string Text(int id) const { return Text(Item(id)); }
-  HWND Trackbar(int id) const { return GetWindow(Item(id), GW_CHILD); }
-  LRESULT Position(int id) const { return SendMessageA(Trackbar(id), TBM_GETPOS, 0, 0); }
-  HWND EditOf(HWND field) const { return GetWindow(field, GW_CHILD); }
-  // Types a number into a numeric field and leaves it, as a user would.
-  void Type(HWND field, const char* text) {
-    ASSERT_TRUE(KelvTypeText(EditOf(field), text, true));
-    ASSERT_TRUE(KelvLeaveField(EditOf(field)));
-  }
-  std::vector<SettingValue> Settings() {
-    SettingValue* values = nullptr;
-    uint32_t count = 0;
-    EXPECT_EQ(plugin_->GetSettings(&values, &count), S_OK);
-    return values ? std::vector<SettingValue>(values, values + count) : std::vector<SettingValue>{};
-  }
-  void Load(std::vector<SettingValue> values) {
-    const int before = site_.settingsChangedCount();
-    ASSERT_EQ(plugin_->SetSettings(values.data(), static_cast<uint32_t>(values.size()), TRUE),
-              S_OK);
-    EXPECT_EQ(site_.settingsChangedCount(), before + 1) << "loading notifies exactly once";
-  }
-  int Changes() const { return site_.settingsChangedCount(); }
-  Pixel64 Shown(HWND page, int id) {
-    Pixel64 colour{};
-    EXPECT_EQ(site_.GetControlColor(site_.ControlAt(page, id), &colour), S_OK);
-    return colour;
-  }
-
-  HWND parent_ = nullptr;
-  HWND page_ = nullptr;
-  host::PageSite site_;
-  ComPtr<IPluginOptions> plugin_;
 };
 
 // ---------------------------------------------------------------------------------
 // Fresh pages
 // ---------------------------------------------------------------------------------
-
-// One expected record; NAN in value means "the host's choice" (the fill colours).
-struct Record {
-  int32_t type;
-  double value;
-  double minimum;
-  double maximum;
-  uint16_t continuous;
-};
 
 std::vector<Record> FillRecords() {
   return {{1, 0, 0, 5, 0},  // the first mode the choice mask offers
@@ -230,27 +152,7 @@ TEST_P(FreshFilter2Page, StoresItsInitialControlsAndShowsTheirLabels) {
   const FreshPage& test = GetParam();
   Open(test.xx);
   EXPECT_EQ(GetDlgCtrlID(page_), 0);
-  const std::vector<SettingValue> values = Settings();
-  ASSERT_EQ(values.size(), test.records.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "record " << i);
-    const Record& want = test.records[i];
-    const SettingValue& got = values[i];
-    ASSERT_EQ(got.type, want.type);
-    EXPECT_EQ(got.continuous, want.continuous);
-    EXPECT_EQ(got.enabled, 1);
-    if (want.type == kSettingInteger) {
-      if (!std::isnan(want.value)) {
-        EXPECT_EQ(got.integer.value, want.value);
-      }
-      EXPECT_EQ(got.integer.minimum, want.minimum);
-      EXPECT_EQ(got.integer.maximum, want.maximum);
-    } else {
-      EXPECT_DOUBLE_EQ(got.real.value, want.value);
-      EXPECT_DOUBLE_EQ(got.real.minimum, want.minimum);
-      EXPECT_DOUBLE_EQ(got.real.maximum, want.maximum);
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(ExpectRecords(Settings(), test.records));
   for (const auto& [id, text] : test.labels) EXPECT_EQ(Text(id), text) << "label " << id;
   // Destroying the page takes the host's controls with it.
   ASSERT_EQ(plugin_->DestroyOptionPage(), S_OK);

@@ -10,28 +10,13 @@
 #include <vector>
 
 #include "host/com_ptr.h"
+#include "support/host_window.h"
 #include "tests/server/module_api.h"
 #include "win32/kelv_paint.h"
 #include "win32/kernel.h"
 #include "win32/user.h"
 
 namespace kelv::test {
-
-// A visible top-level host window of the given client size.
-inline HWND MakeHostWindow(int width, int height) {
-  static bool registered = [] {
-    WNDCLASSA host{};
-    host.style = CS_GLOBALCLASS;
-    host.lpfnWndProc = DefWindowProcA;
-    host.hInstance = GetModuleHandleA(nullptr);
-    host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-    host.lpszClassName = "Test.PageHost";
-    return RegisterClassA(&host) != 0;
-  }();
-  if (!registered) return nullptr;
-  return CreateWindowExA(WS_EX_CONTROLPARENT, "Test.PageHost", "", WS_POPUP | WS_VISIBLE, 0, 0,
-                         width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-}
 
 template <class T>
 host::ComPtr<T> Create(uint8_t xx, REFIID iid) {

@@ -12,6 +12,7 @@
 #include "resources/module_resources.h"
 #include "server/host_interfaces.h"
 #include "server/module.h"
+#include "support/host_window.h"
 #include "win32/kernel.h"
 #include "win32/resource_data.h"
 #include "win32/user.h"
@@ -59,18 +60,7 @@ class PageTest : public testing::Test {
         KelvRegisterModule(reinterpret_cast<const void*>(&ModuleProcessEntry), &kKelvMainResources);
     ModuleProcessEntry(instance_, DLL_PROCESS_ATTACH, nullptr);
     ASSERT_TRUE(Module() && Module()->frameworkStarted);
-    static bool registered = false;
-    if (!registered) {
-      WNDCLASSA host{};
-      host.lpfnWndProc = DefWindowProcA;
-      host.hInstance = GetModuleHandleA(nullptr);
-      host.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-      host.lpszClassName = "Test.Host";
-      host.style = CS_GLOBALCLASS;
-      registered = RegisterClassA(&host) != 0;
-    }
-    parent_ = CreateWindowExA(WS_EX_CONTROLPARENT, "Test.Host", "", WS_POPUP | WS_VISIBLE, 0, 0,
-                              240, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    parent_ = MakeHostWindow(240, 300);
     ASSERT_NE(parent_, nullptr);
   }
   void TearDown() override {
