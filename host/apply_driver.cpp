@@ -71,6 +71,11 @@ int HexDigit(char c) {
 
 std::string FormatReal(double value) {
   char text[64];
+  // Whole numbers as they are written ("7200", not "7.2e+03").
+  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+    std::snprintf(text, sizeof(text), "%.0f", value);
+    return text;
+  }
   std::snprintf(text, sizeof(text), "%.17g", value);
   // The shortest form that reads back to the same value.
   for (int digits = 1; digits <= 17; ++digits) {
