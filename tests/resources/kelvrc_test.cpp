@@ -3,21 +3,19 @@
 // depfile and the generated tables, and script faults reported with file:line.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/run_command.h"
 
 namespace {
+
+using kelv::test::CommandResult;
+using kelv::test::RunCommand;
+using kelv::test::TempDir;
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -29,58 +27,6 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-// A fresh directory under the system's temporary folder, removed with its files.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvrc-test-XXXXXX").string();
-    if (mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-struct CommandResult {
-  int status = -1;  // the exit status, -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
-
-CommandResult RunCommand(const std::string& program, std::vector<std::string> args) {
-  ScratchDir capture;
-  const std::string outPath = capture.file("out"), errPath = capture.file("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  args.insert(args.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  CommandResult result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
-  return result;
 }
 
 std::string KelvrcPath() {
@@ -99,7 +45,7 @@ struct File {
 
 // Writes the script (test.rc) and its companion files, then runs kelvrc with the
 // given arguments followed by the script's path.
-CommandResult Compile(const ScratchDir& dir, const std::string& script,
+CommandResult Compile(const TempDir& dir, const std::string& script,
                       const std::vector<File>& files = {},
                       std::vector<std::string> args = {"--listing"}) {
   WriteFile(dir.file("test.rc"), script);
@@ -124,7 +70,7 @@ class KelvrcTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(KelvrcPath())) << KelvrcPath();
     ASSERT_FALSE(dir_.path().empty());
   }
-  ScratchDir dir_;
+  TempDir dir_;
 };
 
 // --- control statements ---------------------------------------------------------
@@ -579,7 +525,7 @@ const ErrorCase kErrorCases[] = {
 TEST_F(KelvrcTest, ScriptFaultsAreReportedWithFileAndLine) {
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(c.what);
-    ScratchDir dir;
+    TempDir dir;
     const CommandResult r = Compile(dir, c.script, c.files, {"-o", dir.file("out.cpp")});
     EXPECT_EQ(r.status, 1);
     const std::string where = dir.file(c.file) + ":" + std::to_string(c.line) + ": error: ";
