@@ -119,7 +119,7 @@ TEST_F(ComRegistry, FailuresBeforeAnyObjectExists) {
   constexpr CLSID kNotAServer{0x22222222, 2, 2, {2, 2, 2, 2, 2, 2, 2, 2}};
   constexpr CLSID kNotRegistered{0x33333333, 3, 3, {3, 3, 3, 3, 3, 3, 3, 3}};
   kelv::test::TempDir dir;
-  RegisterServer(kMissingFile, dir.File("missing.so"));
+  RegisterServer(kMissingFile, dir.file("missing.so"));
   // A loadable library without DllGetClassObject: the platform library itself.
   char platform[1024];
   HMODULE self = LoadLibraryA("libkelvplatform.so.1");

@@ -38,7 +38,7 @@ class Disposition : public ::testing::TestWithParam<DispositionCase> {};
 TEST_P(Disposition, CreatesOpensOrTruncates) {
   const DispositionCase& c = GetParam();
   TempDir dir;
-  std::string path = dir.File("file.bin");
+  std::string path = dir.file("file.bin");
   if (c.exists) WriteText(path, "12345");
   SetLastError(0xBDBD);
   HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
@@ -73,12 +73,12 @@ TEST(File, BadArgumentsAndMissingFolders) {
     DWORD flags;
     DWORD error;
   } cases[] = {
-      {dir.File("no/such/file"), GENERIC_READ, OPEN_EXISTING, 0, ERROR_PATH_NOT_FOUND},
-      {dir.File("no/such/file"), GENERIC_WRITE, CREATE_ALWAYS, 0, ERROR_PATH_NOT_FOUND},
-      {dir.File("f"), GENERIC_READ, 0, 0, ERROR_INVALID_PARAMETER},
-      {dir.File("f"), GENERIC_READ, 6, 0, ERROR_INVALID_PARAMETER},
-      {dir.File("f"), GENERIC_READ, TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
-      {dir.File("f"), GENERIC_READ, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED, ERROR_INVALID_PARAMETER},
+      {dir.file("no/such/file"), GENERIC_READ, OPEN_EXISTING, 0, ERROR_PATH_NOT_FOUND},
+      {dir.file("no/such/file"), GENERIC_WRITE, CREATE_ALWAYS, 0, ERROR_PATH_NOT_FOUND},
+      {dir.file("f"), GENERIC_READ, 0, 0, ERROR_INVALID_PARAMETER},
+      {dir.file("f"), GENERIC_READ, 6, 0, ERROR_INVALID_PARAMETER},
+      {dir.file("f"), GENERIC_READ, TRUNCATE_EXISTING, 0, ERROR_INVALID_PARAMETER},
+      {dir.file("f"), GENERIC_READ, CREATE_ALWAYS, FILE_FLAG_OVERLAPPED, ERROR_INVALID_PARAMETER},
       {dir.path(), GENERIC_READ, OPEN_EXISTING, 0, ERROR_ACCESS_DENIED},
       {"", GENERIC_READ, OPEN_EXISTING, 0, ERROR_PATH_NOT_FOUND},
   };
@@ -92,11 +92,11 @@ TEST(File, BadArgumentsAndMissingFolders) {
   EXPECT_EQ(CreateFileA(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   // The flags the filters pass are accepted.
-  HANDLE h = CreateFileA(dir.File("flags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileA(dir.file("flags").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
-  h = CreateFileA(dir.File("flags").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  h = CreateFileA(dir.file("flags").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                   FILE_FLAG_RANDOM_ACCESS, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
@@ -113,7 +113,7 @@ class Sharing : public ::testing::TestWithParam<SharingCase> {};
 TEST_P(Sharing, SecondHandleFollowsBothShareModes) {
   const SharingCase& c = GetParam();
   TempDir dir;
-  std::string path = dir.File("shared.bin");
+  std::string path = dir.file("shared.bin");
   WriteText(path, "data");
   HANDLE first = Open(path, c.firstAccess, c.firstShare, OPEN_EXISTING);
   ASSERT_NE(first, INVALID_HANDLE_VALUE);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(File, SharingViolationLeavesTheFileAlone) {
   TempDir dir;
-  std::string path = dir.File("keep.bin");
+  std::string path = dir.file("keep.bin");
   WriteText(path, "contents");
   HANDLE reader = Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
@@ -179,7 +179,7 @@ TEST(File, SharingViolationLeavesTheFileAlone) {
 
 TEST(File, ReadWriteSeekAndSize) {
   TempDir dir;
-  std::string path = dir.File("io.bin");
+  std::string path = dir.file("io.bin");
   HANDLE h = Open(path, RW, 0, CREATE_NEW);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD written = 0xBD;
@@ -229,7 +229,7 @@ TEST(File, ReadWriteSeekAndSize) {
 
 TEST(File, AccessIsChecked) {
   TempDir dir;
-  std::string path = dir.File("access.bin");
+  std::string path = dir.file("access.bin");
   WriteText(path, "abc");
   HANDLE reader = Open(path, GENERIC_READ, SRW, OPEN_EXISTING);
   HANDLE writer = Open(path, GENERIC_WRITE, SRW, OPEN_EXISTING);
@@ -253,7 +253,7 @@ TEST(File, AccessIsChecked) {
 
 TEST(File, StaleAndForeignHandlesAreRefused) {
   TempDir dir;
-  HANDLE h = Open(dir.File("stale.bin"), RW, 0, CREATE_ALWAYS);
+  HANDLE h = Open(dir.file("stale.bin"), RW, 0, CREATE_ALWAYS);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(CloseHandle(h));
   HANDLE foreign[] = {h,
@@ -278,7 +278,7 @@ TEST(File, StaleAndForeignHandlesAreRefused) {
     EXPECT_FALSE(FlushFileBuffers(f));
   }
   // A new handle does not reuse the closed one's value.
-  HANDLE next = Open(dir.File("stale.bin"), R, 0, OPEN_EXISTING);
+  HANDLE next = Open(dir.file("stale.bin"), R, 0, OPEN_EXISTING);
   EXPECT_NE(next, h);
   CloseHandle(next);
 }
@@ -286,7 +286,7 @@ TEST(File, StaleAndForeignHandlesAreRefused) {
 TEST(File, AnsiPathsReachUtf8Names) {
   TempDir dir;
   // A wide path as a host would pass it, through the C runtime's conversion.
-  std::u16string wide = kelv::Utf8ToWide(dir.File("caf\xC3\xA9 \xE2\x82\xAC.txt"));
+  std::u16string wide = kelv::Utf8ToWide(dir.file("caf\xC3\xA9 \xE2\x82\xAC.txt"));
   std::string ansi(crt::wcstombs(nullptr, wide.c_str(), 0), '\0');
   crt::wcstombs(ansi.data(), wide.c_str(), ansi.size() + 1);
   HANDLE h = CreateFileA(ansi.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
@@ -294,15 +294,15 @@ TEST(File, AnsiPathsReachUtf8Names) {
   DWORD n;
   WriteFile(h, "x", 1, &n, nullptr);
   CloseHandle(h);
-  EXPECT_TRUE(Exists(dir.File("caf\xC3\xA9 \xE2\x82\xAC.txt")));
+  EXPECT_TRUE(Exists(dir.file("caf\xC3\xA9 \xE2\x82\xAC.txt")));
   EXPECT_EQ(GetFileAttributesA(ansi.c_str()), FILE_ATTRIBUTE_NORMAL);
   EXPECT_TRUE(DeleteFileA(ansi.c_str()));
-  EXPECT_FALSE(Exists(dir.File("caf\xC3\xA9 \xE2\x82\xAC.txt")));
+  EXPECT_FALSE(Exists(dir.file("caf\xC3\xA9 \xE2\x82\xAC.txt")));
 }
 
 TEST(File, Attributes) {
   TempDir dir;
-  std::string file = dir.File("plain"), locked = dir.File("locked");
+  std::string file = dir.file("plain"), locked = dir.file("locked");
   WriteText(file, "x");
   WriteText(locked, "y");
   chmod(locked.c_str(), 0444);
@@ -310,9 +310,9 @@ TEST(File, Attributes) {
   EXPECT_EQ(GetFileAttributesA(file.c_str()), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(GetFileAttributesA(locked.c_str()), FILE_ATTRIBUTE_READONLY);
   SetLastError(0);
-  EXPECT_EQ(GetFileAttributesA(dir.File("missing").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(dir.file("missing").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(GetFileAttributesA(dir.File("missing/deeper").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA(dir.file("missing/deeper").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 

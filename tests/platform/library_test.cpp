@@ -136,12 +136,12 @@ TEST(Library, ProcAddressOnlyFromTheModuleItself) {
 TEST(Library, LoadFailures) {
   kelv::test::TempDir dir;
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryA(dir.File("missing.so").c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryA(dir.file("missing.so").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_NE(std::string(KelvLastLoadError()), "");
-  std::ofstream(dir.File("text.so")) << "not a shared object\n";
+  std::ofstream(dir.file("text.so")) << "not a shared object\n";
   SetLastError(0);
-  EXPECT_EQ(LoadLibraryA(dir.File("text.so").c_str()), nullptr);
+  EXPECT_EQ(LoadLibraryA(dir.file("text.so").c_str()), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
   EXPECT_NE(std::string(KelvLastLoadError()), "");
   EXPECT_EQ(LoadLibraryA(""), nullptr);
@@ -177,7 +177,7 @@ TEST(Library, ModuleLoadsAndUnloads) {
 TEST(Library, ModuleDetachesCleanlyAtExit) {
   if (!kelv::test::Exists(KELV_MODULE_PATH)) GTEST_SKIP() << "no module built";
   kelv::test::TempDir dir;
-  std::string registry = dir.File("exit.db");
+  std::string registry = dir.file("exit.db");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

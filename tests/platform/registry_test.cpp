@@ -431,7 +431,7 @@ TEST_F(Registry, QueryInfoKey) {
 
 TEST_F(Registry, FileRegistryPersists) {
   kelv::test::TempDir dir;
-  std::string path = dir.File("registry.db");
+  std::string path = dir.file("registry.db");
   ASSERT_EQ(KelvRegistryOpen(path.c_str()), ERROR_SUCCESS);
   EXPECT_EQ(std::string(KelvRegistryLocation()), path);
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Talix\\Kelvane_Main\\Kernel\\Display");
@@ -455,7 +455,7 @@ TEST_F(Registry, FileRegistryPersists) {
 TEST_F(Registry, TwoProcessesWriteAtOnce) {
   constexpr int kValues = 200;
   kelv::test::TempDir dir;
-  std::string path = dir.File("shared.db");
+  std::string path = dir.file("shared.db");
   // Create the database first, then let the children race on the same key.
   ASSERT_EQ(KelvRegistryOpen(path.c_str()), ERROR_SUCCESS);
   RegCloseKey(Create(HKEY_CURRENT_USER, "Race"));
@@ -515,12 +515,12 @@ TEST_F(Registry, TwoProcessesWriteAtOnce) {
 
 TEST_F(Registry, BrokenDatabasesFailCleanly) {
   kelv::test::TempDir dir;
-  std::string garbage = dir.File("garbage.db");
+  std::string garbage = dir.file("garbage.db");
   {
     std::ofstream out(garbage, std::ios::binary);
     for (int i = 0; i < 4096; ++i) out.put(static_cast<char>(i * 7));
   }
-  const std::string locations[] = {garbage, dir.path(), dir.File("no/such/folder/registry.db")};
+  const std::string locations[] = {garbage, dir.path(), dir.file("no/such/folder/registry.db")};
   for (const std::string& location : locations) {
     EXPECT_EQ(KelvRegistryOpen(location.c_str()), ERROR_CANTOPEN) << location;
     EXPECT_NE(std::string(KelvRegistryLastError()).find(location), std::string::npos)
@@ -546,14 +546,14 @@ TEST_F(Registry, DefaultLocation) {
   bool hadRegistry = getenv("KELVANE_REGISTRY") != nullptr;
   bool hadXdg = getenv("XDG_CONFIG_HOME") != nullptr;
 
-  setenv("KELVANE_REGISTRY", dir.File("env.db").c_str(), 1);
+  setenv("KELVANE_REGISTRY", dir.file("env.db").c_str(), 1);
   EXPECT_EQ(KelvRegistryOpen(nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(std::string(KelvRegistryLocation()), dir.File("env.db"));
+  EXPECT_EQ(std::string(KelvRegistryLocation()), dir.file("env.db"));
   unsetenv("KELVANE_REGISTRY");
-  setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", dir.file("config").c_str(), 1);
   EXPECT_EQ(KelvRegistryOpen(nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(std::string(KelvRegistryLocation()), dir.File("config/kelvane/registry.db"));
-  EXPECT_TRUE(kelv::test::Exists(dir.File("config/kelvane/registry.db")));
+  EXPECT_EQ(std::string(KelvRegistryLocation()), dir.file("config/kelvane/registry.db"));
+  EXPECT_TRUE(kelv::test::Exists(dir.file("config/kelvane/registry.db")));
 
   if (hadRegistry) setenv("KELVANE_REGISTRY", savedRegistry.c_str(), 1);
   if (hadXdg) {
