@@ -163,7 +163,13 @@ HRESULT BmpExportFilter::Write(IDocumentSource* document) {
   hr = WriteChunks(pixels, pixelBytes, compress, progress);
   if (hr != S_OK) return hr;
 
+  // The file header is patched with where the pixels start and the size of the whole
+  // file; readers take a wrong size field for a damaged file. A file beyond what the
+  // 32-bit field holds keeps 0 there.
+  const int64_t fileSize = file_.Position();
+  if (fileSize < 0) return E_FAIL;
   fileHeader.pixelOffset = static_cast<uint32_t>(pixelOffset);
+  fileHeader.fileSize = fileSize <= int64_t{UINT32_MAX} ? static_cast<uint32_t>(fileSize) : 0;
   SerializeBmpFileHeader(fileHeader, fileBytes);
   if (!file_.SeekTo(0) || !file_.WriteExact(fileBytes, sizeof(fileBytes))) return E_FAIL;
   hr = progress(1.0f);

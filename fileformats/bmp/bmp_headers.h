@@ -43,6 +43,12 @@ BmpInfoHeader ParseBmpInfoHeader(const uint8_t bytes[kBmpInfoHeaderSize]);
 void SerializeBmpFileHeader(const BmpFileHeader& header, uint8_t out[kBmpFileHeaderSize]);
 void SerializeBmpInfoHeader(const BmpInfoHeader& header, uint8_t out[kBmpInfoHeaderSize]);
 
+// Whether the rows are stored top-down (a negative height), the first row in the file
+// being the top row of the picture.
+inline bool BmpTopDown(const BmpInfoHeader& info) {
+  return info.height < 0;
+}
+
 // The buffer format of a bit count (1, 4, 8, 16, 24, 32), or -1 for any other count.
 int32_t BmpBufferFormat(uint32_t bitCount);
 // Palette colours a file of that bit count has when its colors-used field is 0.

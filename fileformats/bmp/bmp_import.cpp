@@ -42,8 +42,11 @@ HRESULT BmpImportFilter::Open(LPCWSTR path) {
   fileHeader_ = ParseBmpFileHeader(headers);
   infoHeader_ = ParseBmpInfoHeader(headers + kBmpFileHeaderSize);
   // The signature and the header size are not examined; the compression and the plane
-  // count decide.
-  if (infoHeader_.compression > kBmpRle4 || infoHeader_.planes != 1) {
+  // count decide. Run-length data is always stored bottom-up: a top-down (negative
+  // height) file with RLE compression is malformed.
+  const bool topDownRunLength =
+      BmpTopDown(infoHeader_) && infoHeader_.compression != kBmpUncompressed;
+  if (infoHeader_.compression > kBmpRle4 || infoHeader_.planes != 1 || topDownRunLength) {
     file_.Close();
     return E_FAIL;
   }
@@ -100,16 +103,54 @@ HRESULT BmpImportFilter::ReadPalette(uint32_t colors, uint8_t* palette) {
   return S_OK;
 }
 
-HRESULT BmpImportFilter::ReadPlain(uint8_t* buffer, size_t bytes,
+HRESULT BmpImportFilter::ReadPlain(const DocumentInfo& info, uint8_t* buffer, size_t bytes,
                                    const ProgressReporter& progress) {
-  size_t chunks = std::max<size_t>(1, (bytes + kChunkBytes - 1) / kChunkBytes);
+  // Where the bytes come from. A bottom-up file holds them as one run from the start of
+  // the pixel data. A top-down file stores its top row first, and a buffer's top row is
+  // its last, so buffer row b comes from file row height - 1 - b; the rows are read in
+  // file order, from the highest buffer row the size reaches (perhaps only in part) down
+  // to row 0.
+  struct Span {
+    uint64_t fileOffset;  // from the start of the pixel data
+    size_t destination;
+    size_t length;
+  };
+  const uint64_t stride = static_cast<uint32_t>(info.stride);
+  const uint64_t height = static_cast<uint32_t>(info.height);
+  const bool topDown = BmpTopDown(infoHeader_) && stride != 0;
+  const size_t rows = topDown ? static_cast<size_t>((bytes + stride - 1) / stride) : 0;
+  auto span = [&](size_t i) {
+    if (!topDown) return Span{0, 0, bytes};
+    const size_t row = rows - 1 - i;  // buffer row
+    const size_t start = static_cast<size_t>(row * stride);
+    return Span{(height - 1 - row) * stride, start,
+                static_cast<size_t>(std::min<uint64_t>(stride, bytes - start))};
+  };
+  const size_t spans = topDown ? rows : 1;
+
+  const size_t chunks = std::max<size_t>(1, (bytes + kChunkBytes - 1) / kChunkBytes);
   size_t done = 0;
-  for (size_t k = 1; done < bytes; ++k) {
-    uint32_t want = static_cast<uint32_t>(std::min<size_t>(kChunkBytes, bytes - done));
-    if (!file_.ReadExact(buffer + done, want)) return E_FAIL;
-    done += want;
-    HRESULT hr = progress(static_cast<float>(k) / static_cast<float>(chunks));
-    if (hr < 0) return hr;
+  size_t chunk = 0;
+  uint64_t position = 0;  // in the pixel data
+  for (size_t i = 0; i < spans; ++i) {
+    const Span s = span(i);
+    if (s.fileOffset != position && !file_.SeekTo(fileHeader_.pixelOffset + s.fileOffset)) {
+      return E_FAIL;
+    }
+    position = s.fileOffset + s.length;
+    for (size_t at = 0; at < s.length;) {
+      // Chunks are counted over the bytes delivered, whichever rows they fall in.
+      const uint32_t want =
+          static_cast<uint32_t>(std::min<size_t>(s.length - at, kChunkBytes - done % kChunkBytes));
+      if (!file_.ReadExact(buffer + s.destination + at, want)) return E_FAIL;
+      at += want;
+      done += want;
+      if (done % kChunkBytes == 0 || done == bytes) {
+        ++chunk;
+        HRESULT hr = progress(static_cast<float>(chunk) / static_cast<float>(chunks));
+        if (hr < 0) return hr;
+      }
+    }
   }
   return S_OK;
 }
@@ -154,7 +195,7 @@ HRESULT BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t l
   size_t bytes =
       static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(bufferSize), frameBytes));
   auto* pixels = static_cast<uint8_t*>(buffer);
-  hr = infoHeader_.compression == kBmpUncompressed ? ReadPlain(pixels, bytes, progress)
+  hr = infoHeader_.compression == kBmpUncompressed ? ReadPlain(info, pixels, bytes, progress)
                                                    : ReadRunLength(info, pixels, bytes, progress);
   if (hr != S_OK) return hr;
   hr = progress(1.0f);

@@ -1,5 +1,6 @@
 // The BMP import filter (TALIX.BMPImport): uncompressed, RLE8 and RLE4 bitmaps of 1, 4,
-// 8, 16, 24 and 32 bits per pixel, one picture of one layer.
+// 8, 16, 24 and 32 bits per pixel, one picture of one layer. Uncompressed files may be
+// stored top-down (negative height); they are delivered bottom-up like every buffer.
 #pragma once
 
 #include "fileformats/bmp/bmp_headers.h"
@@ -25,7 +26,8 @@ class BmpImportFilter : public ImportFilter {
 
  private:
   HRESULT ReadPalette(uint32_t colors, uint8_t* palette);
-  HRESULT ReadPlain(uint8_t* buffer, size_t bytes, const ProgressReporter& progress);
+  HRESULT ReadPlain(const DocumentInfo& info, uint8_t* buffer, size_t bytes,
+                    const ProgressReporter& progress);
   HRESULT ReadRunLength(const DocumentInfo& info, uint8_t* buffer, size_t bytes,
                         const ProgressReporter& progress);
 

@@ -1,6 +1,9 @@
 // The BMP filters through the class factory: what the importer makes of hand-built
 // files (orientation, palettes, resolutions, refusals, RLE data) and what the exporter
 // writes (headers, palette, compression, progress, the unsupported-format status).
+#include <cstddef>
+#include <cstdlib>
+
 #include "tests/filters/filter_host.h"
 
 namespace kelv::test {
@@ -60,16 +63,118 @@ class BmpFilter : public testing::Test {
   TempDir dir_;
 };
 
-TEST_F(BmpFilter, NegativeHeightIsReadInStoredOrder) {
+// Rows of a bitmap: row r holds bytes r * 16 + 1, r * 16 + 2, ... (stride bytes).
+std::vector<uint8_t> NumberedRows(uint32_t stride, int32_t rows) {
+  std::vector<uint8_t> b;
+  for (int32_t r = 0; r < rows; ++r) {
+    for (uint32_t i = 0; i < stride; ++i) b.push_back(static_cast<uint8_t>(r * 16 + i + 1));
+  }
+  return b;
+}
+
+// The same rows, last first.
+std::vector<uint8_t> ReversedRows(const std::vector<uint8_t>& bytes, uint32_t stride) {
+  std::vector<uint8_t> out;
+  for (size_t end = bytes.size(); end >= stride && stride > 0; end -= stride) {
+    out.insert(out.end(), bytes.begin() + static_cast<ptrdiff_t>(end - stride),
+               bytes.begin() + static_cast<ptrdiff_t>(end));
+  }
+  return out;
+}
+
+// A top-down file (negative height) stores its top row first; buffers are bottom-up, so
+// its rows arrive reversed, and a bottom-up file's as they are stored.
+TEST_F(BmpFilter, TopDownRowsArriveBottomUp) {
+  struct Row {
+    uint16_t bits;
+    int32_t width;
+    int32_t height;
+  };
+  const Row rows[] = {{1, 9, -3},  {4, 5, -4},  {8, 4, -2}, {8, 7, -5}, {16, 3, -3},
+                      {24, 5, -3}, {32, 2, -6}, {8, 4, 3},  {24, 5, 4}, {8, 6, -1}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.bits << " bits, " << r.width << " x " << r.height);
+    const uint32_t stride = BufferStride(r.bits, static_cast<uint32_t>(r.width));
+    const int32_t height = std::abs(r.height);
+    BmpSpec spec;
+    spec.bits = r.bits;
+    spec.width = r.width;
+    spec.height = r.height;
+    if (r.bits <= 8) {
+      spec.colorsUsed = 1u << r.bits;
+      spec.palette = GrayPalette(1 << r.bits);
+    }
+    spec.pixels = NumberedRows(stride, height);
+    Imported in = Import(kBmpImport, Write(spec));
+    ASSERT_EQ(in.read, S_OK);
+    EXPECT_EQ(in.document.height, height);
+    EXPECT_EQ(in.pixels, r.height < 0 ? ReversedRows(spec.pixels, stride) : spec.pixels);
+    EXPECT_TRUE(in.guardIntact);
+  }
+}
+
+// A buffer smaller than the picture holds its lowest rows: the last ones of a top-down
+// file, the one it cuts only in part.
+TEST_F(BmpFilter, TopDownIntoAShortBuffer) {
   BmpSpec spec;
-  spec.height = -2;
+  spec.width = 4;
+  spec.height = -3;
   spec.colorsUsed = 4;
   spec.palette = GrayPalette(4);
-  spec.pixels = {1, 2, 3, 0, 3, 2, 1, 0};
-  Imported in = Import(kBmpImport, Write(spec));
+  spec.pixels = NumberedRows(4, 3);
+  ComPtr<IBitmapImportFilter> importer = NewImporter(kBmpImport);
+  std::u16string path = Wide(Write(spec));
+  ASSERT_EQ(importer->Open(path.c_str()), S_OK);
+  struct Row {
+    int32_t size;
+    std::vector<uint8_t> expected;
+  };
+  const Row rows[] = {{0, {}},
+                      {3, {33, 34, 35}},
+                      {4, {33, 34, 35, 36}},
+                      {6, {33, 34, 35, 36, 17, 18}},
+                      {12, {33, 34, 35, 36, 17, 18, 19, 20, 1, 2, 3, 4}}};
+  for (const Row& r : rows) {
+    std::vector<uint8_t> buffer(16, 0xBD);
+    FakeProgress progress;
+    ASSERT_EQ(importer->ReadFrame(&progress, 0, 0, buffer.data(), r.size, nullptr), S_OK) << r.size;
+    std::vector<uint8_t> expected = r.expected;
+    expected.resize(16, 0xBD);
+    EXPECT_EQ(buffer, expected) << r.size;
+  }
+  EXPECT_EQ(importer->Close(), S_OK);
+}
+
+// Progress counts the same chunks of delivered bytes either way up.
+TEST_F(BmpFilter, TopDownProgressByChunks) {
+  BmpSpec spec;
+  spec.width = 200;
+  spec.height = -200;  // 40,000 bytes: three chunks, the first two ending inside rows
+  spec.palette = GrayPalette(256);
+  spec.pixels = NumberedRows(200, 200);
+  FakeProgress progress;
+  Imported in = Import(kBmpImport, Write(spec), &progress);
   ASSERT_EQ(in.read, S_OK);
-  EXPECT_EQ(in.document.height, 2);
-  EXPECT_EQ(in.pixels, spec.pixels);
+  EXPECT_EQ(progress.script.fractions, (std::vector<float>{0.0f, 1.0f / 3, 2.0f / 3, 1.0f, 1.0f}));
+  EXPECT_EQ(in.pixels, ReversedRows(spec.pixels, 200));
+  // A file that ends inside its rows is refused.
+  spec.pixels.resize(39000);
+  EXPECT_EQ(Import(kBmpImport, Write(spec, "cut.bmp")).read, E_FAIL);
+}
+
+// Run-length data is stored bottom-up only: a top-down RLE file is malformed.
+TEST_F(BmpFilter, TopDownRunLengthFilesAreRefused) {
+  for (uint32_t compression : {1u, 2u}) {
+    BmpSpec spec;
+    spec.bits = compression == 1 ? 8 : 4;
+    spec.height = -2;
+    spec.compression = compression;
+    spec.palette = GrayPalette(1 << spec.bits);
+    spec.pixels = {4, 1, 0, 0, 4, 2, 0, 0, 0, 1};
+    EXPECT_EQ(Import(kBmpImport, Write(spec)).open, E_FAIL) << compression;
+    spec.height = 2;
+    EXPECT_EQ(Import(kBmpImport, Write(spec)).read, S_OK) << compression;
+  }
 }
 
 TEST_F(BmpFilter, PaletteColourCounts) {
@@ -249,7 +354,7 @@ TEST_F(BmpFilter, ExportHeaders) {
   ASSERT_GE(b.size(), 54u + 1024 + 24);
   EXPECT_EQ(b[0], 'B');
   EXPECT_EQ(b[1], 'M');
-  EXPECT_EQ(Le32(b, 2), 0u);           // file size stays 0
+  EXPECT_EQ(Le32(b, 2), b.size());     // the size of the whole file
   EXPECT_EQ(Le32(b, 10), 54u + 1024);  // pixel data after the palette
   EXPECT_EQ(Le32(b, 14), 40u);
   EXPECT_EQ(Le32(b, 18), 5u);
@@ -308,6 +413,7 @@ TEST_F(BmpFilter, ExportCompression) {
     EXPECT_EQ(document.paletteRequests.size(), row.palette ? 1u : 0u);
     const uint32_t offset = Le32(b, 10);
     EXPECT_EQ(b.size() - offset, Le32(b, 34)) << "image size field of format " << row.format;
+    EXPECT_EQ(Le32(b, 2), b.size()) << "file size field of format " << row.format;
     if (row.code != 0) {
       // Encoding reports the rows in the first quarter, then the writing.
       const std::vector<float>& f = document.progress.fractions;

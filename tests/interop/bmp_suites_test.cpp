@@ -46,7 +46,8 @@ BmpFields ReadFields(const std::string& path) {
 enum class Rule {
   kAccepted,     // a Windows information header (40 bytes or a longer version of it)
   kRefused,      // short, another compression or plane count, an unsupported bit count,
-                 // no pixels, or a name the BMP filter is not chosen for
+                 // no pixels, run-length data stored top-down, or a name the BMP filter is
+                 // not chosen for
   kUnspecified,  // a shorter (OS/2) header: the fields are not where the rules read them
 };
 
@@ -55,22 +56,11 @@ Rule ImportRule(const std::string& path, const BmpFields& f) {
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".bmp") != 0) return Rule::kRefused;
   if (!f.complete || f.compression > 2 || f.planes != 1) return Rule::kRefused;
   if (f.width == 0 || f.height == 0) return Rule::kRefused;
+  if (f.height < 0 && f.compression != 0) return Rule::kRefused;
   if (f.bits != 1 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) {
     return Rule::kRefused;
   }
   return f.headerSize >= 40 ? Rule::kAccepted : Rule::kUnspecified;
-}
-
-// Rows are delivered in stored order: a top-down file (negative height) arrives with
-// its first stored row as the bottom row of the buffer.
-host::Image InStoredOrder(const host::Image& reference, const BmpFields& f) {
-  if (f.height >= 0) return reference;
-  host::Image flipped(reference.width, reference.height);
-  for (int32_t y = 0; y < reference.height; ++y) {
-    for (int32_t x = 0; x < reference.width; ++x)
-      flipped.at(x, y) = reference.at(x, reference.height - 1 - y);
-  }
-  return flipped;
 }
 
 // Compares with each reference in turn; empty when one matches.
@@ -140,13 +130,12 @@ Tally CheckFolder(const std::string& folder, Folder kind) {
         ReferenceBeyondTheRules(file) ? std::vector<std::string>{} : ManifestReferences(file);
     for (const std::string& ref : named) {
       host::Image image;
-      if (ReadReference(Fixture(ref), image, error))
-        references.push_back(InStoredOrder(image, fields));
+      if (ReadReference(Fixture(ref), image, error)) references.push_back(image);
     }
     if (references.empty()) {
       host::Image image;
       if (!DecodeWithMagick(path, image, error)) continue;  // nothing to compare with
-      references.push_back(InStoredOrder(image, fields));
+      references.push_back(image);
     }
     CompareRules rules;
     // The fourth byte of a 32-bit pixel is unused in these headers; readers differ on

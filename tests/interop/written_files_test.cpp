@@ -131,14 +131,7 @@ TEST_F(WrittenFiles, LosslessFilesReadTheSameEverywhere) {
       host::Image magick;
       std::string complaint;
       ASSERT_TRUE(DecodeWithMagick(path, magick, error, &complaint)) << error;
-      // The bitmap export leaves the file-size field of the file header 0, as its rules
-      // say; ImageMagick reads every pixel of such a file but calls the size wrong.
-      if (!IsPng(path) && !complaint.empty()) {
-        EXPECT_NE(complaint.find("length and filesize do not match"), std::string::npos)
-            << complaint;
-      } else {
-        EXPECT_EQ(complaint, "");
-      }
+      EXPECT_EQ(complaint, "");
       CompareRules rules;
       // A 32-bit bitmap's fourth byte is alpha to the filters but not to every reader.
       rules.alpha = std::string(v.file) != "bgra32.bmp";
