@@ -2,6 +2,7 @@
 #include "fileformats/png/png_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fileformats/export_page.h"
@@ -17,7 +18,8 @@ static_assert(kRowFilters == 0x98);
 
 constexpr int kCompressionLevel = 9;
 constexpr int kFlushRows = 50;
-constexpr double kPixelsPerMetrePerDpi = 39.37;
+// One inch is exactly 0.0254 m.
+constexpr double kMetresPerInch = 0.0254;
 
 struct PngHeaderChoice {
   int colorType;
@@ -53,8 +55,11 @@ class PngExportPage final : public ExportPage {
   explicit PngExportPage(const PageRequest& request) : ExportPage(request, kPngChoices) {}
 };
 
+// pHYs value of a dpi, rounded to the nearest so that the importer's rounding gives the
+// same dpi back (72 dpi is 2,834.6 pixels per metre: 2,835). 0 (no resolution) and
+// negative values give 0, and no pHYs chunk is written.
 png_uint_32 PixelsPerMetre(int32_t dpi) {
-  const double ppm = dpi * kPixelsPerMetrePerDpi;
+  const double ppm = std::round(dpi / kMetresPerInch);
   if (!(ppm > 0.0)) return 0;
   return ppm >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<png_uint_32>(ppm);
 }

@@ -2,6 +2,7 @@
 #include "fileformats/png/png_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fileformats/png/png_rows.h"
@@ -11,8 +12,8 @@ namespace {
 
 constexpr size_t kSignatureBytes = 8;
 
-// Integer part of pixels per metre x 0.0254 (the factor as the format's readers use it).
-constexpr double kInchesPerMetre = 0.025400050800101603;
+// One inch is exactly 0.0254 m.
+constexpr double kMetresPerInch = 0.0254;
 
 struct PngLayout {
   int32_t format;  // -1: a depth the color type does not have
@@ -51,8 +52,11 @@ PngLayout LayoutOf(int colorType, int depth, bool hasTrns) {
   return {-1, false, false, false};
 }
 
+// dpi of a pHYs value, rounded to the nearest: the exporter rounds too, so every dpi
+// comes back as written (truncating both ways turned 75 into 74). Below half a dot per
+// inch the result is 0, which the document info reads as none (75).
 int32_t DpiFromPixelsPerMetre(png_uint_32 ppm) {
-  return static_cast<int32_t>(static_cast<double>(ppm) * kInchesPerMetre);
+  return static_cast<int32_t>(std::lround(static_cast<double>(ppm) * kMetresPerInch));
 }
 
 }  // namespace

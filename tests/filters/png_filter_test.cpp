@@ -92,10 +92,15 @@ TEST_F(PngFilter, Resolution) {
     std::vector<uint8_t> phys;
     int32_t dpiX, dpiY;
   };
+  // Pixels per metre x 0.0254, rounded to the nearest; 0 reads as none (75).
   const Row rows[] = {{Phys(3780, 2835, 1), 96, 72},
+                      {Phys(3779, 2834, 1), 96, 72},
+                      {Phys(2953, 2952, 1), 75, 75},
                       {Phys(3780, 3780, 0), 75, 75},
                       {{}, 75, 75},
-                      {Phys(10, 3780, 1), 75, 96}};
+                      {Phys(10, 3780, 1), 75, 96},
+                      {Phys(19, 20, 1), 75, 1},
+                      {Phys(11811, 23622, 1), 300, 600}};
   for (const Row& r : rows) {
     PngBuilder b(3, 1, 8, 2);
     if (!r.phys.empty()) b.Chunk("pHYs", r.phys);
@@ -278,8 +283,8 @@ TEST_F(PngFilter, ExportChunks) {
   std::vector<uint8_t> png = ExportPng(document, dir_.file("phys.png"), 2, 0);
   std::vector<uint8_t> phys = FindChunk(png, "pHYs");
   ASSERT_EQ(phys.size(), 9u);
-  EXPECT_EQ((uint32_t{phys[0]} << 24) | (phys[1] << 16) | (phys[2] << 8) | phys[3], 3779u);
-  EXPECT_EQ((uint32_t{phys[4]} << 24) | (phys[5] << 16) | (phys[6] << 8) | phys[7], 2834u);
+  EXPECT_EQ((uint32_t{phys[0]} << 24) | (phys[1] << 16) | (phys[2] << 8) | phys[3], 3780u);
+  EXPECT_EQ((uint32_t{phys[4]} << 24) | (phys[5] << 16) | (phys[6] << 8) | phys[7], 2835u);
   EXPECT_EQ(phys[8], 1);
   std::vector<uint8_t> ihdr = FindChunk(png, "IHDR");
   EXPECT_EQ(ihdr[8], 8);  // depth
@@ -303,6 +308,30 @@ TEST_F(PngFilter, ExportChunks) {
   EXPECT_TRUE(FindChunk(bare, "PLTE").empty());
   EXPECT_EQ(FindChunk(bare, "IHDR")[9], 2);
   EXPECT_TRUE(noDpi.paletteRequests.empty());
+}
+
+// Both directions round to the nearest, so a resolution comes back as it was written.
+TEST_F(PngFilter, ResolutionSurvivesRoundTrips) {
+  struct Row {
+    int32_t dpi;
+    uint32_t pixelsPerMetre;  // dpi / 0.0254, rounded
+  };
+  const Row rows[] = {{1, 39},     {7, 276},     {72, 2835},   {75, 2953},    {96, 3780},
+                      {150, 5906}, {300, 11811}, {600, 23622}, {2400, 94488}, {9600, 377953}};
+  for (const Row& r : rows) {
+    FakeDocument document(3, 2);
+    document.info.dpiX = r.dpi;
+    document.info.dpiY = r.dpi + 1;
+    const std::string path = dir_.file("dpi.png");
+    std::vector<uint8_t> phys = FindChunk(ExportPng(document, path, 7, 0), "pHYs");
+    ASSERT_EQ(phys.size(), 9u) << r.dpi;
+    EXPECT_EQ((uint32_t{phys[0]} << 24) | (phys[1] << 16) | (phys[2] << 8) | phys[3],
+              r.pixelsPerMetre)
+        << r.dpi;
+    DocumentInfo info = Describe(path);
+    EXPECT_EQ(info.dpiX, r.dpi);
+    EXPECT_EQ(info.dpiY, r.dpi + 1);
+  }
 }
 
 TEST_F(PngFilter, FormatsWithoutAPngFormFail) {
