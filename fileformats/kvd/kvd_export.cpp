@@ -20,10 +20,9 @@ HRESULT KvdExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
 }
 
 HRESULT KvdExportFilter::Close() {
-  // The directory is written here; the document was complete before, so a failure to
-  // write it is not reported.
-  file_.Finish();
-  return S_OK;
+  // The directory and the final header are written here; without them the file cannot
+  // be read back, so a failure to write them (or to close the file) fails the export.
+  return StatusFailed(file_.Finish()) ? E_FAIL : S_OK;
 }
 
 HRESULT KvdExportFilter::Write(IDocumentSource* document) {
@@ -77,12 +76,15 @@ HRESULT KvdExportFilter::Write(IDocumentSource* document) {
     if (StatusFailed(file_.WriteRecord(kFrameRecordType, &frame, sizeof(frame)))) return E_FAIL;
 
     for (int32_t j = 0; j < info.layerCount; ++j) {
-      // A render that fails leaves an empty layer rather than the previous one's pixels.
+      // Cleared for every layer, so that nothing of the previous one shows where a render
+      // leaves pixels untouched. A render that fails ends the export: its layer would go
+      // into the file empty behind a success.
       std::memset(pixels.get(), 0, frameBytes);
       RenderRequest render{
           kBufferBGRA32,     i, j, pixels.get(), static_cast<int32_t>(frameBytes), 0, 0.0,
           kTransparencyAlpha};
-      document->Render(&render, nullptr);
+      hr = document->Render(&render, nullptr);
+      if (FAILED(hr)) return hr;
       hr = progress(
           static_cast<float>((double{static_cast<double>(info.layerCount)} * i + j) / total));
       if (hr < 0) return hr;

@@ -1,5 +1,10 @@
 // The native document filters through the class factory: record order and indices,
 // frame and layer records, the pixel records of every layer, and damaged files.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
 #include "tests/filters/filter_host.h"
 
 namespace kelv::test {
@@ -238,6 +243,81 @@ TEST_F(KvdFilter, ExportStopsOnLayerInfoFailure) {
   document.layerInfoResult = -99;
   EXPECT_EQ(Export(document, dir_.file("layer.kvd")), -99);
   EXPECT_TRUE(document.renders.empty());
+}
+
+// Holds the process's file size limit at a number of bytes, with the signal that going
+// past it raises ignored (a write past the limit then fails), until it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), saved_.rlim_max};
+    held_ = bytes <= saved_.rlim_max && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = SIG_DFL;
+  bool held_ = false;
+};
+
+// The directory is written by Close; when it cannot be, the file cannot be read back,
+// and Close says so.
+TEST_F(KvdFilter, CloseReportsTheDirectoryWriteFailure) {
+  FakeDocument document(4, 4);
+  const std::string path = dir_.file("full.kvd");
+  ComPtr<IBitmapExportFilter> exporter = NewExporter(kKvdExport);
+  std::u16string wide = Wide(path);
+  ASSERT_EQ(exporter->Open(&document, wide.c_str()), S_OK);
+  ASSERT_EQ(exporter->Write(&document), S_OK);
+  const uint64_t written = std::filesystem::file_size(path);
+  {
+    // Not a byte more: the directory after the records does not fit.
+    FileSizeLimit limit(written);
+    if (!limit.held()) GTEST_SKIP() << "cannot lower the file size limit";
+    EXPECT_EQ(exporter->Close(), E_FAIL);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), written);
+  EXPECT_EQ(Import(kKvdImport, path).open, E_FAIL);
+  EXPECT_EQ(exporter->Close(), S_OK);  // nothing left to finish
+
+  // The same document with room for its directory closes and reads back.
+  FakeDocument again(4, 4);
+  ASSERT_EQ(Export(again, path), S_OK);
+  EXPECT_EQ(Import(kKvdImport, path).read, S_OK);
+}
+
+// Records that cannot be written fail Write, and so does a failed render, whose layer
+// would otherwise go into the file empty.
+TEST_F(KvdFilter, WriteReportsRecordAndRenderFailures) {
+  {
+    FakeDocument document(20, 10);
+    ComPtr<IBitmapExportFilter> exporter = NewExporter(kKvdExport);
+    const std::string path = dir_.file("records.kvd");
+    std::u16string wide = Wide(path);
+    ASSERT_EQ(exporter->Open(&document, wide.c_str()), S_OK);
+    {
+      // Room for the file header and the document header record only.
+      FileSizeLimit limit(64 + 24 + 44);
+      if (!limit.held()) GTEST_SKIP() << "cannot lower the file size limit";
+      EXPECT_EQ(exporter->Write(&document), E_FAIL);
+    }
+    EXPECT_TRUE(document.renders.empty());
+  }
+  FakeDocument document(4, 4);
+  document.info.frameCount = 2;
+  document.renderResult = E_ABORT;
+  EXPECT_EQ(Export(document, dir_.file("render.kvd")), E_ABORT);
+  EXPECT_EQ(document.renders.size(), 1u);
+  EXPECT_EQ(document.progress.fractions, (std::vector<float>{}));
 }
 
 TEST_F(KvdFilter, ExportNeedsAnOpenFile) {
