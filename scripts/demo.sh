@@ -9,4 +9,3 @@ out=${1:-"$root/demo-out"}
 export KELVANE_REGISTRY="$out/registry.db"
 mkdir -p "$out"
 "$root/build/bin/kelvane" demo "$out"
-echo "demo written to $out" >&2
