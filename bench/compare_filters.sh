@@ -39,7 +39,20 @@ fi
 # vips morphology by rank: the largest (dilate) or smallest (erode) of a 3 x 3 window.
 # The filters and convert's Diamond:1 use the centre and its four direct neighbours.
 
-# name | kelvane filter and settings | convert operation | vips operation (args after in out)
+# The geometric rows keep the picture's size and turn or scale it about its centre with
+# bilinear interpolation, uncovered pixels transparent, as the kelvane filters do:
+# convert's distort with the point filter (plain interpolation, no area resampling) and
+# vips' affine with the output area of the input and the centre moved to the origin and
+# back. kelvane's size filter shrinks the whole picture (no selection) to 70 %.
+half=$((size / 2))
+centre="--idx=-$half --idy=-$half --odx=$half --ody=$half --oarea=0,0,$size,$size"
+im_bilinear="-virtual-pixel transparent -filter point -interpolate bilinear"
+vips_bilinear="--interpolate=bilinear $centre"
+cos30=0.8660254037844387
+sin30=0.5
+
+# name | kelvane filter and settings | convert operation | vips operation (positional
+# arguments after in out; words that begin with -- are its options)
 # The first row only reads and writes (a fully transparent solid colour changes nothing),
 # to tell the cost of the PNG files from that of the operations.
 operations=(
@@ -51,6 +64,10 @@ operations=(
   "sharpen|BMPSharpenCF|-sharpen 0x1|sharpen"
   "dilate|BMPDilateCF|-morphology Dilate Diamond:1|rank 3 3 8"
   "erode|BMPErodeCF|-morphology Erode Diamond:1|rank 3 3 0"
+  "flip|BMPFlipCF|-flip|flip vertical"
+  "mirror|BMPMirrorCF|-flop|flip horizontal"
+  "rotate 30 bilinear|BMPRotateCF --set 0=30|$im_bilinear -distort SRT 30|affine $cos30,$sin30,-$sin30,$cos30 $vips_bilinear"
+  "resize 70% bilinear|BMPSizeCF --set 0=70 --set 1=70|$im_bilinear -distort SRT 0.7,0|affine 0.7,0,0,0.7 $vips_bilinear"
 )
 
 # Seconds taken by a command, or "fail".
@@ -81,7 +98,16 @@ for row in "${operations[@]}"; do
     set -- $vipsop
     op="$1"
     shift
-    v=$(seconds "$vips_tool" --vips-concurrency=1 "$op" -- "$in" "$work/v.png" "$@")
+    # Options go before "--", which keeps negative positional numbers from reading as
+    # options. Commas in a word separate the numbers of one array argument.
+    opts=()
+    positional=()
+    for word in "$@"; do
+      word="${word//,/ }"
+      if [[ "$word" == --* ]]; then opts+=("$word"); else positional+=("$word"); fi
+    done
+    v=$(seconds "$vips_tool" --vips-concurrency=1 "$op" "${opts[@]}" -- "$in" "$work/v.png" \
+      "${positional[@]}")
   fi
   printf "%-20s %10s %10s %10s\n" "$name" "$k" "$c" "$v"
 done

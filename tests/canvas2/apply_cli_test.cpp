@@ -306,7 +306,7 @@ TEST_P(ApplyCli, RunsTheFilterAsTheSettingsSay) {
   const CommandResult r = Run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("applied ", 0), 0u) << r.out;
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(r.err.find("kelvane:"), std::string::npos) << r.err;
   Image out;
   std::string error;
   ASSERT_TRUE(ReadPngImage(dir_.file("out.png"), out, error)) << error;
@@ -363,8 +363,11 @@ TEST_F(ApplyCliErrors, WrongBandsFillsAndColoursAreRefusedClearly) {
     const std::string shown = c.args.back();
     EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << ": " << r.err;
-    EXPECT_EQ(r.err.rfind("kelvane: ", 0), 0u) << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    // One line of error (a leak checker may add its own report after it).
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_EQ(first.rfind("kelvane: ", 0), 0u) << r.err;
+    EXPECT_NE(first.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("kelvane:", first.size()), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
   }
 }
