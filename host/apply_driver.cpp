@@ -339,10 +339,15 @@ Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& availa
     out = SettingList(values, count);
     available = true;
     // Fill records the page had written straight into the array it handed back.
+    // (Compared as addresses: the records may lie in another array altogether.)
+    const uintptr_t start = reinterpret_cast<uintptr_t>(values);
+    const uintptr_t end = start + uintptr_t{count} * sizeof(SettingValue);
     for (const PageSite::FillStore& store : site.fillStores()) {
-      if (!layout || store.records < values || store.records + 5 > values + count) continue;
-      layout->fills.push_back(
-          FillRecords{static_cast<uint32_t>(store.records - values), store.choiceMask});
+      const uintptr_t at = reinterpret_cast<uintptr_t>(store.records);
+      if (!layout || at < start || at + 5 * sizeof(SettingValue) > end) continue;
+      if ((at - start) % sizeof(SettingValue) != 0) continue;
+      layout->fills.push_back(FillRecords{
+          static_cast<uint32_t>((at - start) / sizeof(SettingValue)), store.choiceMask});
     }
   }
   plugin->DestroyOptionPage();
