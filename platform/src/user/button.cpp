@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 
 namespace kelv::user {
 
@@ -103,21 +103,12 @@ void PaintPush(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD styl
   int n = GetWindowTextA(hwnd, text, sizeof text);
   RECT tr = r;
   if (pushed) OffsetRect(&tr, 1, 1);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   SetBkMode(hdc, TRANSPARENT);
   UINT h = (style & BS_CENTER) == BS_LEFT ? DT_LEFT : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
   UINT format = h | DT_VCENTER | DT_SINGLELINE;
   InflateRect(&tr, -3, -1);
-  if (style & WS_DISABLED) {
-    SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
-    RECT sh = tr;
-    OffsetRect(&sh, 1, 1);
-    DrawTextA(hdc, text, n, &sh, format);
-    SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
-  } else {
-    SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
-  }
-  DrawTextA(hdc, text, n, &tr, format);
+  DrawControlText(hdc, text, n, tr, format, style & WS_DISABLED, GetSysColor(COLOR_BTNTEXT));
   if (s->state & BST_FOCUS) {
     RECT f = r;
     InflateRect(&f, -3, -3);
@@ -177,19 +168,10 @@ void PaintCheck(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD sty
   char text[512];
   int n = GetWindowTextA(hwnd, text, sizeof text);
   RECT tr = leftText ? RECT{r.left, r.top, bx - 4, r.bottom} : RECT{bx + box + 4, r.top, r.right, r.bottom};
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   SetBkMode(hdc, TRANSPARENT);
   UINT format = DT_VCENTER | DT_SINGLELINE | (leftText ? DT_RIGHT : DT_LEFT);
-  if (disabled) {
-    SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
-    RECT sh = tr;
-    OffsetRect(&sh, 1, 1);
-    DrawTextA(hdc, text, n, &sh, format);
-    SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
-  } else {
-    SetTextColor(hdc, textColor);
-  }
-  DrawTextA(hdc, text, n, &tr, format);
+  DrawControlText(hdc, text, n, tr, format, disabled, textColor);
   if ((s->state & BST_FOCUS) && n > 0) {
     RECT calc = tr;
     DrawTextA(hdc, text, n, &calc, DT_CALCRECT | DT_SINGLELINE);
@@ -205,7 +187,7 @@ void PaintGroup(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD sty
   RECT r = ClientRectOf(hwnd);
   COLORREF back = ControlBackground(hwnd, hdc, WM_CTLCOLORSTATIC);
   COLORREF textColor = GetTextColor(hdc);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   TEXTMETRICA tm;
   GetTextMetricsA(hdc, &tm);
   RECT frame{r.left, r.top + tm.tmHeight / 2, r.right, r.bottom};
@@ -218,52 +200,31 @@ void PaintGroup(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD sty
     DrawTextA(hdc, text, n, &calc, DT_CALCRECT | DT_SINGLELINE);
     FillSolid(dc, RECT{calc.left - 2, calc.top, calc.right + 2, calc.bottom}, back);
     SetBkMode(hdc, TRANSPARENT);
-    if (style & WS_DISABLED) {
-      SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
-      RECT sh = tr;
-      OffsetRect(&sh, 1, 1);
-      DrawTextA(hdc, text, n, &sh, DT_SINGLELINE);
-      SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
-    } else {
-      SetTextColor(hdc, textColor);
-    }
-    DrawTextA(hdc, text, n, &tr, DT_SINGLELINE);
+    DrawControlText(hdc, text, n, tr, DT_SINGLELINE, style & WS_DISABLED, textColor);
   }
 }
 
 void Paint(HWND hwnd, ButtonState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
-  if (dc) {
-    DWORD style = StyleOf(hwnd);
-    UINT type = style & BS_TYPEMASK;
-    if (type == BS_GROUPBOX) {
-      PaintGroup(hwnd, hdc, dc, s, style);
-    } else if (IsCheckType(type) && !(style & BS_PUSHLIKE)) {
-      PaintCheck(hwnd, hdc, dc, s, style);
-    } else if (type != BS_OWNERDRAW) {
-      PaintPush(hwnd, hdc, dc, s, style);
-    }
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
+  if (!dc) return;
+  DWORD style = StyleOf(hwnd);
+  UINT type = style & BS_TYPEMASK;
+  if (type == BS_GROUPBOX) {
+    PaintGroup(hwnd, hdc, dc, s, style);
+  } else if (IsCheckType(type) && !(style & BS_PUSHLIKE)) {
+    PaintCheck(hwnd, hdc, dc, s, style);
+  } else if (type != BS_OWNERDRAW) {
+    PaintPush(hwnd, hdc, dc, s, style);
   }
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<ButtonState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ButtonState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new ButtonState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   UINT type = TypeOf(hwnd);
   switch (msg) {
@@ -277,9 +238,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return DLGC_BUTTON;
       }
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
@@ -395,21 +354,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
       SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
       return 0;
-    case BM_SETIMAGE: {
-      HANDLE old = s->image;
-      s->image = reinterpret_cast<HANDLE>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case BM_SETIMAGE:
+      return SetControlImage(hwnd, &s->image, lParam);
     case BM_GETIMAGE:
       return reinterpret_cast<LRESULT>(s->image);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

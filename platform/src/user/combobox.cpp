@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 #include "user/item_list.h"
 
 namespace kelv::user {
@@ -23,20 +23,18 @@ struct ComboState {
   bool quietEdit = false;  // the combo itself is writing the edit's text
   int itemHeight = 13;
   int droppedHeight = 100;
+
+  // The list drops to the height the control was created with.
+  explicit ComboState(const CREATESTRUCTA* create) {
+    if (create) droppedHeight = create->cy;
+  }
 };
 
 bool HasEdit(HWND hwnd) { return (StyleOf(hwnd) & 3) != CBS_DROPDOWNLIST; }
 
 int FieldHeight(const ComboState* s) { return s->itemHeight + 8; }
 
-void MeasureItems(HWND hwnd, ComboState* s) {
-  HDC hdc = GetDC(hwnd);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICA tm{};
-  GetTextMetricsA(hdc, &tm);
-  ReleaseDC(hwnd, hdc);
-  s->itemHeight = std::max<int>(1, tm.tmHeight);
-}
+void MeasureItems(HWND hwnd, ComboState* s) { s->itemHeight = ControlFontHeight(hwnd, s->font); }
 
 void PlaceEdit(HWND hwnd, ComboState* s) {
   if (!s->edit) return;
@@ -101,9 +99,9 @@ LRESULT CALLBACK EditSubclass(HWND edit, UINT msg, WPARAM wParam, LPARAM lParam,
 }
 
 void Paint(HWND hwnd, ComboState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   bool disabled = style & WS_DISABLED;
@@ -120,7 +118,7 @@ void Paint(HWND hwnd, ComboState* s) {
   DrawArrow(dc, arrow, 1, !disabled);
   if (!s->edit) {
     RECT field{edge.left + 1, edge.top + 1, button.left - 1, edge.bottom - 1};
-    SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+    SelectControlFont(hdc, s->font);
     if (s->focused && !s->dropped) {
       FillSolid(dc, field, GetSysColor(COLOR_HIGHLIGHT));
       text = GetSysColor(COLOR_HIGHLIGHTTEXT);
@@ -128,16 +126,11 @@ void Paint(HWND hwnd, ComboState* s) {
     if (s->items.Valid(s->current)) {
       const std::string& t = s->items.At(s->current).text;
       int y = field.top + (field.bottom - field.top - s->itemHeight) / 2;
-      RECT saved = dc->clip;
-      RECT c = field;
-      OffsetRect(&c, dc->origin.x, dc->origin.y);
-      IntersectRect(&dc->clip, &dc->clip, &c);
+      ClipScope clip(dc, field);
       DrawTextRun(dc, field.left + 2, y, t.c_str(), static_cast<int>(t.size()), text);
-      dc->clip = saved;
     }
     if (s->focused && !s->dropped) DrawFocusRect(hdc, &field);
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT OnCommand(HWND hwnd, ComboState* s, WPARAM wParam, LPARAM lParam) {
@@ -188,22 +181,8 @@ bool ComboPickItem(HWND combo, int index) {
 }
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<ComboState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ComboState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* st = new ComboState;
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs) st->droppedHeight = cs->cy;
-      SetControlData(hwnd, st);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   DWORD style = StyleOf(hwnd);
   switch (msg) {
@@ -359,25 +338,22 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return s->items.Valid(s->current) ? static_cast<LRESULT>(s->items.At(s->current).text.size()) : 0;
     case CB_ADDSTRING: {
       int i = s->items.Add(reinterpret_cast<const char*>(lParam), (style & CBS_SORT) != 0);
-      if (s->current >= i) s->current++;
+      s->current = ItemList::SelectionAfterInsert(s->current, i);
       return i;
     }
     case CB_INSERTSTRING: {
       int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam));
       if (i < 0) return CB_ERR;
-      if (s->current >= i) s->current++;
+      s->current = ItemList::SelectionAfterInsert(s->current, i);
       return i;
     }
     case CB_DELETESTRING: {
       int i = static_cast<int>(wParam);
       int left = s->items.Remove(i);
       if (left < 0) return CB_ERR;
-      if (s->current == i) {
-        s->current = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
-      } else if (s->current > i) {
-        s->current--;
-      }
+      const bool wasCurrent = s->current == i;
+      s->current = ItemList::SelectionAfterRemove(s->current, i);
+      if (wasCurrent) InvalidateRect(hwnd, nullptr, TRUE);  // the field showed it
       return left;
     }
     case CB_RESETCONTENT:
@@ -401,28 +377,14 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case CB_GETCURSEL:
       return s->current;
-    case CB_GETLBTEXT: {
-      int i = static_cast<int>(wParam);
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!s->items.Valid(i) || !out) return CB_ERR;
-      const std::string& t = s->items.At(i).text;
-      std::memcpy(out, t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case CB_GETLBTEXTLEN: {
-      int i = static_cast<int>(wParam);
-      return s->items.Valid(i) ? static_cast<LRESULT>(s->items.At(i).text.size()) : CB_ERR;
-    }
-    case CB_GETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      return s->items.Valid(i) ? s->items.At(i).data : CB_ERR;
-    }
-    case CB_SETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      if (!s->items.Valid(i)) return CB_ERR;
-      s->items.At(i).data = lParam;
-      return TRUE;
-    }
+    case CB_GETLBTEXT:
+      return s->items.CopyText(static_cast<int>(wParam), reinterpret_cast<char*>(lParam));
+    case CB_GETLBTEXTLEN:
+      return s->items.TextLength(static_cast<int>(wParam));
+    case CB_GETITEMDATA:
+      return s->items.Data(static_cast<int>(wParam));
+    case CB_SETITEMDATA:
+      return s->items.SetData(static_cast<int>(wParam), lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
       return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam),
@@ -467,13 +429,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lParam))),
                    static_cast<SHORT>(HIWORD(lParam)));
       return TRUE;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 
 namespace kelv::user {
 
@@ -27,6 +27,13 @@ struct EditState {
   int scroll = 0;  // pixels of text scrolled out at the left
   int leftMargin = kMargin;
   int rightMargin = kMargin;
+
+  // The edit keeps its text here, not in the window.
+  static constexpr bool kOwnText = true;
+  explicit EditState(const CREATESTRUCTA* create) {
+    if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName)) text = create->lpszName;
+    if (create && (create->style & ES_PASSWORD)) password = '*';
+  }
 };
 
 std::string& Clipboard() {
@@ -44,7 +51,7 @@ std::string Shown(const EditState* s) {
 // Pixel width of the first n characters as shown.
 int WidthOf(HWND hwnd, const EditState* s, size_t n) {
   HDC hdc = GetDC(hwnd);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   std::string shown = Shown(s);
   SIZE size{};
   GetTextExtentPoint32A(hdc, shown.c_str(), static_cast<int>(std::min(n, shown.size())), &size);
@@ -198,9 +205,9 @@ void OnKeyDown(HWND hwnd, EditState* s, UINT vk) {
 }
 
 void Paint(HWND hwnd, EditState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   bool disabled = style & WS_DISABLED;
@@ -210,7 +217,7 @@ void Paint(HWND hwnd, EditState* s) {
   COLORREF textColor = disabled ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(hdc);
   RECT r = ClientRectOf(hwnd);
   FillSolid(dc, r, back);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   TEXTMETRICA tm;
   GetTextMetricsA(hdc, &tm);
   std::string shown = Shown(s);
@@ -221,10 +228,7 @@ void Paint(HWND hwnd, EditState* s) {
   if (align == ES_CENTER && width < area) x = s->leftMargin + (area - width) / 2;
   if (align == ES_RIGHT && width < area) x = s->leftMargin + area - width;
   int y = std::max(0, static_cast<int>((r.bottom - r.top) - tm.tmHeight) / 2);
-  RECT savedClip = dc->clip;
-  RECT c{r.left + s->leftMargin + dc->origin.x, r.top + dc->origin.y,
-         r.right - s->rightMargin + dc->origin.x, r.bottom + dc->origin.y};
-  IntersectRect(&dc->clip, &dc->clip, &c);
+  ClipScope clip(dc, RECT{r.left + s->leftMargin, r.top, r.right - s->rightMargin, r.bottom});
   DrawTextRun(dc, x, y, shown.c_str(), static_cast<int>(shown.size()), textColor);
   bool showSelection = s->focused || (style & ES_NOHIDESEL);
   if (showSelection && SelMin(s) != SelMax(s)) {
@@ -239,30 +243,13 @@ void Paint(HWND hwnd, EditState* s) {
     int cx = x + WidthOf(hwnd, s, s->caret);
     FillSolid(dc, RECT{cx, y, cx + 1, y + tm.tmHeight}, GetSysColor(COLOR_WINDOWTEXT));
   }
-  dc->clip = savedClip;
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<EditState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<EditState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE: {
-      auto* st = new EditState;
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) st->text = cs->lpszName;
-      if (cs && (cs->style & ES_PASSWORD)) st->password = '*';
-      SetControlData(hwnd, st);
-      return TRUE;
-    }
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_SETTEXT: {
@@ -285,9 +272,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(s->text.size());
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE: {
@@ -449,13 +434,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       KeepCaretVisible(hwnd, s);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

@@ -46,4 +46,23 @@ int ItemList::Find(int start, const char* text, bool exact) const {
   return -1;
 }
 
+LRESULT ItemList::CopyText(int index, char* out) const {
+  if (!Valid(index) || !out) return -1;
+  const std::string& t = At(index).text;
+  std::memcpy(out, t.c_str(), t.size() + 1);
+  return static_cast<LRESULT>(t.size());
+}
+
+LRESULT ItemList::TextLength(int index) const {
+  return Valid(index) ? static_cast<LRESULT>(At(index).text.size()) : -1;
+}
+
+LRESULT ItemList::Data(int index) const { return Valid(index) ? At(index).data : -1; }
+
+LRESULT ItemList::SetData(int index, LRESULT data) {
+  if (!Valid(index)) return -1;
+  At(index).data = data;
+  return TRUE;
+}
+
 }  // namespace kelv::user

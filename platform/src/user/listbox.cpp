@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 #include "user/item_list.h"
 
 namespace kelv::user {
@@ -19,15 +19,6 @@ struct ListBoxState {
   HFONT font = nullptr;
   bool focused = false;
 };
-
-int ItemHeightFor(HWND hwnd, HFONT font) {
-  HDC hdc = GetDC(hwnd);
-  SelectObject(hdc, font ? font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICA tm{};
-  GetTextMetricsA(hdc, &tm);
-  ReleaseDC(hwnd, hdc);
-  return std::max<int>(1, tm.tmHeight);
-}
 
 int VisibleRows(HWND hwnd, ListBoxState* s) {
   RECT r = ClientRectOf(hwnd);
@@ -52,16 +43,16 @@ void UserSelect(HWND hwnd, ListBoxState* s, int index) {
 }
 
 void Paint(HWND hwnd, ListBoxState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   COLORREF back = ControlBackground(hwnd, hdc, WM_CTLCOLORLISTBOX);
   COLORREF text = (style & WS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : GetTextColor(hdc);
   RECT r = ClientRectOf(hwnd);
   FillSolid(dc, r, back);
-  SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+  SelectControlFont(hdc, s->font);
   for (int i = s->top, y = 0; i < s->items.Count() && y < r.bottom; ++i, y += s->itemHeight) {
     RECT row{0, y, r.right, y + s->itemHeight};
     COLORREF color = text;
@@ -73,35 +64,22 @@ void Paint(HWND hwnd, ListBoxState* s) {
     DrawTextRun(dc, 2, y, t.c_str(), static_cast<int>(t.size()), color);
     if (s->focused && i == s->caret) DrawFocusRect(hdc, &row);
   }
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<ListBoxState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ListBoxState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new ListBoxState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   DWORD style = StyleOf(hwnd);
   switch (msg) {
     case WM_CREATE:
-      s->itemHeight = ItemHeightFor(hwnd, nullptr);
+      s->itemHeight = ControlFontHeight(hwnd, nullptr);
       return 0;
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      s->itemHeight = ItemHeightFor(hwnd, s->font);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      s->itemHeight = ControlFontHeight(hwnd, reinterpret_cast<HFONT>(wParam));
+      return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE:
@@ -148,14 +126,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case LB_ADDSTRING: {
       int i = s->items.Add(reinterpret_cast<const char*>(lParam), (style & LBS_SORT) != 0);
-      if (s->current >= i) s->current++;
+      s->current = ItemList::SelectionAfterInsert(s->current, i);
       InvalidateRect(hwnd, nullptr, TRUE);
       return i;
     }
     case LB_INSERTSTRING: {
       int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam));
       if (i < 0) return LB_ERR;
-      if (s->current >= i) s->current++;
+      s->current = ItemList::SelectionAfterInsert(s->current, i);
       InvalidateRect(hwnd, nullptr, TRUE);
       return i;
     }
@@ -163,11 +141,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int i = static_cast<int>(wParam);
       int left = s->items.Remove(i);
       if (left < 0) return LB_ERR;
-      if (s->current == i) {
-        s->current = -1;
-      } else if (s->current > i) {
-        s->current--;
-      }
+      s->current = ItemList::SelectionAfterRemove(s->current, i);
       InvalidateRect(hwnd, nullptr, TRUE);
       return left;
     }
@@ -198,28 +172,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return s->items.Valid(static_cast<int>(wParam)) ? (static_cast<int>(wParam) == s->current ? 1 : 0) : LB_ERR;
     case LB_GETSELCOUNT:
       return LB_ERR;
-    case LB_GETTEXT: {
-      int i = static_cast<int>(wParam);
-      char* out = reinterpret_cast<char*>(lParam);
-      if (!s->items.Valid(i) || !out) return LB_ERR;
-      const std::string& t = s->items.At(i).text;
-      std::memcpy(out, t.c_str(), t.size() + 1);
-      return static_cast<LRESULT>(t.size());
-    }
-    case LB_GETTEXTLEN: {
-      int i = static_cast<int>(wParam);
-      return s->items.Valid(i) ? static_cast<LRESULT>(s->items.At(i).text.size()) : LB_ERR;
-    }
-    case LB_GETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      return s->items.Valid(i) ? s->items.At(i).data : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-      int i = static_cast<int>(wParam);
-      if (!s->items.Valid(i)) return LB_ERR;
-      s->items.At(i).data = lParam;
-      return TRUE;
-    }
+    case LB_GETTEXT:
+      return s->items.CopyText(static_cast<int>(wParam), reinterpret_cast<char*>(lParam));
+    case LB_GETTEXTLEN:
+      return s->items.TextLength(static_cast<int>(wParam));
+    case LB_GETITEMDATA:
+      return s->items.Data(static_cast<int>(wParam));
+    case LB_SETITEMDATA:
+      return s->items.SetData(static_cast<int>(wParam), lParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
       return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam),
@@ -262,13 +222,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       *r = RECT{0, y, c.right, y + s->itemHeight};
       return 1;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

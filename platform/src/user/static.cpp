@@ -1,6 +1,6 @@
 // The static control: text with the alignment styles, frames and rectangles
 // (SS_BLACKFRAME placeholders), etched lines, bitmaps; SS_NOTIFY clicks.
-#include "user/control_util.h"
+#include "user/control_common.h"
 
 namespace kelv::user {
 
@@ -12,9 +12,9 @@ struct StaticState {
 };
 
 void Paint(HWND hwnd, StaticState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   RECT r = ClientRectOf(hwnd);
@@ -49,7 +49,7 @@ void Paint(HWND hwnd, StaticState* s) {
       FillSolid(dc, r, back);
       char text[1024];
       int n = GetWindowTextA(hwnd, text, sizeof text);
-      SelectObject(hdc, s->font ? s->font : GetStockObject(SYSTEM_FONT));
+      SelectControlFont(hdc, s->font);
       UINT format = DT_EXPANDTABS;
       if (type == SS_CENTER) format |= DT_CENTER | DT_WORDBREAK;
       if (type == SS_RIGHT) format |= DT_RIGHT | DT_WORDBREAK;
@@ -59,46 +59,23 @@ void Paint(HWND hwnd, StaticState* s) {
       if (style & SS_CENTERIMAGE) format |= DT_VCENTER | DT_SINGLELINE;
       if (style & SS_ENDELLIPSIS) format |= DT_END_ELLIPSIS;
       SetBkMode(hdc, TRANSPARENT);
-      if (style & WS_DISABLED) {
-        COLORREF saved = SetTextColor(hdc, GetSysColor(COLOR_3DHILIGHT));
-        RECT shifted = r;
-        OffsetRect(&shifted, 1, 1);
-        DrawTextA(hdc, text, n, &shifted, format);
-        SetTextColor(hdc, GetSysColor(COLOR_3DSHADOW));
-        DrawTextA(hdc, text, n, &r, format);
-        SetTextColor(hdc, saved);
-      } else {
-        DrawTextA(hdc, text, n, &r, format);
-      }
+      DrawControlText(hdc, text, n, r, format, style & WS_DISABLED, GetTextColor(hdc));
       break;
     }
   }
   if (style & SS_SUNKEN) DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT);
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<StaticState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<StaticState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new StaticState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   DWORD style = StyleOf(hwnd);
   switch (msg) {
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
+      return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_SETTEXT: {
@@ -120,21 +97,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (style & SS_NOTIFY) NotifyParentCommand(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case STM_SETIMAGE: {
-      HANDLE old = s->image;
-      s->image = reinterpret_cast<HANDLE>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case STM_SETIMAGE:
+      return SetControlImage(hwnd, &s->image, lParam);
     case STM_GETIMAGE:
       return reinterpret_cast<LRESULT>(s->image);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 #include "win32/resources.h"
 
 namespace kelv::user {
@@ -25,6 +25,13 @@ struct ToolButton {
 };
 
 struct ToolbarState {
+  ToolbarState() = default;
+  ToolbarState(const ToolbarState&) = delete;
+  ToolbarState& operator=(const ToolbarState&) = delete;
+  ~ToolbarState() {
+    if (added) ImageList_Destroy(added);
+  }
+
   std::vector<ToolButton> buttons;
   size_t structSize = sizeof(TBBUTTON);
   HIMAGELIST images = nullptr;     // TB_SETIMAGELIST, not owned
@@ -144,9 +151,8 @@ void DrawImage(DeviceContext* dc, HIMAGELIST list, int index, int x, int y, bool
 }
 
 void Paint(HWND hwnd, ToolbarState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   RECT r = ClientRectOf(hwnd);
@@ -186,7 +192,6 @@ void Paint(HWND hwnd, ToolbarState* s) {
     int iy = br.top + (s->button.cy - s->bitmap.cy) / 2 + (down ? 1 : 0);
     DrawImage(dc, list, b.bitmap, ix, iy, !enabled || indeterminate);
   }
-  EndPaint(hwnd, &ps);
 }
 
 LRESULT AddButtons(HWND hwnd, ToolbarState* s, int index, UINT count, const BYTE* data) {
@@ -231,19 +236,8 @@ LRESULT StateBit(ToolbarState* s, int command, BYTE bit) {
 }  // namespace
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<ToolbarState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ToolbarState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new ToolbarState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      if (s && s->added) ImageList_Destroy(s->added);
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE:
@@ -459,13 +453,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int i = IndexOf(s, static_cast<int>(wParam));
       return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].bitmap;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 
 namespace kelv::user {
 
@@ -183,9 +183,9 @@ void DrawThumb(DeviceContext* dc, const RECT& t, bool vertical, DWORD style, boo
 }
 
 void Paint(HWND hwnd, TrackbarState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  HDC hdc = paint.hdc();
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   DWORD style = StyleOf(hwnd);
   bool vertical = Vertical(hwnd);
@@ -228,7 +228,6 @@ void Paint(HWND hwnd, TrackbarState* s) {
   }
   if (!(style & TBS_NOTHUMB)) DrawThumb(dc, ThumbRect(hwnd, s), vertical, style, disabled);
   if (s->focused) DrawFocusRect(hdc, &r);
-  EndPaint(hwnd, &ps);
 }
 
 int AlongOf(HWND hwnd, LPARAM lParam) {
@@ -248,18 +247,8 @@ bool TrackbarPointFor(HWND hwnd, int position, POINT* point) {
 }
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<TrackbarState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<TrackbarState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new TrackbarState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_GETDLGCODE:
@@ -446,13 +435,8 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case TBM_GETBUDDY:
       return reinterpret_cast<LRESULT>(wParam ? s->buddyLeft : s->buddyRight);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 

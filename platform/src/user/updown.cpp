@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "user/control_util.h"
+#include "user/control_common.h"
 
 namespace kelv::user {
 
@@ -19,7 +19,18 @@ constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kFirstDelay = 500;
 constexpr UINT kRepeatDelay = 100;
 
+LRESULT CALLBACK BuddySubclass(HWND buddy, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                               DWORD_PTR ref);
+
 struct UpDownState {
+  UpDownState() = default;
+  UpDownState(const UpDownState&) = delete;
+  UpDownState& operator=(const UpDownState&) = delete;
+  // The buddy no longer answers to a destroyed up-down.
+  ~UpDownState() {
+    if (IsWindow(buddy)) RemoveWindowSubclass(buddy, BuddySubclass, 1);
+  }
+
   int min = 100;  // the default range runs from 100 down to 0
   int max = 0;
   int pos = 0;
@@ -179,9 +190,8 @@ int PartAt(HWND hwnd, LPARAM lParam) {
 }
 
 void Paint(HWND hwnd, UpDownState* s) {
-  PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(hwnd, &ps);
-  DeviceContext* dc = FindDC(hdc);
+  ControlPaint paint(hwnd);
+  DeviceContext* dc = paint.dc();
   if (!dc) return;
   RECT r = ClientRectOf(hwnd);
   bool enabled = !(StyleOf(hwnd) & WS_DISABLED);
@@ -202,7 +212,6 @@ void Paint(HWND hwnd, UpDownState* s) {
   if (s->pressed == -1) OffsetRect(&da, 1, 1);
   DrawArrow(dc, ua, Horizontal(hwnd) ? 3 : 0, enabled);
   DrawArrow(dc, da, Horizontal(hwnd) ? 2 : 1, enabled);
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace
@@ -213,19 +222,8 @@ bool& SimulatedTimers() {
 }
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (LRESULT r; ControlStateMessage<UpDownState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<UpDownState>(hwnd);
-  switch (msg) {
-    case WM_NCCREATE:
-      SetControlData(hwnd, new UpDownState);
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-      if (s && IsWindow(s->buddy)) RemoveWindowSubclass(s->buddy, BuddySubclass, 1);
-      delete s;
-      SetControlData(hwnd, nullptr);
-      return 0;
-    default:
-      break;
-  }
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE:
@@ -325,13 +323,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case UDM_GETBASE:
       return s->base;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
     default:
-      return DefWindowProcA(hwnd, msg, wParam, lParam);
+      return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }
 }
 
