@@ -26,6 +26,22 @@ bool RecordSize(int32_t left, int32_t top, int32_t right, int32_t bottom, const 
   return width == 0 || height == 0 || pixels != nullptr;
 }
 
+// One channel of the lightness-saturation-hue conversion: the channel rises from low to
+// high over the sixth of a turn before its own third of the circle, stays high for half
+// a turn and falls back over the next sixth. hue is in turns, any real value.
+double HueChannel(double low, double high, double hue) {
+  hue -= std::floor(hue);
+  if (hue < 1.0 / 6.0) return low + (high - low) * hue * 6.0;
+  if (hue < 0.5) return high;
+  if (hue < 2.0 / 3.0) return low + (high - low) * (2.0 / 3.0 - hue) * 6.0;
+  return low;
+}
+
+// 0..1 to the nearest 16-bit channel value.
+uint16_t ToChannel(double value) {
+  return static_cast<uint16_t>(std::clamp(std::floor(value * 65535.0 + 0.5), 0.0, 65535.0));
+}
+
 // Copies at most size - 1 characters and the terminator.
 HRESULT CopyText(char* buffer, int32_t size, const char* text) {
   if (!buffer || size <= 0) return E_INVALIDARG;
@@ -111,7 +127,21 @@ HRESULT CanvasServices::ServicesReserved0() {
 
 HRESULT CanvasServices::ConvertColor(Pixel64* out, const uint16_t source[4]) {
   if (!out || !source) return E_POINTER;
-  *out = Pixel64{source[2], source[1], source[0], source[3]};
+  const double lightness = source[0] / 65535.0;
+  const double saturation = source[1] / 65535.0;
+  // 65536 steps make one turn, so a hue that runs past 16 bits and is truncated keeps
+  // going round the circle.
+  const double hue = source[2] / 65536.0;
+  double red = lightness, green = lightness, blue = lightness;
+  if (saturation > 0.0) {
+    const double high = lightness <= 0.5 ? lightness * (1.0 + saturation)
+                                         : lightness + saturation - lightness * saturation;
+    const double low = 2.0 * lightness - high;
+    red = HueChannel(low, high, hue + 1.0 / 3.0);
+    green = HueChannel(low, high, hue);
+    blue = HueChannel(low, high, hue - 1.0 / 3.0);
+  }
+  *out = Pixel64{ToChannel(blue), ToChannel(green), ToChannel(red), source[3]};
   return S_OK;
 }
 

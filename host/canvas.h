@@ -82,7 +82,12 @@ class CanvasServices : public ICanvasServices {
   const std::string& info() const { return info_; }
 
   HRESULT ServicesReserved0() override;
-  // source is red, green, blue, alpha (0..65535 each), the host's colour model.
+  // The host's colour model: source is lightness, saturation, hue, alpha, 0..65535 each.
+  // Hue counts 65536 steps to the turn from red at 0 (yellow a sixth of the way round,
+  // then green, cyan at 32768, blue, magenta); saturation 0 is the grey of the lightness;
+  // lightness 0 is black and 65535 white whatever the hue. The colour is the usual
+  // lightness-saturation-hue one computed in double precision, each channel rounded to
+  // the nearest 16-bit value; alpha is passed through. E_POINTER for a null argument.
   HRESULT ConvertColor(Pixel64* out, const uint16_t source[4]) override;
   HRESULT CreatePath(int32_t* path) override;
   HRESULT DestroyPath(int32_t* path) override;

@@ -1,8 +1,9 @@
 // The host's option page site: SettingsChanged, host-made colour and fill controls, and
 // the canvas services part that pages reach without a call (ServicesOf in
 // server/host_interfaces.h), laid out by host/services_layout.h. The services part is
-// the canvas's (host/canvas.h), so its colour model is the same: ConvertColor takes red,
-// green, blue and alpha, each 0..65535, and gives the same colour as a Pixel64.
+// the canvas's (host/canvas.h), so its colour model is the same: ConvertColor takes
+// lightness, saturation, hue and alpha, each 0..65535 (hue 65536 steps to the turn, red
+// at 0), and gives that colour as a Pixel64.
 //
 // Colour controls: a swatch window of the host class "Kelvane.ColorSwatch" painted with
 // the colour, placed over the placeholder with the placeholder's control id (the

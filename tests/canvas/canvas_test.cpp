@@ -187,13 +187,57 @@ TEST(CanvasTest, ServicesAreReachedThroughTheDisplacementTable) {
   EXPECT_NE(ServicesOf(static_cast<IBitmapCanvas*>(&other)), services);
 }
 
-TEST(CanvasTest, ConvertColorTakesRedGreenBlueAlpha) {
+// ConvertColor's source: lightness, saturation, hue, alpha; the colour as red, green,
+// blue, alpha.
+struct HlsCase {
+  const char* name;
+  uint16_t source[4];
+  uint16_t red, green, blue, alpha;
+};
+
+// Lightness 32768 is a hair above one half, so the darkest channel of a fully saturated
+// colour is 2 * 32768 - 65535 = 1, not 0. The hue sixths (65536 / 6 = 10922.67 steps)
+// are not whole numbers; the nearest steps lie a third of a step off, on the slope of one
+// channel, which ends up 2 short of where the exact sixth would leave it.
+const HlsCase kHlsCases[] = {
+    {"GreyWithoutSaturation", {32768, 0, 12345, 65535}, 32768, 32768, 32768, 65535},
+    {"DarkGreyKeepsItsAlpha", {1000, 0, 50000, 77}, 1000, 1000, 1000, 77},
+    {"LightnessZeroIsBlack", {0, 65535, 0, 65535}, 0, 0, 0, 65535},
+    {"LightnessZeroIsBlackAtAnyHue", {0, 40000, 30000, 9}, 0, 0, 0, 9},
+    {"LightnessFullIsWhite", {65535, 65535, 20000, 65535}, 65535, 65535, 65535, 65535},
+    {"Red", {32768, 65535, 0, 65535}, 65535, 1, 1, 65535},
+    {"Yellow", {32768, 65535, 10923, 65535}, 65533, 65535, 1, 65535},
+    {"Green", {32768, 65535, 21845, 65535}, 3, 65535, 1, 65535},
+    {"Cyan", {32768, 65535, 32768, 65535}, 1, 65535, 65535, 65535},
+    {"Blue", {32768, 65535, 43691, 65535}, 3, 1, 65535, 65535},
+    {"Magenta", {32768, 65535, 54613, 65535}, 65533, 1, 65535, 65535},
+    // Lightness a quarter: the colour spans l (1 - s) .. l (1 + s).
+    {"DarkHalfSaturatedOrange", {16384, 32768, 5000, 1234}, 24576, 15692, 8192, 1234},
+    // Lightness three quarters: l - s (1 - l) .. l + s (1 - l).
+    {"LightPinkTransparent", {49152, 16384, 60000, 0}, 53248, 45056, 49208, 0},
+    // The last step before the turn closes is all but red.
+    {"HueWrapsToRed", {32768, 65535, 65535, 65535}, 65535, 1, 7, 65535},
+};
+
+TEST(CanvasTest, ConvertColorTakesLightnessSaturationHueAlpha) {
   CanvasServices services;
+  for (const HlsCase& test : kHlsCases) {
+    SCOPED_TRACE(test.name);
+    // The colour between two sentinels, to catch a write beyond it.
+    Pixel64 out[3] = {kSentinel, kSentinel, kSentinel};
+    ASSERT_EQ(services.ConvertColor(&out[1], test.source), S_OK);
+    EXPECT_EQ(out[1].red, test.red);
+    EXPECT_EQ(out[1].green, test.green);
+    EXPECT_EQ(out[1].blue, test.blue);
+    EXPECT_EQ(out[1].alpha, test.alpha);
+    EXPECT_TRUE(Same(out[0], kSentinel));
+    EXPECT_TRUE(Same(out[2], kSentinel));
+  }
   const uint16_t source[4] = {1000, 2000, 3000, 4000};
   Pixel64 out = kSentinel;
-  ASSERT_EQ(services.ConvertColor(&out, source), S_OK);
-  EXPECT_TRUE(Same(out, (Pixel64{3000, 2000, 1000, 4000})));
   EXPECT_EQ(services.ConvertColor(nullptr, source), E_POINTER);
+  EXPECT_EQ(services.ConvertColor(&out, nullptr), E_POINTER);
+  EXPECT_TRUE(Same(out, kSentinel));
 }
 
 TEST(CanvasTest, PathsHoldSegments) {

@@ -86,16 +86,45 @@ std::vector<Record> With(std::vector<Record> head, const std::vector<Record>& ta
   return head;
 }
 
+// The sixteen initial band colours (red, green, blue; all opaque): what the host's
+// ConvertColor makes of the band editor's source values, lightness 32768, saturation
+// 65535, hue ((8k mod 16) + k) * 4095 truncated to 16 bits of 65536 to the turn, alpha
+// 65535. Lightness 32768 is a hair above one half, so the darkest channel is 1.
+struct BandColour {
+  uint16_t red, green, blue;
+};
+constexpr BandColour kInitialBandColours[16] = {
+    {65535, 1, 1},      // hue 0, red
+    {1, 41014, 65535},  // 36855
+    {65535, 49140, 1},  // 8190
+    {8127, 1, 65535},   // 45045
+    {32792, 65535, 1},  // 16380
+    {57265, 1, 65535},  // 53235
+    {1, 65535, 16349},  // 24570
+    {65535, 1, 24666},  // 61425
+    {1, 65535, 65487},  // 32760
+    {65535, 24474, 1},  // 69615 truncated: 4079
+    {1, 16444, 65535},  // 40950
+    {57457, 65535, 1},  // 77805 truncated: 12269
+    {32696, 1, 65535},  // 49140
+    {8319, 65535, 1},   // 85995 truncated: 20459
+    {65535, 1, 49235},  // 57330
+    {1, 65535, 40822},  // 94185 truncated: 28649
+};
+
+Pixel64 InitialBandColour(int k) {
+  const BandColour& c = kInitialBandColours[k];
+  return Pixel64{c.blue, c.green, c.red, 65535};
+}
+
 // The band records of a fresh gradient page: two bands, the first current, and the 16
-// colours the host's ConvertColor makes of the source values (32768, 65535,
-// ((8k mod 16) + k) * 4095, 65535); this host reads them as red, green, blue, alpha.
+// initial colours.
 std::vector<Record> BandRecords() {
   std::vector<Record> records = {{1, 2, 2, 16, 1}, {1, 0, 0, 1, 0}};
-  for (int k = 0; k < 16; ++k) {
-    const double third = static_cast<uint16_t>(((8 * k) % 16 + k) * 4095);
-    records.push_back({1, 32768, 0, 65535, 1});
-    records.push_back({1, 65535, 0, 65535, 1});
-    records.push_back({1, third, 0, 65535, 1});
+  for (const BandColour& colour : kInitialBandColours) {
+    records.push_back({1, static_cast<double>(colour.red), 0, 65535, 1});
+    records.push_back({1, static_cast<double>(colour.green), 0, 65535, 1});
+    records.push_back({1, static_cast<double>(colour.blue), 0, 65535, 1});
     records.push_back({1, 65535, 0, 65535, 1});
   }
   return records;
@@ -311,8 +340,7 @@ TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
   before = Changes();
   ASSERT_TRUE(KelvPickComboItem(list, 3));
   EXPECT_EQ(Changes(), before + 1);
-  const uint16_t third = static_cast<uint16_t>(((8 * 3) % 16 + 3) * 4095);
-  EXPECT_EQ(Shown(editor, kBandsColor), (Pixel64{third, 65535, 32768, 65535}));
+  EXPECT_EQ(Shown(editor, kBandsColor), InitialBandColour(3));
   before = Changes();
   ASSERT_TRUE(site_.PickColor(editor, kBandsColor, Pixel64{11, 22, 33, 44}));
   EXPECT_EQ(Changes(), before + 1);
@@ -328,7 +356,7 @@ TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
   Type(EditorItem(kBandsCount), "2");
   EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 1);
-  EXPECT_EQ(Shown(editor, kBandsColor), (Pixel64{36855, 65535, 32768, 65535}));
+  EXPECT_EQ(Shown(editor, kBandsColor), InitialBandColour(1));
   // All sixteen colours are still stored, band 4's included.
   values = Settings();
   EXPECT_EQ(values[0].integer.value, 2);

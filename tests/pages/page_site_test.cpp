@@ -83,12 +83,14 @@ TEST_F(PageSiteTest, PluginsReachTheServicesPartWithoutACall) {
   EXPECT_EQ(ServicesOf(asPlugins), site_.services());
   // The services part answers through the table the plug-ins use.
   ICanvasServices* services = ServicesOf(asPlugins);
-  const uint16_t source[4] = {0x1111, 0x2222, 0x3333, 0x4444};  // red, green, blue, alpha
+  // Lightness, saturation, hue, alpha: a quarter light, half saturated, hue 5000 of
+  // 65536 (an orange), the colour spanning 0.25 * (1 -/+ 0.5) of 65535.
+  const uint16_t source[4] = {16384, 32768, 5000, 0x4444};
   Pixel64 out{0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD};
   ASSERT_EQ(services->ConvertColor(&out, source), S_OK);
-  EXPECT_EQ(out.red, 0x1111);
-  EXPECT_EQ(out.green, 0x2222);
-  EXPECT_EQ(out.blue, 0x3333);
+  EXPECT_EQ(out.red, 24576);
+  EXPECT_EQ(out.green, 15692);
+  EXPECT_EQ(out.blue, 8192);
   EXPECT_EQ(out.alpha, 0x4444);
   EXPECT_EQ(services->ConvertColor(nullptr, source), E_POINTER);
   ASSERT_EQ(services->SetPrompt("Line Tool: Click and drag"), S_OK);
