@@ -43,6 +43,14 @@ RECT ChildRect(HWND child) {
   return rect;
 }
 
+HWND CutLooseWindow(HWND& window) {
+  if (!window || !IsWindow(window)) return nullptr;
+  HWND loose = window;
+  SetWindowLongPtrA(loose, GWLP_USERDATA, 0);
+  window = nullptr;
+  return loose;
+}
+
 // --- FrameworkWindow ------------------------------------------------------------------
 
 LRESULT FrameworkWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -81,4 +81,9 @@ class FrameworkDialog {
 // The rectangle of a child window in its parent's client coordinates.
 RECT ChildRect(HWND child);
 
+// Cuts an object's window loose before the object goes: the window no longer reaches
+// the object through GWLP_USERDATA and window is cleared. Returns the window for the
+// caller to destroy; null when there is none.
+HWND CutLooseWindow(HWND& window);
+
 }  // namespace kelv

@@ -33,10 +33,7 @@ NumberEdit::NumberEdit(double minimum, double maximum, double value, const Numbe
       options_(options) {}
 
 NumberEdit::~NumberEdit() {
-  if (window_ && IsWindow(window_)) {
-    HWND window = window_;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    window_ = nullptr;
+  if (HWND window = CutLooseWindow(window_)) {
     edit_ = updown_ = nullptr;
     DestroyWindow(window);
   }

@@ -46,10 +46,7 @@ OptionPage::OptionPage(const PageRequest& request, const PageControls& controls)
 OptionPage::~OptionPage() {
   // The window holds a reference, so it is normally gone by now; if not, it is cut
   // loose from the object before it is destroyed.
-  if (window_ && IsWindow(window_)) {
-    HWND window = window_;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    window_ = nullptr;
+  if (HWND window = CutLooseWindow(window_)) {
     OptionPage::OnDestroy();
     SendParentDestroy(window);
     DestroyWindow(window);
@@ -172,20 +169,14 @@ INT_PTR OptionPage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       auto* control = reinterpret_cast<HWND>(lParam);
       if (control && IsChoiceCommand(id, HIWORD(wParam), control)) {
         if (loading_) return FALSE;
-        OnControlChanged(id);
-        UpdateLabels();
-        NotifyChanged();
+        ControlChangedByUser(id);
       }
       break;
     }
     case kSliderValueMessage: {
       int id = static_cast<int>(wParam);
       if (Slider(id)) {
-        if (!loading_) {
-          OnControlChanged(id);
-          UpdateLabels();
-          NotifyChanged();
-        }
+        if (!loading_) ControlChangedByUser(id);
         return FALSE;
       }
       break;
@@ -195,11 +186,7 @@ INT_PTR OptionPage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       if (!header || header->code != kNumberChanged) break;
       int id = static_cast<int>(header->idFrom);
       if (Field(id) || Slider(id)) {
-        if (!loading_) {
-          OnControlChanged(id);
-          UpdateLabels();
-          NotifyChanged();
-        }
+        if (!loading_) ControlChangedByUser(id);
         return FALSE;
       }
       break;
@@ -208,6 +195,12 @@ INT_PTR OptionPage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPAR
       break;
   }
   return DefaultHandling(window, message, wParam, lParam);
+}
+
+void OptionPage::ControlChangedByUser(int id) {
+  OnControlChanged(id);
+  UpdateLabels();
+  NotifyChanged();
 }
 
 void OptionPage::OnDestroy() {

@@ -169,6 +169,10 @@ class OptionPage : public FrameworkDialog {
   uint32_t settingCount_;
 
  private:
+  // What a change the user made to control id sets off: the page's own reaction, the
+  // labels, then the site hears of it.
+  void ControlChangedByUser(int id);
+
   enum class HostKind { kColor, kFill };
   struct HostControlEntry {
     HostKind kind;

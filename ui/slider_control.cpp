@@ -19,10 +19,7 @@ SliderControl::SliderControl(int32_t value, int32_t minimum, int32_t maximum, in
 
 SliderControl::~SliderControl() {
   if (trackbar_ && IsWindow(trackbar_)) RemoveWindowSubclass(trackbar_, TrackbarSubclass, 1);
-  if (window_ && IsWindow(window_)) {
-    HWND window = window_;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-    window_ = nullptr;
+  if (HWND window = CutLooseWindow(window_)) {
     DestroyWindow(window);
   }
 }
