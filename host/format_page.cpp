@@ -84,6 +84,17 @@ std::string RealText(double value) {
   return std::string(text, result.ptr);
 }
 
+// The item data of every item of a combo box, in order.
+std::vector<int32_t> ComboItemData(HWND combo) {
+  std::vector<int32_t> data;
+  auto count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    data.push_back(
+        static_cast<int32_t>(SendMessageA(combo, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
+  }
+  return data;
+}
+
 bool Enabled(HWND window) {
   return window && IsWindowEnabled(window);
 }
@@ -414,27 +425,13 @@ HRESULT FormatPageHost::SetPageValues(int32_t pageId, const SettingValue* values
 }
 
 std::vector<int32_t> FormatPageHost::OfferedFormats(int32_t pageId) const {
-  std::vector<int32_t> formats;
-  if (Page* page = Find(pageId)) {
-    auto count = SendMessageA(page->format, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      formats.push_back(static_cast<int32_t>(
-          SendMessageA(page->format, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-    }
-  }
-  return formats;
+  Page* page = Find(pageId);
+  return page ? ComboItemData(page->format) : std::vector<int32_t>{};
 }
 
 std::vector<int32_t> FormatPageHost::OfferedModes(int32_t pageId) const {
-  std::vector<int32_t> modes;
-  if (Page* page = Find(pageId)) {
-    auto count = SendMessageA(page->transparency, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-      modes.push_back(static_cast<int32_t>(
-          SendMessageA(page->transparency, CB_GETITEMDATA, static_cast<WPARAM>(i), 0)));
-    }
-  }
-  return modes;
+  Page* page = Find(pageId);
+  return page ? ComboItemData(page->transparency) : std::vector<int32_t>{};
 }
 
 LRESULT FormatPageHost::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
