@@ -61,18 +61,6 @@ class FilterPageTest : public PluginPageTest {
   FilterPageTest() : PluginPageTest(200, 260) {}
 };
 
-struct FreshPage {
-  const char* name;
-  uint8_t xx;
-  std::vector<Record> records;
-  std::vector<std::pair<int, const char*>> labels;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const FreshPage& test, std::ostream* out) {
-  *out << test.name;
-}
-
 const FreshPage kFreshPages[] = {
     {"Invert", kInvert, {{1, 1, 0, 1, 0}}, {}},
     {"Grayscale", kGrayscale, {{1, 65535, 0, 65535, 1}}, {{kGrayBlendLabel, "100%"}}},

@@ -130,17 +130,6 @@ std::vector<Record> BandRecords() {
   return records;
 }
 
-struct FreshPage {
-  const char* name;
-  uint8_t xx;
-  std::vector<Record> records;
-  std::vector<std::pair<int, const char*>> labels;
-};
-
-void PrintTo(const FreshPage& test, std::ostream* out) {
-  *out << test.name;
-}
-
 const FreshPage kFreshPages[] = {
     {"DropShadow",
      kDropShadow,

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/com_ptr.h"
@@ -99,6 +101,19 @@ struct Record {
   double maximum;
   uint16_t continuous;
 };
+
+// A fresh page of plug-in class xx: the records it stores and the texts of its labels.
+struct FreshPage {
+  const char* name;
+  uint8_t xx;
+  std::vector<Record> records;
+  std::vector<std::pair<int, const char*>> labels;
+};
+
+// Test names and failure messages show the case by its name.
+inline void PrintTo(const FreshPage& test, std::ostream* out) {
+  *out << test.name;
+}
 
 // Checks each record against its expectation (same count); call it under
 // ASSERT_NO_FATAL_FAILURE.
