@@ -31,7 +31,9 @@ std::vector<CommandInfo> Commands() {
   return commands;
 }
 
-DemoStepRegistration::DemoStepRegistration(const DemoStep& step) { DemoTable().push_back(step); }
+DemoStepRegistration::DemoStepRegistration(const DemoStep& step) {
+  DemoTable().push_back(step);
+}
 
 std::vector<DemoStep> DemoSteps() {
   std::vector<DemoStep> steps = DemoTable();

@@ -99,8 +99,7 @@ std::string PluginListText(const std::vector<host::PluginDescription>& plugins) 
   for (const host::PluginDescription& d : plugins) {
     std::snprintf(line, sizeof(line), "%-28s %-12s %-9s %-5u %-8u %s\n",
                   d.registration.progId.c_str(), host::KindName(d.kind),
-                  Hex(d.categoryFlags).c_str(), d.documentTypes, d.settingCount,
-                  Names(d).c_str());
+                  Hex(d.categoryFlags).c_str(), d.documentTypes, d.settingCount, Names(d).c_str());
     text += line;
   }
   return text;
@@ -133,7 +132,8 @@ std::string PluginInfoText(const host::PluginDescription& d) {
   add("Category flags:", Hex(d.categoryFlags));
   add("Document types:", std::to_string(d.documentTypes));
   add("Settings:", std::to_string(d.settingCount));
-  if (!d.typeExtension.empty()) add("File type:", d.typeDescription + " (*." + d.typeExtension + ")");
+  if (!d.typeExtension.empty())
+    add("File type:", d.typeDescription + " (*." + d.typeExtension + ")");
   if (d.kind == host::PluginKindName::kExport) add("Export flag:", std::to_string(d.exportFlag));
   if (d.kind == host::PluginKindName::kImport || d.kind == host::PluginKindName::kExport) {
     add("Counterpart:", d.counterpart.value_or("none"));

@@ -30,10 +30,13 @@ namespace {
 // in all six bitmap words.
 constexpr ColorFilterDescriptor Row(uint32_t flags, uint32_t nameId, uint32_t dialogId,
                                     uint32_t bitmapId, uint32_t settingCount) {
-  return ColorFilterDescriptor{flags,      3,
-                               nameId,     dialogId,
+  return ColorFilterDescriptor{flags,
+                               3,
+                               nameId,
+                               dialogId,
                                {bitmapId, bitmapId, bitmapId, bitmapId, bitmapId, bitmapId},
-                               settingCount, nullptr};
+                               settingCount,
+                               nullptr};
 }
 
 }  // namespace
@@ -63,11 +66,11 @@ constexpr ColorFilterDescriptor Row(uint32_t flags, uint32_t nameId, uint32_t di
   X(BMPLinearGradCF, LinearGradientFilter, 0x6000, 52, 128, 137, 68) \
   X(BMPEllipticalGradCF, EllipticalGradientFilter, 0x6000, 99, 132, 162, 71)
 
-#define KELV_DEFINE(word, cls, flags, nameId, dialogId, bitmapId, count)           \
-  HRESULT Create##word(IUnknown* outer, void** out) {                              \
-    static constexpr ColorFilterDescriptor kDescriptor =                           \
-        Row(flags, nameId, dialogId, bitmapId, count);                             \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                       \
+#define KELV_DEFINE(word, cls, flags, nameId, dialogId, bitmapId, count) \
+  HRESULT Create##word(IUnknown* outer, void** out) {                    \
+    static constexpr ColorFilterDescriptor kDescriptor =                 \
+        Row(flags, nameId, dialogId, bitmapId, count);                   \
+    return CreatePluginObject<cls>(outer, out, kDescriptor);             \
   }
 KELV_COLOR_FILTERS(KELV_DEFINE)
 #undef KELV_DEFINE

@@ -19,13 +19,19 @@ struct KindRow {
   const char* name;
 };
 constexpr KindRow kKinds[] = {
-    {PluginKindName::kImport, "import"},          {PluginKindName::kExport, "export"},
-    {PluginKindName::kTool, "tool"},              {PluginKindName::kBrush, "brush"},
-    {PluginKindName::kColorFilter, "colorfilter"}, {PluginKindName::kTransition, "transition"},
-    {PluginKindName::kSelection, "selection"},    {PluginKindName::kUnknown, "unknown"},
+    {PluginKindName::kImport, "import"},
+    {PluginKindName::kExport, "export"},
+    {PluginKindName::kTool, "tool"},
+    {PluginKindName::kBrush, "brush"},
+    {PluginKindName::kColorFilter, "colorfilter"},
+    {PluginKindName::kTransition, "transition"},
+    {PluginKindName::kSelection, "selection"},
+    {PluginKindName::kUnknown, "unknown"},
 };
 
-std::string Narrow(const WCHAR* text) { return kelv::WideToUtf8(text); }
+std::string Narrow(const WCHAR* text) {
+  return kelv::WideToUtf8(text);
+}
 
 std::string RegistryReason(LONG status) {
   const char* detail = KelvRegistryLastError();
@@ -208,7 +214,8 @@ Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out) {
         out.typeExtension = Narrow(strings.extension);
       }
       CLSID counterpart{};
-      if (SUCCEEDED(filter->GetCounterpart(&counterpart))) out.counterpart = ClsidToString(counterpart);
+      if (SUCCEEDED(filter->GetCounterpart(&counterpart)))
+        out.counterpart = ClsidToString(counterpart);
     }
   } else if (out.kind == PluginKindName::kExport) {
     ComPtr<IBitmapExportFilter> filter;
@@ -220,7 +227,8 @@ Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out) {
         out.exportFlag = strings.exportFlag;
       }
       CLSID counterpart{};
-      if (SUCCEEDED(filter->GetCounterpart(&counterpart))) out.counterpart = ClsidToString(counterpart);
+      if (SUCCEEDED(filter->GetCounterpart(&counterpart)))
+        out.counterpart = ClsidToString(counterpart);
       uint32_t caps[12] = {};
       if (SUCCEEDED(filter->GetCapabilities(caps))) out.capabilities.assign(caps, caps + 12);
     }

@@ -14,7 +14,16 @@
 
 namespace kelv::host {
 
-enum class PluginKindName { kImport, kExport, kTool, kBrush, kColorFilter, kTransition, kSelection, kUnknown };
+enum class PluginKindName {
+  kImport,
+  kExport,
+  kTool,
+  kBrush,
+  kColorFilter,
+  kTransition,
+  kSelection,
+  kUnknown
+};
 
 // The kind a categoryFlags word stands for.
 PluginKindName KindFromCategory(uint32_t categoryFlags);
@@ -56,8 +65,8 @@ struct PluginDescription {
   PluginKindName kind = PluginKindName::kUnknown;
   uint32_t categoryFlags = 0;
   uint32_t documentTypes = 0;
-  std::string name;                  // empty for tools
-  std::string modeNames[3];          // tools: draw, selection, path
+  std::string name;          // empty for tools
+  std::string modeNames[3];  // tools: draw, selection, path
   uint32_t settingCount = 0;
   // File filters only.
   std::string typeDescription;

@@ -10,11 +10,11 @@ namespace kelv {
   X(SELExpand, SelectionModifier, 133, 138)  \
   X(SELContract, SelectionModifier, 134, 139)
 
-#define KELV_DEFINE(word, cls, nameId, dialogId)                                          \
-  HRESULT Create##word(IUnknown* outer, void** out) {                                     \
-    static constexpr EffectDescriptor kDescriptor = {kCategorySelectionModifier, 3, nameId, \
-                                                     dialogId, {0, 0}, 1, nullptr};       \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                              \
+#define KELV_DEFINE(word, cls, nameId, dialogId)                              \
+  HRESULT Create##word(IUnknown* outer, void** out) {                         \
+    static constexpr EffectDescriptor kDescriptor = {                         \
+        kCategorySelectionModifier, 3, nameId, dialogId, {0, 0}, 1, nullptr}; \
+    return CreatePluginObject<cls>(outer, out, kDescriptor);                  \
   }
 KELV_SELECTION_MODIFIERS(KELV_DEFINE)
 #undef KELV_DEFINE

@@ -18,7 +18,9 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG ClassFactory::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+ULONG ClassFactory::AddRef() {
+  return static_cast<ULONG>(InterlockedIncrement(&refCount_));
+}
 
 ULONG ClassFactory::Release() {
   LONG count = InterlockedDecrement(&refCount_);
@@ -29,7 +31,9 @@ ULONG ClassFactory::Release() {
   return static_cast<ULONG>(count);
 }
 
-void ClassFactory::DeletingDestructor() { delete this; }
+void ClassFactory::DeletingDestructor() {
+  delete this;
+}
 
 HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;

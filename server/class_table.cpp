@@ -15,8 +15,9 @@ KELV_CLASS_LIST(KELV_CLSID)
 
 }  // namespace
 
-#define KELV_ROW(xx, word, prefix) \
-  {&kClsid##word, &Create##word, prefix " for TALIX Kelvane V1.00", "TALIX." #word "1.00", "TALIX." #word},
+#define KELV_ROW(xx, word, prefix)                                                         \
+  {&kClsid##word, &Create##word, prefix " for TALIX Kelvane V1.00", "TALIX." #word "1.00", \
+   "TALIX." #word},
 const ClassTableEntry kClassTable[] = {KELV_CLASS_LIST(KELV_ROW)};
 #undef KELV_ROW
 

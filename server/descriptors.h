@@ -39,9 +39,9 @@ using EffectDescriptor = CompactDescriptor;
 struct ToolDescriptor {
   uint32_t categoryFlags;  // 768 with a selection mode, 256 without
   uint32_t documentTypes;
-  uint32_t nameIds[3];     // draw, selection, path mode
+  uint32_t nameIds[3];  // draw, selection, path mode
   uint32_t dialogId;
-  uint32_t bitmapIds[3];   // draw, selection, path mode
+  uint32_t bitmapIds[3];  // draw, selection, path mode
   uint32_t bitmapCopy[3];
   uint32_t cursors[2][20];  // two sets: 10 draw-mode, then 10 selection-mode cursors
   int32_t toolFlags[2];     // returned by GetToolFlags
@@ -52,12 +52,12 @@ struct ToolDescriptor {
 // The file filter descriptor in its import and export forms.
 struct FileFilterDescriptor {
   struct Import {
-    uint32_t categoryFlags;    // 1
-    uint32_t documentTypes;    // document classes handled
+    uint32_t categoryFlags;  // 1
+    uint32_t documentTypes;  // document classes handled
     uint32_t nameId;
     uint32_t descriptionId;
     uint32_t extensionId;
-    uint32_t dialogId;         // 0: import filters show no page
+    uint32_t dialogId;  // 0: import filters show no page
     uint32_t bitmapId;
     uint32_t reserved;
     uint32_t settingCount;
@@ -65,7 +65,7 @@ struct FileFilterDescriptor {
     CLSID counterpart;
   };
   struct Export {
-    uint32_t categoryFlags;    // 2
+    uint32_t categoryFlags;  // 2
     uint32_t documentTypes;
     uint32_t nameId;
     uint32_t descriptionId;
@@ -99,7 +99,8 @@ static_assert(offsetof(ColorFilterDescriptor, settings) == 11 * 4);
 static_assert(sizeof(CompactDescriptor) == 8 * 4 + kPointerGrowth);
 static_assert(offsetof(CompactDescriptor, settings) == 7 * 4);
 static_assert(sizeof(ToolDescriptor) == 56 * 4 + kPointerGrowth);
-static_assert(offsetof(ToolDescriptor, cursors) == 12 * 4 && offsetof(ToolDescriptor, toolFlags) == 52 * 4 &&
+static_assert(offsetof(ToolDescriptor, cursors) == 12 * 4 &&
+              offsetof(ToolDescriptor, toolFlags) == 52 * 4 &&
               offsetof(ToolDescriptor, settings) == 55 * 4);
 static_assert(sizeof(FileFilterDescriptor::Import) == 14 * 4 + kPointerGrowth);
 static_assert(offsetof(FileFilterDescriptor::Import, settings) == 9 * 4);
@@ -107,7 +108,8 @@ static_assert(offsetof(FileFilterDescriptor::Import, counterpart) == 10 * 4 + kP
 static_assert(sizeof(FileFilterDescriptor::Export) == 37 * 4 + kPointerGrowth);
 static_assert(offsetof(FileFilterDescriptor::Export, settings) == 10 * 4);
 static_assert(offsetof(FileFilterDescriptor::Export, capabilities) == 11 * 4 + kPointerGrowth);
-static_assert(offsetof(FileFilterDescriptor::Export, defaultHostPercent) == 27 * 4 + kPointerGrowth);
+static_assert(offsetof(FileFilterDescriptor::Export, defaultHostPercent) ==
+              27 * 4 + kPointerGrowth);
 static_assert(offsetof(FileFilterDescriptor::Export, counterpart) == 33 * 4 + kPointerGrowth);
 
 }  // namespace kelv

@@ -45,8 +45,8 @@ struct DocumentInfo {
   int64_t physicalWidth;   // nanometres
   int64_t physicalHeight;  // nanometres
   int32_t one;
-  int64_t frameDuration;   // nanoseconds
-  int32_t flags;           // 0x01 several frames, 0x10 fixed frame rate
+  int64_t frameDuration;  // nanoseconds
+  int32_t flags;          // 0x01 several frames, 0x10 fixed frame rate
   uint8_t zero[16];
 };
 

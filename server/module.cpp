@@ -19,11 +19,19 @@ volatile LONG lockCount = 0;
 
 }  // namespace
 
-ModuleObject* Module() { return moduleObject; }
-HINSTANCE ModuleInstance() { return moduleInstance; }
+ModuleObject* Module() {
+  return moduleObject;
+}
+HINSTANCE ModuleInstance() {
+  return moduleInstance;
+}
 
-void ObjectCreated() { InterlockedIncrement(&objectCount); }
-void ObjectDestroyed() { InterlockedDecrement(&objectCount); }
+void ObjectCreated() {
+  InterlockedIncrement(&objectCount);
+}
+void ObjectDestroyed() {
+  InterlockedDecrement(&objectCount);
+}
 void LockModule(bool lock) {
   if (lock) {
     InterlockedIncrement(&lockCount);
@@ -31,8 +39,12 @@ void LockModule(bool lock) {
     InterlockedDecrement(&lockCount);
   }
 }
-LONG ObjectCount() { return InterlockedCompareExchange(&objectCount, 0, 0); }
-LONG LockCount() { return InterlockedCompareExchange(&lockCount, 0, 0); }
+LONG ObjectCount() {
+  return InterlockedCompareExchange(&objectCount, 0, 0);
+}
+LONG LockCount() {
+  return InterlockedCompareExchange(&lockCount, 0, 0);
+}
 
 void ModuleObject::DeletingDestructor() {
   if (settings) settings->DeletingDestructor();
@@ -60,7 +72,9 @@ void ModuleObject::StopModule(HINSTANCE hinstance) {
   frameworkStarted = false;
 }
 
-BOOL ModuleObject::HandleProcessEvent(HINSTANCE, DWORD, void*, int) { return TRUE; }
+BOOL ModuleObject::HandleProcessEvent(HINSTANCE, DWORD, void*, int) {
+  return TRUE;
+}
 
 BOOL ModuleProcessEntry(HINSTANCE instance, DWORD reason, void* reserved) {
   switch (reason) {

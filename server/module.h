@@ -16,17 +16,17 @@ class ModuleObject final {
   ModuleObject(const ModuleObject&) = delete;
   ModuleObject& operator=(const ModuleObject&) = delete;
 
-  virtual void DeletingDestructor();                                        // 0
-  virtual BOOL StartModule(HINSTANCE instance);                             // 1
-  virtual void StopModule(HINSTANCE instance);                              // 2
-  virtual void Reserved3() {}                                               // 3
+  virtual void DeletingDestructor();             // 0
+  virtual BOOL StartModule(HINSTANCE instance);  // 1
+  virtual void StopModule(HINSTANCE instance);   // 2
+  virtual void Reserved3() {}                    // 3
   virtual BOOL HandleProcessEvent(HINSTANCE instance, DWORD reason, void* reserved,
-                                  int attachCount);                         // 4
+                                  int attachCount);  // 4
 
   HINSTANCE instance = nullptr;
-  char settingsKeyName[64] = {};   // string 18, "Kelvane_Main"
-  char moduleTitle[128] = {};      // string 129
-  HWND ownerWindow = nullptr;      // set by tools through SetHostContext
+  char settingsKeyName[64] = {};  // string 18, "Kelvane_Main"
+  char moduleTitle[128] = {};     // string 129
+  HWND ownerWindow = nullptr;     // set by tools through SetHostContext
   SettingsBlock* settings = nullptr;
   DisplayPreferences display;
   bool frameworkStarted = false;

@@ -15,7 +15,7 @@ class OptionPage;
 struct PageRequest {
   UINT dialogId;
   IOptionPageSite* site;
-  SettingValue* settings;   // the plug-in's own array
+  SettingValue* settings;  // the plug-in's own array
   uint32_t settingCount;
 };
 

@@ -25,14 +25,14 @@ enum class PluginKind { kImport, kExport, kTool, kBrush, kColorFilter, kTransiti
 // IUnknown's, so a pointer to it is what the object hands out for IID_IUnknown; they
 // forward to the NonDelegating* operations, which the object implements.
 struct INonDelegatingUnknown : IUnknown {
-  HRESULT QueryInterface(REFIID iid, void** out) final {   // 0
+  HRESULT QueryInterface(REFIID iid, void** out) final {  // 0
     return NonDelegatingQueryInterface(iid, out);
   }
-  ULONG AddRef() final { return NonDelegatingAddRef(); }   // 1
-  ULONG Release() final { return NonDelegatingRelease(); } // 2
-  virtual void DeletingDestructor() = 0;                   // 3
-  virtual HRESULT InitializeInstance() = 0;                // 4
-  virtual HRESULT BeginDestroy() = 0;                      // 5
+  ULONG AddRef() final { return NonDelegatingAddRef(); }    // 1
+  ULONG Release() final { return NonDelegatingRelease(); }  // 2
+  virtual void DeletingDestructor() = 0;                    // 3
+  virtual HRESULT InitializeInstance() = 0;                 // 4
+  virtual HRESULT BeginDestroy() = 0;                       // 5
   virtual HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) = 0;
   virtual ULONG NonDelegatingAddRef() = 0;
   virtual ULONG NonDelegatingRelease() = 0;
@@ -49,7 +49,9 @@ struct DelegatingUnknown : Interface {
   IUnknown* outer_ = nullptr;  // the controlling unknown
 };
 
-inline IUnknown* AsUnknown(INonDelegatingUnknown* inner) { return inner; }
+inline IUnknown* AsUnknown(INonDelegatingUnknown* inner) {
+  return inner;
+}
 
 // Largest setting count of any class (the elliptical gradient's 71).
 constexpr uint32_t kMaxSettings = 72;
@@ -92,7 +94,9 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG NonDelegatingAddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+  ULONG NonDelegatingAddRef() override {
+    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
+  }
   ULONG NonDelegatingRelease() override {
     LONG count = InterlockedDecrement(&refCount_);
     if (count == 0) {
@@ -107,7 +111,6 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     InterlockedExchange(&refCount_, 1);
     return S_OK;
   }
-
 
   // --- common operations 3 to 14 ---
   HRESULT Initialize(void*) override { return S_OK; }
@@ -235,10 +238,14 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
   }
   static constexpr const IID& KindIid() {
-    if constexpr (Kind == PluginKind::kTool) return IID_IBitmapTool;
-    else if constexpr (Kind == PluginKind::kBrush) return IID_IBitmapPixelFilter;
-    else if constexpr (Kind == PluginKind::kColorFilter) return IID_IBitmapColorFilter;
-    else return IID_IBitmapEffect;
+    if constexpr (Kind == PluginKind::kTool)
+      return IID_IBitmapTool;
+    else if constexpr (Kind == PluginKind::kBrush)
+      return IID_IBitmapPixelFilter;
+    else if constexpr (Kind == PluginKind::kColorFilter)
+      return IID_IBitmapColorFilter;
+    else
+      return IID_IBitmapEffect;
   }
 
   // The descriptor word GetBitmap loads for a category, 0 for none.

@@ -63,9 +63,9 @@ struct HostContext {
   uint32_t field0;
   uint32_t field1;
   uint32_t field2;
-  uint32_t ownerWindow;   // window owning modal dialogs (a 32-bit HWND value)
-  uint32_t resetSettings; // nonzero: reset the plug-in settings to their defaults
-  uint32_t category;      // the categoryFlags bit the plug-in is used in
+  uint32_t ownerWindow;    // window owning modal dialogs (a 32-bit HWND value)
+  uint32_t resetSettings;  // nonzero: reset the plug-in settings to their defaults
+  uint32_t category;       // the categoryFlags bit the plug-in is used in
 };
 
 // One pixel of 16-bit channels, blue, green, red, alpha.
@@ -91,8 +91,8 @@ enum PixelFormat : int32_t { kPixelFormat32 = 0, kPixelFormat64 = 1 };
 struct PixelRequest {
   int32_t left;
   int32_t top;
-  int32_t right;  // exclusive
-  int32_t bottom; // exclusive
+  int32_t right;   // exclusive
+  int32_t bottom;  // exclusive
   int32_t format;
   void* pixels;
 };
@@ -115,7 +115,7 @@ struct FilterRegion {
 
 // Result codes of FilterRegion.
 enum ResultCode : int32_t {
-  kResultFinal = 1000,        // all four channels final, effect weighted by the coverage
+  kResultFinal = 1000,  // all four channels final, effect weighted by the coverage
   kResultColorKeepAlpha = 1001,
   kResultPaint = 1002,
   kResultFiltered = 1003,
@@ -135,10 +135,12 @@ struct CanvasInfo {
 // with a pointer every field up to the pointer keeps its offset, the rest move by 4.
 static_assert(sizeof(SettingValue) == 32);
 static_assert(offsetof(SettingValue, continuous) == 4 && offsetof(SettingValue, enabled) == 6);
-static_assert(offsetof(SettingValue, integer.value) == 8 && offsetof(SettingValue, integer.minimum) == 12 &&
+static_assert(offsetof(SettingValue, integer.value) == 8 &&
+              offsetof(SettingValue, integer.minimum) == 12 &&
               offsetof(SettingValue, integer.maximum) == 16);
 static_assert(offsetof(SettingValue, six) == 8);
-static_assert(offsetof(SettingValue, real.value) == 8 && offsetof(SettingValue, real.minimum) == 16 &&
+static_assert(offsetof(SettingValue, real.value) == 8 &&
+              offsetof(SettingValue, real.minimum) == 16 &&
               offsetof(SettingValue, real.maximum) == 24);
 static_assert(offsetof(SettingValue, bytes.count) == 8 && offsetof(SettingValue, bytes.data) == 12);
 static_assert(offsetof(SettingValue, text.count) == 8 && offsetof(SettingValue, text.chars) == 12);

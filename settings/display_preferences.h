@@ -6,8 +6,8 @@
 namespace kelv {
 
 struct DisplayPreferences {
-  uint32_t editCommas = 0;      // "Edit.Commas": numeric fields group digits
-  uint32_t displayCommas = 1;   // "Display.Commas": value labels group digits
+  uint32_t editCommas = 0;         // "Edit.Commas": numeric fields group digits
+  uint32_t displayCommas = 1;      // "Display.Commas": value labels group digits
   uint32_t lightBlock = 15790320;  // "DrawAlpha.LightBlock", 0xF0F0F0
   uint32_t darkBlock = 11842740;   // "DrawAlpha.DarkBlock", 0xB4B4B4
 

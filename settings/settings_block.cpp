@@ -50,8 +50,13 @@ constexpr RealMember kRealMembers[] = {
     {"Clf.LinearGradient", "Stretch.Max", &SettingsBlock::linearStretchMax, 1.5},
 };
 
-constexpr const char* kGroups[] = {"Shape",      "Line",   "ClosedShape",           "Pencil",
-                                   "SelectionAdjustments", "Import.JPG", "Clf.EllipticalGradient",
+constexpr const char* kGroups[] = {"Shape",
+                                   "Line",
+                                   "ClosedShape",
+                                   "Pencil",
+                                   "SelectionAdjustments",
+                                   "Import.JPG",
+                                   "Clf.EllipticalGradient",
                                    "Clf.LinearGradient"};
 constexpr const char* kSavedGroups[] = {"Shape", "Line", "ClosedShape", "Pencil"};
 
@@ -60,8 +65,8 @@ HKEY OpenGroup(const char* keyName, const char* group) {
   SettingsKeyPath(path, sizeof(path), keyName, "Tools", group);
   HKEY key = nullptr;
   DWORD disposition = 0;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &key, &disposition) != ERROR_SUCCESS) {
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                      nullptr, &key, &disposition) != ERROR_SUCCESS) {
     return nullptr;
   }
   return key;
@@ -83,8 +88,8 @@ void SettingsBlock::LoadSettingsBlock(const char* keyName) {
       uint32_t value = 0;
       DWORD size = sizeof(value);
       // The stored type is not examined: any value of 4 bytes or less is taken.
-      if (RegQueryValueExA(key, m.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                           &size) == ERROR_SUCCESS) {
+      if (RegQueryValueExA(key, m.name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) ==
+          ERROR_SUCCESS) {
         this->*m.member = value;
       } else {
         this->*m.member = m.defaultValue;
@@ -122,7 +127,9 @@ void SettingsBlock::SaveSettingsBlock(const char* keyName) {
   }
 }
 
-void SettingsBlock::DeletingDestructor() { delete this; }
+void SettingsBlock::DeletingDestructor() {
+  delete this;
+}
 
 long DeleteSettingsTree(const char* settingsKeyName) {
   char path[260];

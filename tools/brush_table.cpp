@@ -9,11 +9,11 @@ namespace kelv {
   X(BMPRoundPF, Brush, 17, 141) \
   X(BMPRectanglePF, Brush, 62, 142)
 
-#define KELV_DEFINE(word, cls, nameId, bitmapId)                                             \
-  HRESULT Create##word(IUnknown* outer, void** out) {                                        \
-    static constexpr BrushDescriptor kDescriptor = {kCategoryPixelFilter, 3, nameId, 112,    \
-                                                    {bitmapId, bitmapId}, 8, nullptr};       \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                                 \
+#define KELV_DEFINE(word, cls, nameId, bitmapId)                                          \
+  HRESULT Create##word(IUnknown* outer, void** out) {                                     \
+    static constexpr BrushDescriptor kDescriptor = {kCategoryPixelFilter, 3, nameId, 112, \
+                                                    {bitmapId, bitmapId}, 8, nullptr};    \
+    return CreatePluginObject<cls>(outer, out, kDescriptor);                              \
   }
 KELV_BRUSHES(KELV_DEFINE)
 #undef KELV_DEFINE

@@ -11,8 +11,8 @@ class Transition : public PluginObject<ITransition, EffectDescriptor, PluginKind
   using PluginObject::PluginObject;
 
   HRESULT Prepare() override { return S_OK; }
-  HRESULT Apply(ITransitionHost* host, float progress, float scale, int32_t, int32_t,
-                int32_t width, int32_t height, uint32_t startFrame, uint32_t endFrame,
+  HRESULT Apply(ITransitionHost* host, float progress, float scale, int32_t, int32_t, int32_t width,
+                int32_t height, uint32_t startFrame, uint32_t endFrame,
                 uint32_t destinationFrame) override {
     return E_NOTIMPL;
   }

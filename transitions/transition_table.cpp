@@ -5,22 +5,22 @@
 namespace kelv {
 
 // word, class, name string, dialog, settings
-#define KELV_TRANSITIONS(X)             \
-  X(TRNFade, Transition, 40, 151, 0)    \
-  X(TRNSlide, Transition, 61, 115, 2)   \
-  X(TRNWave, Transition, 43, 110, 4)    \
+#define KELV_TRANSITIONS(X)               \
+  X(TRNFade, Transition, 40, 151, 0)      \
+  X(TRNSlide, Transition, 61, 115, 2)     \
+  X(TRNWave, Transition, 43, 110, 4)      \
   X(TRNDissolve, Transition, 135, 140, 2) \
-  X(TRNMosaic, Transition, 136, 141, 2) \
-  X(TRNWipe, Transition, 137, 142, 2)   \
-  X(TRNSlats, Transition, 138, 143, 3)  \
+  X(TRNMosaic, Transition, 136, 141, 2)   \
+  X(TRNWipe, Transition, 137, 142, 2)     \
+  X(TRNSlats, Transition, 138, 143, 3)    \
   X(TRNClock, Transition, 139, 144, 3)
 
 // Transitions have no bitmaps: words 4 and 5 are 0.
-#define KELV_DEFINE(word, cls, nameId, dialogId, count)                                   \
-  HRESULT Create##word(IUnknown* outer, void** out) {                                     \
-    static constexpr EffectDescriptor kDescriptor = {kCategoryTransition, 3, nameId,     \
-                                                     dialogId, {0, 0}, count, nullptr};   \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                              \
+#define KELV_DEFINE(word, cls, nameId, dialogId, count)                    \
+  HRESULT Create##word(IUnknown* outer, void** out) {                      \
+    static constexpr EffectDescriptor kDescriptor = {                      \
+        kCategoryTransition, 3, nameId, dialogId, {0, 0}, count, nullptr}; \
+    return CreatePluginObject<cls>(outer, out, kDescriptor);               \
   }
 KELV_TRANSITIONS(KELV_DEFINE)
 #undef KELV_DEFINE

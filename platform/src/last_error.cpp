@@ -5,5 +5,9 @@ namespace {
 thread_local DWORD lastError = 0;
 }
 
-extern "C" WINBASEAPI DWORD GetLastError() { return lastError; }
-extern "C" WINBASEAPI void SetLastError(DWORD error) { lastError = error; }
+extern "C" WINBASEAPI DWORD GetLastError() {
+  return lastError;
+}
+extern "C" WINBASEAPI void SetLastError(DWORD error) {
+  lastError = error;
+}

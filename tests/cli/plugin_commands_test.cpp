@@ -24,9 +24,10 @@ TEST_F(Kelvane, FirstCommandRegistersTheModuleAndListsAll58) {
   CommandResult r = Run({"list"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CountLines(r.out), 59) << "a header and 58 plug-ins";
-  for (const char* expected : {"TALIX.KVDImport", "Kelvane Import", "TALIX.BMPDrawCF", "Solid Color",
-                               "TALIX.BMPSmudgeCF", "Blur", "Paintbrush / Freehand Line Selection / Pen Path",
-                               "TALIX.TRNClock", "Clock", "TALIX.SELContract"}) {
+  for (const char* expected :
+       {"TALIX.KVDImport", "Kelvane Import", "TALIX.BMPDrawCF", "Solid Color", "TALIX.BMPSmudgeCF",
+        "Blur", "Paintbrush / Freehand Line Selection / Pen Path", "TALIX.TRNClock", "Clock",
+        "TALIX.SELContract"}) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected;
   }
 }
@@ -45,8 +46,8 @@ TEST_F(Kelvane, ListByKindAsJson) {
 }
 
 TEST_F(Kelvane, InfoFindsByWordProgIdAndName) {
-  for (const char* query : {"BMPBrConCF", "talix.bmpbrconcf", "TALIX.BMPBrConCF1.00",
-                            "brightness/contrast"}) {
+  for (const char* query :
+       {"BMPBrConCF", "talix.bmpbrconcf", "TALIX.BMPBrConCF1.00", "brightness/contrast"}) {
     CommandResult r = Run({"info", query, "--json"});
     ASSERT_EQ(r.status, 0) << query << ": " << r.err;
     EXPECT_NE(r.out.find("\"progId\": \"TALIX.BMPBrConCF\""), std::string::npos) << query;
@@ -75,9 +76,8 @@ TEST_F(Kelvane, ErrorsAreOneLineWithAFailureStatus) {
       {{"list"}, {"KELVANE_REGISTRY=/proc/kelvane-no-such-dir/registry.db"}, "registry"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> env = c.env.empty()
-                                       ? std::vector<std::string>{"KELVANE_REGISTRY=" + dir_.file("r.db")}
-                                       : c.env;
+    std::vector<std::string> env =
+        c.env.empty() ? std::vector<std::string>{"KELVANE_REGISTRY=" + dir_.file("r.db")} : c.env;
     CommandResult r = RunCommand(KELV_KELVANE_PATH, c.args, env);
     SCOPED_TRACE(c.args[0]);
     EXPECT_NE(r.status, 0);

@@ -30,11 +30,14 @@ inline const ModuleApi& Api() {
     auto* a = new ModuleApi;
     a->module = LoadLibraryA(KELV_MODULE_PATH);
     if (a->module) {
-      a->getClassObject = ProcAs<decltype(a->getClassObject)>(GetProcAddress(a->module, "DllGetClassObject"));
+      a->getClassObject =
+          ProcAs<decltype(a->getClassObject)>(GetProcAddress(a->module, "DllGetClassObject"));
       a->canUnloadNow =
           ProcAs<decltype(a->canUnloadNow)>(GetProcAddress(a->module, "DllCanUnloadNow"));
-      a->registerServer = ProcAs<decltype(a->registerServer)>(GetProcAddress(a->module, "DllRegisterServer"));
-      a->unregisterServer = ProcAs<decltype(a->unregisterServer)>(GetProcAddress(a->module, "DllUnregisterServer"));
+      a->registerServer =
+          ProcAs<decltype(a->registerServer)>(GetProcAddress(a->module, "DllRegisterServer"));
+      a->unregisterServer =
+          ProcAs<decltype(a->unregisterServer)>(GetProcAddress(a->module, "DllUnregisterServer"));
     }
     return a;
   }();
@@ -44,8 +47,8 @@ inline const ModuleApi& Api() {
 // Creates an object of class xx through the module's own factory.
 inline HRESULT CreateObject(uint8_t xx, REFIID iid, void** out, IUnknown* outer = nullptr) {
   IClassFactory* factory = nullptr;
-  HRESULT hr = Api().getClassObject(PluginClsid(xx), IID_IClassFactory,
-                                    reinterpret_cast<void**>(&factory));
+  HRESULT hr =
+      Api().getClassObject(PluginClsid(xx), IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   hr = factory->CreateInstance(outer, iid, out);
   factory->Release();

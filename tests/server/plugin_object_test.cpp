@@ -48,7 +48,13 @@ const ClassCase kClasses[] = {
     {0x18, "BMPDrawRectangle", kTool, 768, 3, 6, {"Rectangle", "Rectangular Selection", ""}},
     {0x19, "BMPDrawEllipse", kTool, 768, 3, 5, {"Ellipse", "Elliptical Selection", ""}},
     {0x23, "BMPPolygonTool", kTool, 768, 3, 7, {"Polygon", "Polygon Selection", ""}},
-    {0x22, "BMPClosedShapeTool", kTool, 768, 3, 1, {"Closed Shape", "Lasso Selection", "Closed Path"}},
+    {0x22,
+     "BMPClosedShapeTool",
+     kTool,
+     768,
+     3,
+     1,
+     {"Closed Shape", "Lasso Selection", "Closed Path"}},
     {0x11, "BMPDrawFont", kTool, 768, 3, 5, {"Text", "Text Selection", "Font Path"}},
     {0x1A, "BMPDrawPaint", kTool, 768, 3, 4, {"Paint", "Magic Wand Selection", ""}},
     {0x2D, "BMPEyeDropper", kTool, 256, 3, 2, {"Eye Dropper", "", ""}},
@@ -99,19 +105,32 @@ std::vector<IID> KindIids(Kind kind) {
     case kExport:
       return {IID_IBitmapExportFilter, IID_IExportFilter, IID_IFileFilter, IID_IPluginOptions,
               IID_IPlugin};
-    case kTool: return {IID_IBitmapTool, IID_IPluginOptions, IID_IPlugin};
-    case kBrush: return {IID_IBitmapPixelFilter, IID_IPluginOptions, IID_IPlugin};
-    case kColor: return {IID_IBitmapColorFilter, IID_IPluginOptions, IID_IPlugin};
-    default: return {IID_IBitmapEffect, IID_IPluginOptions, IID_IPlugin};
+    case kTool:
+      return {IID_IBitmapTool, IID_IPluginOptions, IID_IPlugin};
+    case kBrush:
+      return {IID_IBitmapPixelFilter, IID_IPluginOptions, IID_IPlugin};
+    case kColor:
+      return {IID_IBitmapColorFilter, IID_IPluginOptions, IID_IPlugin};
+    default:
+      return {IID_IBitmapEffect, IID_IPluginOptions, IID_IPlugin};
   }
 }
 
-const IID kAllPluginIids[] = {IID_IPlugin,          IID_IFileFilter,         IID_IImportFilter,
-                              IID_IExportFilter,    IID_IPluginOptions,      IID_IBitmapImportFilter,
-                              IID_IBitmapExportFilter, IID_IBitmapTool,      IID_IBitmapPixelFilter,
-                              IID_IBitmapColorFilter, IID_IBitmapEffect};
+const IID kAllPluginIids[] = {IID_IPlugin,
+                              IID_IFileFilter,
+                              IID_IImportFilter,
+                              IID_IExportFilter,
+                              IID_IPluginOptions,
+                              IID_IBitmapImportFilter,
+                              IID_IBitmapExportFilter,
+                              IID_IBitmapTool,
+                              IID_IBitmapPixelFilter,
+                              IID_IBitmapColorFilter,
+                              IID_IBitmapEffect};
 
-std::string Narrow(const WCHAR* text) { return kelv::WideToUtf8(text); }
+std::string Narrow(const WCHAR* text) {
+  return kelv::WideToUtf8(text);
+}
 
 TEST(PluginObject, EveryClassAnswersExactlyItsKindsInterfacesWithOnePointer) {
   for (const ClassCase& c : kClasses) {
@@ -262,7 +281,8 @@ TEST(PluginObject, SetSettingsCopiesByTypeAndOwnsItsBuffers) {
   const uint8_t* bytes2 = out[2].bytes.data;
   const uint8_t* bytes5 = out[5].bytes.data;
   const double real3 = out[3].real.value;
-  const uint32_t count1 = out[1].text.count, count2 = out[2].bytes.count, count5 = out[5].bytes.count;
+  const uint32_t count1 = out[1].text.count, count2 = out[2].bytes.count,
+                 count5 = out[5].bytes.count;
   EXPECT_EQ(std::u16string(text0), longText);
   EXPECT_NE(text0, longText.data()) << "text is copied";
   ASSERT_NE(text1, nullptr);
@@ -301,20 +321,18 @@ TEST(PluginObject, GetBitmapPicksTheWordOfTheCategory) {
     bool bitmap;
   };
   const Case cases[] = {
-      {0x1E, 0x8000, 0, true},     // color filter: any bit of 0x3C000 gives word 6
-      {0x1E, 0x1000, 1, true},
-      {0x1E, 0x1000, 2, false},    // unknown state
-      {0x1E, 0x100, 0, false},     // a category the class does not have
-      {0x06, 0x1000, 0, false},    // solid color: bitmap id 0
-      {0x18, 0x100, 0, true},      // rectangle tool: draw, selection; no path bitmap
-      {0x18, 0x200, 0, true},
-      {0x18, 0x400, 0, false},
-      {0x05, 0x10, 0, true},       // round brush
+      {0x1E, 0x8000, 0, true},  // color filter: any bit of 0x3C000 gives word 6
+      {0x1E, 0x1000, 1, true},    {0x1E, 0x1000, 2, false},  // unknown state
+      {0x1E, 0x100, 0, false},                               // a category the class does not have
+      {0x06, 0x1000, 0, false},                              // solid color: bitmap id 0
+      {0x18, 0x100, 0, true},  // rectangle tool: draw, selection; no path bitmap
+      {0x18, 0x200, 0, true},     {0x18, 0x400, 0, false},  {0x05, 0x10, 0, true},  // round brush
       {0x00, 0x1, 0, false},       // import filters have bitmap id 0
       {0x13, 0x100000, 0, false},  // transitions have no bitmaps
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.xx) << " " << c.category << " " << c.state);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << int(c.xx) << " " << c.category << " " << c.state);
     ComPtr<IPluginOptions> plugin;
     ASSERT_EQ(CreateObject(c.xx, IID_IPluginOptions, plugin.put_void()), S_OK);
     HBITMAP bitmap = reinterpret_cast<HBITMAP>(1);
@@ -338,12 +356,9 @@ TEST(PluginObject, FileFilterDescriptorOperations) {
     int counterpart;     // -1: none
   };
   const Case cases[] = {
-      {0x00, "Bitmap Files", "bmp", -1, 0x0A},
-      {0x12, "Photoshop File", "psd", -1, -1},
-      {0x38, "Kelvane File", "kvd", -1, 0x39},
-      {0x0A, "Windows Bitmap File", "bmp", 2, 0x00},
-      {0x0B, "AVI File", "avi", 0, 0x03},
-      {0x33, "PNG File", "png", 2, 0x32},
+      {0x00, "Bitmap Files", "bmp", -1, 0x0A}, {0x12, "Photoshop File", "psd", -1, -1},
+      {0x38, "Kelvane File", "kvd", -1, 0x39}, {0x0A, "Windows Bitmap File", "bmp", 2, 0x00},
+      {0x0B, "AVI File", "avi", 0, 0x03},      {0x33, "PNG File", "png", 2, 0x32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.description);

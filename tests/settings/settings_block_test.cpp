@@ -20,8 +20,8 @@ const std::string kRoot = "Software\\Talix\\Kelvane_Main";
 class ModuleStart : public testing::Test {
  protected:
   void SetUp() override {
-    instance_ = KelvRegisterModule(reinterpret_cast<const void*>(&ModuleProcessEntry),
-                                   &kKelvMainResources);
+    instance_ =
+        KelvRegisterModule(reinterpret_cast<const void*>(&ModuleProcessEntry), &kKelvMainResources);
   }
   void Attach() { ModuleProcessEntry(instance_, DLL_PROCESS_ATTACH, nullptr); }
   void Detach() { ModuleProcessEntry(instance_, DLL_PROCESS_DETACH, nullptr); }
@@ -58,7 +58,8 @@ void Write(const std::string& path, const char* name, DWORD type, const void* da
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size),
+            ERROR_SUCCESS);
   RegCloseKey(key);
 }
 

@@ -43,8 +43,10 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
   const std::string outPath = dir.file("out"), errPath = dir.file("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
 
   std::vector<std::string> argStrings{program};
   argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -57,7 +59,8 @@ CommandResult RunCommand(const std::string& program, const std::vector<std::stri
     std::string entry(*e);
     bool replaced = false;
     for (const std::string& extra : environment) {
-      if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1)) replaced = true;
+      if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1))
+        replaced = true;
     }
     if (!replaced) envStrings.push_back(entry);
   }

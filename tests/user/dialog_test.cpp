@@ -26,10 +26,13 @@ constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 // edit with an up-down, a combo, a trackbar, a placeholder frame and a label.
 const DialogControl kControls[] = {
     {"BUTTON", "Direction", 100, 4, 4, 98, 36, kChild | BS_GROUPBOX, 0},
-    {"BUTTON", "Clockwise", 101, 10, 14, 80, 10, kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0},
+    {"BUTTON", "Clockwise", 101, 10, 14, 80, 10,
+     kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0},
     {"BUTTON", "Counter-clockwise", 102, 10, 26, 80, 10, kChild | BS_AUTORADIOBUTTON, 0},
-    {"BUTTON", "Lock sizes", 103, 4, 44, 80, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 0},
-    {"EDIT", "15", 104, 4, 58, 50, 12, kChild | ES_LEFT | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
+    {"BUTTON", "Lock sizes", 103, 4, 44, 80, 10, kChild | BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP,
+     0},
+    {"EDIT", "15", 104, 4, 58, 50, 12,
+     kChild | ES_LEFT | ES_NUMBER | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0},
     {"msctls_updown32", "", 105, 0, 0, 0, 0,
      kChild | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_AUTOBUDDY | UDS_ARROWKEYS, 0},
     {"COMBOBOX", "", 106, 4, 74, 60, 60, kChild | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0},
@@ -37,8 +40,17 @@ const DialogControl kControls[] = {
     {"STATIC", "", 108, 4, 110, 98, 12, kChild | SS_BLACKFRAME, 0},
     {"STATIC", "Amount: 50%", 109, 4, 126, 98, 8, kChild | SS_RIGHT, 0},
 };
-const DialogTemplate kPage{500, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CONTROL | DS_SETFONT,
-                           0,   0, 0, 106, 151, "", "MS Sans Serif", 8, kControls,
+const DialogTemplate kPage{500,
+                           WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DS_CONTROL | DS_SETFONT,
+                           0,
+                           0,
+                           0,
+                           106,
+                           151,
+                           "",
+                           "MS Sans Serif",
+                           8,
+                           kControls,
                            sizeof(kControls) / sizeof(kControls[0])};
 
 struct Fixture : ::testing::Test {
@@ -92,7 +104,7 @@ TEST_F(Fixture, ControlsSitAtTheirDialogUnitRectangles) {
     int id;
     RECT expected;
   } cases[] = {
-      {100, {6, 7, 6 + 147, 7 + 59}},     // 4,4 98x36 -> x*6/4, y*13/8
+      {100, {6, 7, 6 + 147, 7 + 59}},      // 4,4 98x36 -> x*6/4, y*13/8
       {101, {15, 23, 15 + 120, 23 + 16}},  // 10,14 80x10
       {103, {6, 72, 6 + 120, 72 + 16}},    // 4,44
       {107, {6, 150, 6 + 147, 150 + 24}},  // 4,92 98x15
@@ -173,9 +185,9 @@ TEST_F(Fixture, TabMovesThroughTabStopsAndLeavesFieldsWithKillFocus) {
   ASSERT_TRUE(KelvTypeText(Item(104), "42", true));
   ASSERT_TRUE(KelvLeaveField(Item(104)));
   auto n = PageNotifications();
-  EXPECT_EQ(n.front(), "104:cmd256");  // EN_SETFOCUS
+  EXPECT_EQ(n.front(), "104:cmd256");                               // EN_SETFOCUS
   EXPECT_NE(std::find(n.begin(), n.end(), "104:cmd512"), n.end());  // EN_KILLFOCUS
-  EXPECT_EQ(GetFocus(), Item(106));  // Tab went on to the combo box
+  EXPECT_EQ(GetFocus(), Item(106));                                 // Tab went on to the combo box
 }
 
 TEST_F(Fixture, EditSendsUpdateAndChangeForEveryCharacter) {
@@ -189,7 +201,8 @@ TEST_F(Fixture, EditSendsUpdateAndChangeForEveryCharacter) {
     if (s == "104:cmd768" || s == "104:cmd1024") changes.push_back(s);
   }
   // Two typed digits, each EN_UPDATE then EN_CHANGE.
-  EXPECT_EQ(changes, (std::vector<std::string>{"104:cmd1024", "104:cmd768", "104:cmd1024", "104:cmd768"}));
+  EXPECT_EQ(changes,
+            (std::vector<std::string>{"104:cmd1024", "104:cmd768", "104:cmd1024", "104:cmd768"}));
   SendDlgItemMessageA(page, 104, EM_LIMITTEXT, 3, 0);
   ASSERT_TRUE(KelvTypeText(Item(104), "12345", false));
   GetDlgItemTextA(page, 104, text, sizeof text);
@@ -210,7 +223,8 @@ TEST_F(Fixture, UpDownChangesItsBuddyAndNotifies) {
   EXPECT_STREQ(text, "16");
   auto n = PageNotifications();
   // Clicking the arrow focuses the buddy edit first.
-  n.erase(std::remove_if(n.begin(), n.end(), [](const std::string& s) { return s.rfind("104:", 0) == 0; }),
+  n.erase(std::remove_if(n.begin(), n.end(),
+                         [](const std::string& s) { return s.rfind("104:", 0) == 0; }),
           n.end());
   ASSERT_GE(n.size(), 2u);
   EXPECT_EQ(n[0], std::to_string(105) + ":nm" + std::to_string(static_cast<int>(UDN_DELTAPOS)));
@@ -240,7 +254,8 @@ TEST_F(Fixture, UpDownChangesItsBuddyAndNotifies) {
 
 TEST_F(Fixture, ComboPicksSendSelChangeProgrammaticSelectionDoesNot) {
   HWND combo = Item(106);
-  for (const char* s : {"One", "Two", "Three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const char* s : {"One", "Two", "Three"})
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendMessageA(combo, CB_SETITEMDATA, 2, 333);
   Records().clear();
   SendMessageA(combo, CB_SETCURSEL, 1, 0);
@@ -254,8 +269,12 @@ TEST_F(Fixture, ComboPicksSendSelChangeProgrammaticSelectionDoesNot) {
   std::memset(text, 0xBD, sizeof text);
   EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text)), 5);
   EXPECT_STREQ(text, "Three");
-  EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("two")), 1);
-  EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("On")), 0);
+  EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                         reinterpret_cast<LPARAM>("two")),
+            1);
+  EXPECT_EQ(
+      SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("On")),
+      0);
   EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 7, 0), CB_ERR);
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
   EXPECT_FALSE(KelvPickComboItem(combo, 3));
@@ -309,8 +328,9 @@ TEST_F(Fixture, TrackbarDragTracksThenReportsThePosition) {
 
 TEST(Dialog, ToolbarCheckGroupsAndIndeterminateButtons) {
   HWND host = MakeRecorder(nullptr, 0, WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 100);
-  HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | CCS_NODIVIDER | CCS_NORESIZE,
-                            0, 0, 200, 26, host, reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
+                            WS_CHILD | WS_VISIBLE | CCS_NODIVIDER | CCS_NORESIZE, 0, 0, 200, 26,
+                            host, reinterpret_cast<HMENU>(9), nullptr, nullptr);
   ASSERT_TRUE(tb);
   SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   TBBUTTON buttons[] = {
@@ -357,7 +377,8 @@ bool Differs(const std::vector<uint32_t>& px, int stride, const RECT& r, uint32_
 }
 
 TEST_F(Fixture, RenderedPageShowsTextAndControls) {
-  for (const char* s : {"Linear", "Radial"}) SendMessageA(Item(106), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const char* s : {"Linear", "Radial"})
+    SendMessageA(Item(106), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendMessageA(Item(106), CB_SETCURSEL, 0, 0);
   CheckRadioButton(page, 101, 102, 102);
   CheckDlgButton(page, 103, BST_CHECKED);
@@ -370,7 +391,8 @@ TEST_F(Fixture, RenderedPageShowsTextAndControls) {
   std::vector<uint32_t> px(static_cast<size_t>(w) * h, 0xDEADBEEF);
   ASSERT_TRUE(KelvPaintWindow(page, px.data(), w, h, 0));
   uint32_t face = 0xFF000000u | ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) |
-                  (GetSysColor(COLOR_BTNFACE) & 0xFF00) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF);
+                  (GetSysColor(COLOR_BTNFACE) & 0xFF00) |
+                  ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF);
   EXPECT_EQ(px[0], face);
   for (uint32_t p : px) ASSERT_NE(p, 0xDEADBEEFu);
   for (int id : {100, 101, 102, 103, 104, 106, 107, 108, 109}) {

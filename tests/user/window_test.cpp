@@ -20,9 +20,9 @@ TEST(Window, CreateSendsMessagesInOrder) {
   Records().clear();
   HWND child = MakeRecorder(top, 7, WS_CHILD | WS_VISIBLE, 5, 6, 50, 40);
   ASSERT_TRUE(child);
-  std::vector<std::string> expected{"WM_NCCREATE",          "WM_NCCALCSIZE",       "WM_CREATE",
-                                    "WM_SIZE",              "WM_MOVE",             "WM_SHOWWINDOW",
-                                    "WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED"};
+  std::vector<std::string> expected{
+      "WM_NCCREATE",   "WM_NCCALCSIZE",        "WM_CREATE",          "WM_SIZE", "WM_MOVE",
+      "WM_SHOWWINDOW", "WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED"};
   EXPECT_EQ(Names(child, kPaint), expected);
   EXPECT_EQ(Names(top, kPaint), std::vector<std::string>{"WM_PARENTNOTIFY"});
   EXPECT_EQ(GetDlgCtrlID(child), 7);
@@ -43,11 +43,23 @@ TEST(Window, ResizeSendsPositionMessagesThenMoveAndSize) {
     UINT flags;
     std::vector<std::string> expected;
   } cases[] = {
-      {10, 10, 60, 50, SWP_NOZORDER,
+      {10,
+       10,
+       60,
+       50,
+       SWP_NOZORDER,
        {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_MOVE", "WM_SIZE"}},
-      {10, 10, 80, 50, SWP_NOZORDER | SWP_NOMOVE,
+      {10,
+       10,
+       80,
+       50,
+       SWP_NOZORDER | SWP_NOMOVE,
        {"WM_WINDOWPOSCHANGING", "WM_NCCALCSIZE", "WM_WINDOWPOSCHANGED", "WM_SIZE"}},
-      {30, 10, 0, 0, SWP_NOZORDER | SWP_NOSIZE,
+      {30,
+       10,
+       0,
+       0,
+       SWP_NOZORDER | SWP_NOSIZE,
        {"WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_MOVE"}},
       {30, 10, 80, 50, SWP_NOZORDER, {"WM_WINDOWPOSCHANGING"}},
   };
@@ -79,10 +91,9 @@ TEST(Window, DestroyGoesParentFirstThenChildrenBeforeParentsNcDestroy) {
   for (const Record& r : Records()) {
     if (r.message == WM_DESTROY || r.message == WM_NCDESTROY) seen.push_back({r.window, r.message});
   }
-  std::vector<std::pair<HWND, UINT>> expected{{top, WM_DESTROY},   {a, WM_DESTROY},
-                                              {a1, WM_DESTROY},    {b, WM_DESTROY},
-                                              {a1, WM_NCDESTROY},  {a, WM_NCDESTROY},
-                                              {b, WM_NCDESTROY},   {top, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> expected{
+      {top, WM_DESTROY},  {a, WM_DESTROY},   {a1, WM_DESTROY},  {b, WM_DESTROY},
+      {a1, WM_NCDESTROY}, {a, WM_NCDESTROY}, {b, WM_NCDESTROY}, {top, WM_NCDESTROY}};
   EXPECT_EQ(seen, expected);
   for (HWND h : {top, a, a1, b}) EXPECT_FALSE(IsWindow(h));
 }
@@ -134,7 +145,8 @@ TEST(Window, FocusChangeSendsKillThenSet) {
   Records().clear();
   EXPECT_FALSE(EnableWindow(b, FALSE));
   EXPECT_EQ(GetFocus(), nullptr);
-  EXPECT_EQ(Names(b, kPaint), (std::vector<std::string>{"WM_CANCELMODE", "WM_KILLFOCUS", "WM_ENABLE"}));
+  EXPECT_EQ(Names(b, kPaint),
+            (std::vector<std::string>{"WM_CANCELMODE", "WM_KILLFOCUS", "WM_ENABLE"}));
   EXPECT_TRUE(EnableWindow(b, TRUE));
   DestroyWindow(top);
 }
@@ -205,7 +217,8 @@ TEST(Window, LongsTextAndSubclassing) {
   static WNDPROC previous = nullptr;
   static int seen = 0;
   previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-      w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+      w, GWLP_WNDPROC,
+      reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
         if (m == WM_USER + 5) return 77;
         ++seen;
         return CallWindowProcA(previous, h, m, wp, lp);
@@ -238,7 +251,8 @@ TEST(Window, AnotherThreadsSendIsHandledOnTheOwnerThread) {
   HWND w = MakeRecorder(nullptr, 0, WS_OVERLAPPED, 0, 0, 10, 10);
   Records().clear();
   LRESULT got = -1;
-  std::thread t([&] { got = SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("from thread")); });
+  std::thread t(
+      [&] { got = SendMessageA(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("from thread")); });
   MSG m;
   while (Records().empty()) PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
   t.join();

@@ -204,7 +204,8 @@ DECLARE_HANDLE(HIMAGELIST);
 
 // A list of equal-sized images (cx x cy). Images are copied out of bitmaps; the
 // bitmaps stay the caller's.
-extern "C" WINBASEAPI HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
+extern "C" WINBASEAPI HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial,
+                                                  int grow);
 extern "C" WINBASEAPI BOOL ImageList_Destroy(HIMAGELIST list);
 // Adds the images of a bitmap as wide as a multiple of cx (mask: 1-bit mask, white =
 // transparent, may be null). Returns the index of the first new image, -1 on failure.

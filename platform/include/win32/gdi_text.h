@@ -145,10 +145,9 @@ extern "C" WINBASEAPI HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 extern "C" WINBASEAPI HPEN CreatePen(int style, int width, COLORREF color);
 extern "C" WINBASEAPI HFONT CreateFontIndirectA(const LOGFONTA* font);
 extern "C" WINBASEAPI HFONT CreateFontA(int height, int width, int escapement, int orientation,
-                                        int weight, DWORD italic, DWORD underline,
-                                        DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                                        DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily,
-                                        LPCSTR face);
+                                        int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                                        DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                                        DWORD quality, DWORD pitchAndFamily, LPCSTR face);
 // Platform addition: the LOGFONTA a font was made from (FALSE for anything else).
 extern "C" WINBASEAPI BOOL KelvGetLogFont(HFONT font, LOGFONTA* out);
 // Platform addition: the font file fontconfig chose for a font (path and face index).

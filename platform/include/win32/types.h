@@ -128,8 +128,9 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
-#define MAKELONG(a, b) \
-  (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKELONG(a, b)                                          \
+  (static_cast<LONG>(static_cast<DWORD>(static_cast<WORD>(a)) | \
+                     (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define MAKEWPARAM(l, h) (static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELPARAM(l, h) (static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(l, h))))
 #define MAKELRESULT(l, h) (static_cast<LRESULT>(static_cast<DWORD>(MAKELONG(l, h))))
@@ -160,9 +161,10 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
 #define CO_E_ERRORINDLL static_cast<HRESULT>(0x800401F9u)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(e) \
-  (static_cast<HRESULT>(e) <= 0 ? static_cast<HRESULT>(e) \
-                                : static_cast<HRESULT>((static_cast<DWORD>(e) & 0x0000FFFFu) | 0x80070000u))
+#define HRESULT_FROM_WIN32(e)    \
+  (static_cast<HRESULT>(e) <= 0  \
+       ? static_cast<HRESULT>(e) \
+       : static_cast<HRESULT>((static_cast<DWORD>(e) & 0x0000FFFFu) | 0x80070000u))
 
 // Win32 error codes (GetLastError / registry results).
 #define ERROR_SUCCESS 0L

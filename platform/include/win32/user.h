@@ -938,8 +938,7 @@ extern "C" WINBASEAPI ATOM RegisterClassExA(const WNDCLASSEXA* wndClass);
 // ERROR_CLASS_DOES_NOT_EXIST.
 extern "C" WINBASEAPI BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 extern "C" WINBASEAPI BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out);
-extern "C" WINBASEAPI BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className,
-                                           WNDCLASSEXA* out);
+extern "C" WINBASEAPI BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, WNDCLASSEXA* out);
 extern "C" WINBASEAPI int GetClassNameA(HWND window, LPSTR buffer, int capacity);
 extern "C" WINBASEAPI ULONG_PTR GetClassLongPtrA(HWND window, int index);
 extern "C" WINBASEAPI DWORD GetClassLongA(HWND window, int index);
@@ -1047,8 +1046,7 @@ extern "C" WINBASEAPI HANDLE RemovePropA(HWND window, LPCSTR name);
 // Calls the window procedure of window and returns its result; a window of another
 // thread gets the message through that thread's queue while the caller waits. 0 +
 // ERROR_INVALID_WINDOW_HANDLE for a stale or foreign handle.
-extern "C" WINBASEAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam);
+extern "C" WINBASEAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Queues a message for the thread that owns window (null: the calling thread).
 extern "C" WINBASEAPI BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 extern "C" WINBASEAPI BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam,
@@ -1057,8 +1055,7 @@ extern "C" WINBASEAPI void PostQuitMessage(int exitCode);
 // Takes the next message of the calling thread: sent messages from other threads are
 // handled first, then posted messages, then WM_PAINT for windows that need painting,
 // then due WM_TIMER messages. PeekMessageA returns FALSE when there is none.
-extern "C" WINBASEAPI BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last,
-                                        UINT remove);
+extern "C" WINBASEAPI BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
 // Waits for a message; FALSE for WM_QUIT, -1 for a bad window filter.
 extern "C" WINBASEAPI BOOL GetMessageA(LPMSG msg, HWND window, UINT first, UINT last);
 extern "C" WINBASEAPI BOOL TranslateMessage(const MSG* msg);

@@ -116,8 +116,8 @@ class FreeTypeFont final : public Font {
     tm_.tmExternalLeading = 0;
     tm_.tmAveCharWidth =
         static_cast<LONG>(std::lround(static_cast<double>(avgWidth) * ppem / upem));
-    tm_.tmMaxCharWidth = static_cast<LONG>(
-        std::lround(static_cast<double>(face->max_advance_width) * ppem / upem));
+    tm_.tmMaxCharWidth =
+        static_cast<LONG>(std::lround(static_cast<double>(face->max_advance_width) * ppem / upem));
     tm_.tmWeight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     tm_.tmDigitizedAspectX = tm_.tmDigitizedAspectY = 96;
     tm_.tmFirstChar = 0x20;
@@ -228,13 +228,13 @@ int PixelsPerEm(const LOGFONTA& lf, int unitsPerEm, int winAscent, int winDescen
 }
 
 std::string SubstituteFamily(const char* faceName) {
-  static const char* const kSans[] = {"",        "ms sans serif", "ms shell dlg", "ms shell dlg 2",
-                                      "microsoft sans serif",     "arial",        "helvetica",
-                                      "tahoma",  "system",        "segoe ui",     "verdana",
-                                      "ms ui gothic"};
+  static const char* const kSans[] = {
+      "",        "ms sans serif", "ms shell dlg", "ms shell dlg 2", "microsoft sans serif",
+      "arial",   "helvetica",     "tahoma",       "system",         "segoe ui",
+      "verdana", "ms ui gothic"};
   static const char* const kSerif[] = {"times new roman", "times", "ms serif", "georgia"};
-  static const char* const kMono[] = {"courier new", "courier", "fixedsys", "terminal",
-                                      "lucida console", "consolas"};
+  static const char* const kMono[] = {"courier new", "courier",        "fixedsys",
+                                      "terminal",    "lucida console", "consolas"};
   std::string name = Lower(faceName);
   for (const char* s : kSans) {
     if (name == s) return "Liberation Sans";
@@ -265,8 +265,8 @@ std::shared_ptr<Font> Resolve(const LOGFONTA& lf) {
   std::string family = SubstituteFamily(face);
   bool bold = lf.lfWeight >= FW_SEMIBOLD;
   bool italic = lf.lfItalic != 0;
-  Key key{Lower(family.c_str()), lf.lfHeight, lf.lfWeight >= FW_SEMIBOLD ? 700 : 400, italic,
-          lf.lfUnderline != 0, lf.lfStrikeOut != 0};
+  Key key{Lower(family.c_str()), lf.lfHeight,        lf.lfWeight >= FW_SEMIBOLD ? 700 : 400, italic,
+          lf.lfUnderline != 0,   lf.lfStrikeOut != 0};
   std::lock_guard<std::mutex> l(FontLock());
   auto& cache = Cache();
   auto it = cache.find(key);

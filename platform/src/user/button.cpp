@@ -17,13 +17,17 @@ struct ButtonState {
   HANDLE image = nullptr;
 };
 
-UINT TypeOf(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
+UINT TypeOf(HWND hwnd) {
+  return StyleOf(hwnd) & BS_TYPEMASK;
+}
 
 bool IsCheckType(UINT t) {
   return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE ||
          t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
 }
-bool IsRadio(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+bool IsRadio(UINT t) {
+  return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+}
 
 void SetPushed(HWND hwnd, ButtonState* s, bool pushed) {
   UINT old = s->state;
@@ -50,7 +54,8 @@ void UncheckGroup(HWND hwnd) {
   // Hidden or disabled members of the group are skipped by the walk above; uncheck them
   // too, as they belong to the group all the same.
   std::vector<HWND> siblings;
-  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) siblings.push_back(c);
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    siblings.push_back(c);
   size_t me = 0;
   while (me < siblings.size() && siblings[me] != hwnd) ++me;
   if (me == siblings.size()) return;
@@ -79,8 +84,9 @@ void Clicked(HWND hwnd, ButtonState* s) {
       break;
     case BS_AUTO3STATE:
       SendMessageA(hwnd, BM_SETCHECK,
-                   check == BST_UNCHECKED ? BST_CHECKED
-                                          : (check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED),
+                   check == BST_UNCHECKED
+                       ? BST_CHECKED
+                       : (check == BST_CHECKED ? BST_INDETERMINATE : BST_UNCHECKED),
                    0);
       break;
     default:
@@ -105,7 +111,9 @@ void PaintPush(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD styl
   if (pushed) OffsetRect(&tr, 1, 1);
   SelectControlFont(hdc, s->font);
   SetBkMode(hdc, TRANSPARENT);
-  UINT h = (style & BS_CENTER) == BS_LEFT ? DT_LEFT : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT : DT_CENTER;
+  UINT h = (style & BS_CENTER) == BS_LEFT    ? DT_LEFT
+           : (style & BS_CENTER) == BS_RIGHT ? DT_RIGHT
+                                             : DT_CENTER;
   UINT format = h | DT_VCENTER | DT_SINGLELINE;
   InflateRect(&tr, -3, -1);
   DrawControlText(hdc, text, n, tr, format, style & WS_DISABLED, GetSysColor(COLOR_BTNTEXT));
@@ -119,7 +127,8 @@ void PaintPush(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD styl
 void PaintCheckMark(DeviceContext* dc, int x, int y, COLORREF c) {
   // The classic 7 x 7 tick, three pixels thick.
   static const int kColumns[7] = {2, 3, 4, 3, 2, 1, 0};
-  for (int i = 0; i < 7; ++i) FillSolid(dc, RECT{x + i, y + kColumns[i], x + i + 1, y + kColumns[i] + 3}, c);
+  for (int i = 0; i < 7; ++i)
+    FillSolid(dc, RECT{x + i, y + kColumns[i], x + i + 1, y + kColumns[i] + 3}, c);
 }
 
 void PaintCheck(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD style) {
@@ -152,7 +161,8 @@ void PaintCheck(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD sty
         } else {
           c = GetSysColor(pushed || disabled ? COLOR_3DFACE : COLOR_WINDOW);
         }
-        if (check == BST_CHECKED && d <= 2.0) c = GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT);
+        if (check == BST_CHECKED && d <= 2.0)
+          c = GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT);
         PutPixel(dc, bx + x, by + y, c);
       }
     }
@@ -162,12 +172,15 @@ void PaintCheck(HWND hwnd, HDC hdc, DeviceContext* dc, ButtonState* s, DWORD sty
     bool grey = pushed || disabled || check == BST_INDETERMINATE;
     FillSolid(dc, b, GetSysColor(grey ? COLOR_3DFACE : COLOR_WINDOW));
     if (check == BST_CHECKED)
-      PaintCheckMark(dc, b.left + 1, b.top + 1, GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT));
-    if (check == BST_INDETERMINATE) PaintCheckMark(dc, b.left + 1, b.top + 1, GetSysColor(COLOR_3DSHADOW));
+      PaintCheckMark(dc, b.left + 1, b.top + 1,
+                     GetSysColor(disabled ? COLOR_3DSHADOW : COLOR_WINDOWTEXT));
+    if (check == BST_INDETERMINATE)
+      PaintCheckMark(dc, b.left + 1, b.top + 1, GetSysColor(COLOR_3DSHADOW));
   }
   char text[512];
   int n = GetWindowTextA(hwnd, text, sizeof text);
-  RECT tr = leftText ? RECT{r.left, r.top, bx - 4, r.bottom} : RECT{bx + box + 4, r.top, r.right, r.bottom};
+  RECT tr = leftText ? RECT{r.left, r.top, bx - 4, r.bottom}
+                     : RECT{bx + box + 4, r.top, r.right, r.bottom};
   SelectControlFont(hdc, s->font);
   SetBkMode(hdc, TRANSPARENT);
   UINT format = DT_VCENTER | DT_SINGLELINE | (leftText ? DT_RIGHT : DT_LEFT);
@@ -230,12 +243,17 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_GETDLGCODE:
       switch (type) {
-        case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        case BS_PUSHBUTTON:
+          return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        case BS_DEFPUSHBUTTON:
+          return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
         case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        case BS_GROUPBOX: return DLGC_STATIC;
-        default: return DLGC_BUTTON;
+        case BS_AUTORADIOBUTTON:
+          return DLGC_BUTTON | DLGC_RADIOBUTTON;
+        case BS_GROUPBOX:
+          return DLGC_STATIC;
+        default:
+          return DLGC_BUTTON;
       }
     case WM_SETFONT:
       return SetControlFont(hwnd, &s->font, wParam, lParam);
@@ -323,7 +341,8 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETCHECK: {
       if (!IsCheckType(type)) return 0;
       UINT check = static_cast<UINT>(wParam) & 3;
-      if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) check = BST_CHECKED;
+      if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
+        check = BST_CHECKED;
       if (check == 3) check = BST_INDETERMINATE;
       if ((s->state & 3) != check) {
         s->state = (s->state & ~3u) | check;

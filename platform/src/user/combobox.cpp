@@ -30,11 +30,17 @@ struct ComboState {
   }
 };
 
-bool HasEdit(HWND hwnd) { return (StyleOf(hwnd) & 3) != CBS_DROPDOWNLIST; }
+bool HasEdit(HWND hwnd) {
+  return (StyleOf(hwnd) & 3) != CBS_DROPDOWNLIST;
+}
 
-int FieldHeight(const ComboState* s) { return s->itemHeight + 8; }
+int FieldHeight(const ComboState* s) {
+  return s->itemHeight + 8;
+}
 
-void MeasureItems(HWND hwnd, ComboState* s) { s->itemHeight = ControlFontHeight(hwnd, s->font); }
+void MeasureItems(HWND hwnd, ComboState* s) {
+  s->itemHeight = ControlFontHeight(hwnd, s->font);
+}
 
 void PlaceEdit(HWND hwnd, ComboState* s) {
   if (!s->edit) return;
@@ -60,7 +66,8 @@ void SetEditText(ComboState* s, const char* text) {
 }
 
 void ShowCurrent(HWND hwnd, ComboState* s) {
-  if (s->edit) SetEditText(s, s->items.Valid(s->current) ? s->items.At(s->current).text.c_str() : "");
+  if (s->edit)
+    SetEditText(s, s->items.Valid(s->current) ? s->items.At(s->current).text.c_str() : "");
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
@@ -283,10 +290,17 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case VK_RETURN:
           if (s->dropped) CloseUp(hwnd, s, wParam == VK_RETURN);
           return 0;
-        case VK_UP: case VK_LEFT: case VK_DOWN: case VK_RIGHT: case VK_PRIOR: case VK_NEXT:
-        case VK_HOME: case VK_END: {
+        case VK_UP:
+        case VK_LEFT:
+        case VK_DOWN:
+        case VK_RIGHT:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END: {
           if (n == 0) return 0;
-          if (s->edit && (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END))
+          if (s->edit &&
+              (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END))
             return 0;
           int cur = s->current;
           int next = cur;
@@ -335,14 +349,16 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETTEXTLENGTH:
       if (s->edit) return SendMessageA(s->edit, WM_GETTEXTLENGTH, 0, 0);
-      return s->items.Valid(s->current) ? static_cast<LRESULT>(s->items.At(s->current).text.size()) : 0;
+      return s->items.Valid(s->current) ? static_cast<LRESULT>(s->items.At(s->current).text.size())
+                                        : 0;
     case CB_ADDSTRING: {
       int i = s->items.Add(reinterpret_cast<const char*>(lParam), (style & CBS_SORT) != 0);
       s->current = ItemList::SelectionAfterInsert(s->current, i);
       return i;
     }
     case CB_INSERTSTRING: {
-      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam));
+      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
+                              reinterpret_cast<const char*>(lParam));
       if (i < 0) return CB_ERR;
       s->current = ItemList::SelectionAfterInsert(s->current, i);
       return i;
@@ -387,10 +403,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return s->items.SetData(static_cast<int>(wParam), lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
-      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam),
-                           msg == CB_FINDSTRINGEXACT);
+      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
+                           reinterpret_cast<const char*>(lParam), msg == CB_FINDSTRINGEXACT);
     case CB_SELECTSTRING: {
-      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam), false);
+      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
+                            reinterpret_cast<const char*>(lParam), false);
       if (i < 0) return CB_ERR;
       s->current = i;
       ShowCurrent(hwnd, s);
@@ -415,7 +432,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_GETITEMHEIGHT:
       return static_cast<intptr_t>(wParam) == -1 ? FieldHeight(s) - 6 : s->itemHeight;
     case CB_SETITEMHEIGHT:
-      if (static_cast<intptr_t>(wParam) != -1) s->itemHeight = std::max<int>(1, static_cast<int>(lParam));
+      if (static_cast<intptr_t>(wParam) != -1)
+        s->itemHeight = std::max<int>(1, static_cast<int>(lParam));
       return CB_OKAY;
     case CB_LIMITTEXT:
       if (!s->edit) return FALSE;

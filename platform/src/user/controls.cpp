@@ -30,18 +30,20 @@ COLORREF ControlBackground(HWND control, HDC dc, UINT message) {
   HWND parent = GetParent(control);
   HBRUSH brush = nullptr;
   if (parent) {
-    brush = reinterpret_cast<HBRUSH>(
-        SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, message, reinterpret_cast<WPARAM>(dc),
+                                                  reinterpret_cast<LPARAM>(control)));
   }
   if (!brush)
-    brush = reinterpret_cast<HBRUSH>(
-        DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    brush = reinterpret_cast<HBRUSH>(DefWindowProcA(control, message, reinterpret_cast<WPARAM>(dc),
+                                                    reinterpret_cast<LPARAM>(control)));
   COLORREF c = GetSysColor(COLOR_3DFACE);
   BrushColor(FindDC(dc), brush, &c);
   return c;
 }
 
-DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)); }
+DWORD StyleOf(HWND window) {
+  return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE));
+}
 
 RECT ClientRectOf(HWND window) {
   RECT r{};
@@ -56,10 +58,30 @@ void DrawArrow(DeviceContext* dc, const RECT& r, int direction, bool enabled) {
   auto draw = [&](int ox, int oy, COLORREF c) {
     for (int i = 0; i < size; ++i) {
       switch (direction) {
-        case 0: FillSolid(dc, RECT{cx - i + ox, cy - size / 2 + i + oy, cx + i + 1 + ox, cy - size / 2 + i + 1 + oy}, c); break;
-        case 1: FillSolid(dc, RECT{cx - (size - 1 - i) + ox, cy - size / 2 + i + oy, cx + (size - 1 - i) + 1 + ox, cy - size / 2 + i + 1 + oy}, c); break;
-        case 2: FillSolid(dc, RECT{cx - size / 2 + i + ox, cy - i + oy, cx - size / 2 + i + 1 + ox, cy + i + 1 + oy}, c); break;
-        default: FillSolid(dc, RECT{cx - size / 2 + i + ox, cy - (size - 1 - i) + oy, cx - size / 2 + i + 1 + ox, cy + (size - 1 - i) + 1 + oy}, c); break;
+        case 0:
+          FillSolid(dc,
+                    RECT{cx - i + ox, cy - size / 2 + i + oy, cx + i + 1 + ox,
+                         cy - size / 2 + i + 1 + oy},
+                    c);
+          break;
+        case 1:
+          FillSolid(dc,
+                    RECT{cx - (size - 1 - i) + ox, cy - size / 2 + i + oy,
+                         cx + (size - 1 - i) + 1 + ox, cy - size / 2 + i + 1 + oy},
+                    c);
+          break;
+        case 2:
+          FillSolid(dc,
+                    RECT{cx - size / 2 + i + ox, cy - i + oy, cx - size / 2 + i + 1 + ox,
+                         cy + i + 1 + oy},
+                    c);
+          break;
+        default:
+          FillSolid(dc,
+                    RECT{cx - size / 2 + i + ox, cy - (size - 1 - i) + oy,
+                         cx - size / 2 + i + 1 + ox, cy + (size - 1 - i) + 1 + oy},
+                    c);
+          break;
       }
     }
   };
@@ -105,4 +127,6 @@ extern "C" WINBASEAPI BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init
   return TRUE;
 }
 
-extern "C" WINBASEAPI void InitCommonControls() { EnsureSystemClasses(); }
+extern "C" WINBASEAPI void InitCommonControls() {
+  EnsureSystemClasses();
+}

@@ -28,10 +28,18 @@ struct FontObject {
   std::shared_ptr<font::Font> resolved;
 };
 
-void DestroyBrush(void* o) { delete static_cast<BrushObject*>(o); }
-void DestroyPen(void* o) { delete static_cast<PenObject*>(o); }
-void DestroyFont(void* o) { delete static_cast<FontObject*>(o); }
-void DestroyDC(void* o) { delete static_cast<DeviceContext*>(o); }
+void DestroyBrush(void* o) {
+  delete static_cast<BrushObject*>(o);
+}
+void DestroyPen(void* o) {
+  delete static_cast<PenObject*>(o);
+}
+void DestroyFont(void* o) {
+  delete static_cast<FontObject*>(o);
+}
+void DestroyDC(void* o) {
+  delete static_cast<DeviceContext*>(o);
+}
 
 int GetBrush(const void* o, int size, void* out) {
   if (!out) return sizeof(LOGBRUSH);
@@ -78,12 +86,12 @@ StockObjects& Stock() {
       auto* b = new BrushObject{brushColors[i], false, -1};
       s->objects[i] = KelvGdiAddObject(OBJ_BRUSH, b, &kStockBrushOps);
     }
-    s->objects[NULL_BRUSH] = KelvGdiAddObject(OBJ_BRUSH, new BrushObject{0, true, -1},
-                                              &kStockBrushOps);
-    s->objects[DC_BRUSH] = KelvGdiAddObject(OBJ_BRUSH, new BrushObject{0xFFFFFF, false, -2},
-                                            &kStockBrushOps);
-    s->objects[WHITE_PEN] = KelvGdiAddObject(OBJ_PEN, new PenObject{PS_SOLID, 1, 0xFFFFFF},
-                                             &kStockPenOps);
+    s->objects[NULL_BRUSH] =
+        KelvGdiAddObject(OBJ_BRUSH, new BrushObject{0, true, -1}, &kStockBrushOps);
+    s->objects[DC_BRUSH] =
+        KelvGdiAddObject(OBJ_BRUSH, new BrushObject{0xFFFFFF, false, -2}, &kStockBrushOps);
+    s->objects[WHITE_PEN] =
+        KelvGdiAddObject(OBJ_PEN, new PenObject{PS_SOLID, 1, 0xFFFFFF}, &kStockPenOps);
     s->objects[BLACK_PEN] = KelvGdiAddObject(OBJ_PEN, new PenObject{PS_SOLID, 1, 0}, &kStockPenOps);
     s->objects[NULL_PEN] = KelvGdiAddObject(OBJ_PEN, new PenObject{PS_NULL, 1, 0}, &kStockPenOps);
     s->objects[DC_PEN] = KelvGdiAddObject(OBJ_PEN, new PenObject{-2, 1, 0}, &kStockPenOps);
@@ -113,11 +121,15 @@ StockObjects& Stock() {
   return stock;
 }
 
-FontObject* FindFont(HGDIOBJ h) { return static_cast<FontObject*>(KelvGdiFindObject(h, OBJ_FONT)); }
+FontObject* FindFont(HGDIOBJ h) {
+  return static_cast<FontObject*>(KelvGdiFindObject(h, OBJ_FONT));
+}
 BrushObject* FindBrush(HGDIOBJ h) {
   return static_cast<BrushObject*>(KelvGdiFindObject(h, OBJ_BRUSH));
 }
-PenObject* FindPen(HGDIOBJ h) { return static_cast<PenObject*>(KelvGdiFindObject(h, OBJ_PEN)); }
+PenObject* FindPen(HGDIOBJ h) {
+  return static_cast<PenObject*>(KelvGdiFindObject(h, OBJ_PEN));
+}
 
 bool PenColor(DeviceContext* dc, COLORREF* out) {
   PenObject* p = FindPen(dc->pen);
@@ -176,7 +188,8 @@ std::u32string Decode(const char* text, int length) {
   if (!text) return out;
   if (length < 0) length = static_cast<int>(std::strlen(text));
   out.reserve(static_cast<size_t>(length));
-  for (int i = 0; i < length; ++i) out.push_back(font::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
+  for (int i = 0; i < length; ++i)
+    out.push_back(font::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
   return out;
 }
 
@@ -187,7 +200,9 @@ PaintPass*& CurrentPaintPass() {
   return pass;
 }
 
-COLORREF SysColor(int index) { return GetSysColor(index); }
+COLORREF SysColor(int index) {
+  return GetSysColor(index);
+}
 
 uint32_t ToArgb(COLORREF c) {
   return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
@@ -219,9 +234,9 @@ HDC MakeWindowDC(HWND window, bool wholeWindow) {
     if (wholeWindow) {
       GetWindowRect(window, &own);
     } else {
-      own = RECT{clientOrigin.x, clientOrigin.y,
-                 clientOrigin.x + (w->client.right - w->client.left),
-                 clientOrigin.y + (w->client.bottom - w->client.top)};
+      own =
+          RECT{clientOrigin.x, clientOrigin.y, clientOrigin.x + (w->client.right - w->client.left),
+               clientOrigin.y + (w->client.bottom - w->client.top)};
     }
     OffsetRect(&own, -rootRect.left, -rootRect.top);
     IntersectRect(&clip, &clip, &own);
@@ -279,7 +294,9 @@ void FillSolid(DeviceContext* dc, const RECT& r, COLORREF color) {
   }
 }
 
-void PutPixel(DeviceContext* dc, int x, int y, COLORREF color) { CoverPixel(dc, x, y, color, 255); }
+void PutPixel(DeviceContext* dc, int x, int y, COLORREF color) {
+  CoverPixel(dc, x, y, color, 255);
+}
 
 void DrawLine(DeviceContext* dc, int x0, int y0, int x1, int y1, COLORREF color) {
   int dx = std::abs(x1 - x0);
@@ -472,9 +489,18 @@ extern "C" WINBASEAPI HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
   }
   HGDIOBJ old = nullptr;
   switch (GetObjectType(object)) {
-    case OBJ_BRUSH: old = dc->brush; dc->brush = object; break;
-    case OBJ_PEN: old = dc->pen; dc->pen = object; break;
-    case OBJ_FONT: old = dc->font; dc->font = object; break;
+    case OBJ_BRUSH:
+      old = dc->brush;
+      dc->brush = object;
+      break;
+    case OBJ_PEN:
+      old = dc->pen;
+      dc->pen = object;
+      break;
+    case OBJ_FONT:
+      old = dc->font;
+      dc->font = object;
+      break;
     case OBJ_BITMAP: {
       if (!dc->memory) return nullptr;
       int w = 0;
@@ -527,7 +553,9 @@ DeviceContext* AnyDC(HDC h) {
 
 // Memory DCs are found through the same lookup.
 namespace kelv::user {
-DeviceContext* FindAnyDC(HDC h) { return AnyDC(h); }
+DeviceContext* FindAnyDC(HDC h) {
+  return AnyDC(h);
+}
 }  // namespace kelv::user
 
 extern "C" WINBASEAPI COLORREF SetTextColor(HDC h, COLORREF c) {
@@ -587,12 +615,19 @@ extern "C" WINBASEAPI COLORREF SetDCPenColor(HDC h, COLORREF c) {
 extern "C" WINBASEAPI int GetDeviceCaps(HDC h, int index) {
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-    case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    default: (void)h; return 0;
+    case LOGPIXELSY:
+      return 96;
+    case HORZRES:
+      return GetSystemMetrics(SM_CXSCREEN);
+    case VERTRES:
+      return GetSystemMetrics(SM_CYSCREEN);
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    default:
+      (void)h;
+      return 0;
   }
 }
 extern "C" WINBASEAPI BOOL SetViewportOrgEx(HDC h, int x, int y, LPPOINT previous) {
@@ -705,7 +740,8 @@ std::vector<Line> LayoutLines(DeviceContext* dc, const char* text, int length, U
     if (c == '\t' && (format & DT_EXPANDTABS)) {
       int tab = TextWidth(dc, " ", 1) * 8;
       int w = TextWidth(dc, cur.text.c_str(), static_cast<int>(cur.text.size()));
-      while (TextWidth(dc, cur.text.c_str(), static_cast<int>(cur.text.size())) < (w / tab + 1) * tab)
+      while (TextWidth(dc, cur.text.c_str(), static_cast<int>(cur.text.size())) <
+             (w / tab + 1) * tab)
         cur.text.push_back(' ');
       continue;
     }
@@ -738,7 +774,8 @@ extern "C" WINBASEAPI int DrawTextA(HDC h, LPCSTR text, int length, LPRECT rect,
   if (length < 0) length = static_cast<int>(std::strlen(text));
   auto f = SelectedFont(dc);
   if (!f) return 0;
-  int lineHeight = f->Metrics().tmHeight + ((format & DT_EXTERNALLEADING) ? f->Metrics().tmExternalLeading : 0);
+  int lineHeight =
+      f->Metrics().tmHeight + ((format & DT_EXTERNALLEADING) ? f->Metrics().tmExternalLeading : 0);
   std::vector<Line> lines = LayoutLines(dc, text, length, format, rect->right - rect->left);
   int total = lineHeight * static_cast<int>(lines.size());
   if (format & DT_CALCRECT) {
@@ -1031,8 +1068,12 @@ extern "C" WINBASEAPI BOOL DrawFocusRect(HDC h, const RECT* r) {
 
 // ---- window DCs and painting ---------------------------------------------------------
 
-extern "C" WINBASEAPI HDC GetDC(HWND window) { return MakeWindowDC(window, false); }
-extern "C" WINBASEAPI HDC GetWindowDC(HWND window) { return MakeWindowDC(window, true); }
+extern "C" WINBASEAPI HDC GetDC(HWND window) {
+  return MakeWindowDC(window, false);
+}
+extern "C" WINBASEAPI HDC GetWindowDC(HWND window) {
+  return MakeWindowDC(window, true);
+}
 
 extern "C" WINBASEAPI int ReleaseDC(HWND, HDC dc) {
   if (!FindDC(dc)) return 0;
@@ -1049,9 +1090,9 @@ extern "C" WINBASEAPI HDC BeginPaint(HWND window, LPPAINTSTRUCT ps) {
     Window* w = FindWindowLocked(window);
     if (!w) return nullptr;
     erase = w->erasePending;
-    update = w->updatePending ? w->update
-                              : RECT{0, 0, w->client.right - w->client.left,
-                                     w->client.bottom - w->client.top};
+    update = w->updatePending
+                 ? w->update
+                 : RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
     w->updatePending = false;
     w->erasePending = false;
   }
@@ -1059,7 +1100,9 @@ extern "C" WINBASEAPI HDC BeginPaint(HWND window, LPPAINTSTRUCT ps) {
   ps->hdc = dc;
   ps->rcPaint = update;
   ps->fErase = TRUE;
-  if (erase && dc) ps->fErase = SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (erase && dc)
+    ps->fErase =
+        SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
 

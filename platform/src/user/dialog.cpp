@@ -94,7 +94,9 @@ bool IsTabCandidate(HWND w) {
   return (style & WS_TABSTOP) && IsWindowVisible(w) && IsWindowEnabled(w);
 }
 
-bool Usable(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
+bool Usable(HWND w) {
+  return IsWindowVisible(w) && IsWindowEnabled(w);
+}
 
 void SetDefaultLook(HWND dialog, HWND focus) {
   DialogInfo* info = InfoOf(dialog);
@@ -169,7 +171,8 @@ LRESULT DefaultDialogHandling(HWND h, UINT m, WPARAM w, LPARAM l) {
   DialogInfo* info = InfoOf(h);
   switch (m) {
     case WM_ERASEBKGND: {
-      auto brush = reinterpret_cast<HBRUSH>(SendMessageA(h, WM_CTLCOLORDLG, w, reinterpret_cast<LPARAM>(h)));
+      auto brush =
+          reinterpret_cast<HBRUSH>(SendMessageA(h, WM_CTLCOLORDLG, w, reinterpret_cast<LPARAM>(h)));
       if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
       RECT r;
       GetClientRect(h, &r);
@@ -203,8 +206,9 @@ LRESULT DefaultDialogHandling(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     }
     case WM_SETFOCUS: {
-      HWND target = info && info->savedFocus && IsChild(h, info->savedFocus) ? info->savedFocus
-                                                                           : GetNextDlgTabItem(h, nullptr, FALSE);
+      HWND target = info && info->savedFocus && IsChild(h, info->savedFocus)
+                        ? info->savedFocus
+                        : GetNextDlgTabItem(h, nullptr, FALSE);
       if (target && target != h) SetFocus(target);
       return 0;
     }
@@ -217,7 +221,8 @@ LRESULT DefaultDialogHandling(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(h, IDCANCEL);
       if (!cancel || IsWindowEnabled(cancel))
-        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(cancel));
       return 0;
     }
     case WM_NCDESTROY:
@@ -271,8 +276,9 @@ extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance,
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    DialogItem item{c.className, c.text ? c.text : "", c.id,
-                    DluToPixels(c.x, c.y, c.cx, c.cy), c.style, c.exStyle};
+    DialogItem item{c.className, c.text ? c.text : "",
+                    c.id,        DluToPixels(c.x, c.y, c.cx, c.cy),
+                    c.style,     c.exStyle};
     // Dialogs have the 3-D look: a plain border becomes a sunken client edge.
     if (item.style & WS_BORDER) {
       item.style &= ~static_cast<DWORD>(WS_BORDER);
@@ -304,14 +310,15 @@ extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance,
     lf.lfHeight = -MulDivRound(points, 96, 72);
     lf.lfWeight = FW_NORMAL;
     lf.lfCharSet = DEFAULT_CHARSET;
-    std::strncpy(lf.lfFaceName, tmpl->fontName && *tmpl->fontName ? tmpl->fontName : "MS Sans Serif",
+    std::strncpy(lf.lfFaceName,
+                 tmpl->fontName && *tmpl->fontName ? tmpl->fontName : "MS Sans Serif",
                  LF_FACESIZE - 1);
     font = CreateFontIndirectA(&lf);
   }
   HWND dialog = CreateWindowExA(exStyle, "#32770", tmpl->caption ? tmpl->caption : "",
                                 style & ~static_cast<DWORD>(WS_VISIBLE), x, y,
-                                frame.right - frame.left, frame.bottom - frame.top, parent,
-                                nullptr, instance, reinterpret_cast<LPVOID>(param));
+                                frame.right - frame.left, frame.bottom - frame.top, parent, nullptr,
+                                instance, reinterpret_cast<LPVOID>(param));
   if (!dialog) {
     if (font) DeleteObject(font);
     return nullptr;
@@ -322,12 +329,11 @@ extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance,
   SetWindowLongPtrA(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(dialogProc));
   if (font) SendMessageA(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
   for (const DialogItem& item : items) {
-    HWND control = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(),
-                                   item.text.c_str(), item.style, item.rect.left, item.rect.top,
-                                   item.rect.right - item.rect.left,
-                                   item.rect.bottom - item.rect.top, dialog,
-                                   reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)),
-                                   instance, nullptr);
+    HWND control = CreateWindowExA(
+        item.exStyle | WS_EX_NOPARENTNOTIFY, item.className.c_str(), item.text.c_str(), item.style,
+        item.rect.left, item.rect.top, item.rect.right - item.rect.left,
+        item.rect.bottom - item.rect.top, dialog,
+        reinterpret_cast<HMENU>(static_cast<uintptr_t>(item.id)), instance, nullptr);
     if (!control) {
       if (tmpl->style & DS_NOFAILCREATE) continue;
       if (IsWindow(dialog)) DestroyWindow(dialog);
@@ -352,7 +358,8 @@ extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance,
       SetFocus(dialog);
     }
   }
-  if ((tmpl->style & WS_VISIBLE) && IsWindow(dialog) && !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE))
+  if ((tmpl->style & WS_VISIBLE) && IsWindow(dialog) &&
+      !(GetWindowLongA(dialog, GWL_STYLE) & WS_VISIBLE))
     ShowWindow(dialog, SW_SHOWNORMAL);
   return IsWindow(dialog) ? dialog : nullptr;
 }
@@ -395,7 +402,9 @@ extern "C" WINBASEAPI BOOL MapDialogRect(HWND dialog, LPRECT rect) {
 }
 
 // The base units of the system font (the dialogs' own are the fixed 6 x 13).
-extern "C" WINBASEAPI LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
+extern "C" WINBASEAPI LONG GetDialogBaseUnits() {
+  return MAKELONG(8, 16);
+}
 
 extern "C" WINBASEAPI HWND GetDlgItem(HWND dialog, int id) {
   Lock lock(GlobalState().lock);
@@ -486,7 +495,8 @@ extern "C" WINBASEAPI BOOL CheckRadioButton(HWND dialog, int first, int last, in
   }
   for (HWND c : children) {
     int id = GetDlgCtrlID(c);
-    if (id >= first && id <= last) SendMessageA(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (id >= first && id <= last)
+      SendMessageA(c, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   return TRUE;
 }
@@ -560,7 +570,8 @@ extern "C" WINBASEAPI BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
   if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
   bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (msg->message == WM_KEYDOWN) {
-    LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    LRESULT code =
+        SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     if (!(code & DLGC_WANTMESSAGE)) {
       switch (msg->wParam) {
         case VK_TAB:
@@ -597,13 +608,15 @@ extern "C" WINBASEAPI BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
           UINT id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
           HWND button = GetDlgItem(dialog, static_cast<int>(id));
           if (!button || IsWindowEnabled(button))
-            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
         case VK_ESCAPE: {
           if (code & DLGC_WANTALLKEYS) break;
           HWND button = GetDlgItem(dialog, IDCANCEL);
-          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+          SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(button));
           return TRUE;
         }
         default:
@@ -611,10 +624,12 @@ extern "C" WINBASEAPI BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
       }
     }
   } else if (msg->message == WM_CHAR) {
-    LRESULT code = SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+    LRESULT code =
+        SendMessageA(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
     // Tab, Enter and Escape characters of keys the dialog handled are swallowed.
     if ((msg->wParam == '\t' && !(code & (DLGC_WANTTAB | DLGC_WANTMESSAGE))) ||
-        ((msg->wParam == '\r' || msg->wParam == 0x1B) && !(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))))
+        ((msg->wParam == '\r' || msg->wParam == 0x1B) &&
+         !(code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE))))
       return TRUE;
   }
   TranslateMessage(msg);

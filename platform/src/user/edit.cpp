@@ -41,8 +41,12 @@ std::string& Clipboard() {
   return clip;
 }
 
-size_t SelMin(const EditState* s) { return std::min(s->anchor, s->caret); }
-size_t SelMax(const EditState* s) { return std::max(s->anchor, s->caret); }
+size_t SelMin(const EditState* s) {
+  return std::min(s->anchor, s->caret);
+}
+size_t SelMax(const EditState* s) {
+  return std::max(s->anchor, s->caret);
+}
 
 std::string Shown(const EditState* s) {
   return s->password ? std::string(s->text.size(), s->password) : s->text;
@@ -85,7 +89,8 @@ bool ReplaceSelection(HWND hwnd, EditState* s, const std::string& insert, bool u
   size_t from = SelMin(s);
   size_t to = SelMax(s);
   std::string kept = insert;
-  size_t room = s->limit > s->text.size() - (to - from) ? s->limit - (s->text.size() - (to - from)) : 0;
+  size_t room =
+      s->limit > s->text.size() - (to - from) ? s->limit - (s->text.size() - (to - from)) : 0;
   bool truncated = false;
   if (kept.size() > room) {
     kept.resize(room);
@@ -181,8 +186,12 @@ void OnKeyDown(HWND hwnd, EditState* s, UINT vk) {
         MoveCaret(hwnd, s, s->caret + 1, shift);
       }
       break;
-    case VK_HOME: MoveCaret(hwnd, s, 0, shift); break;
-    case VK_END: MoveCaret(hwnd, s, s->text.size(), shift); break;
+    case VK_HOME:
+      MoveCaret(hwnd, s, 0, shift);
+      break;
+    case VK_END:
+      MoveCaret(hwnd, s, s->text.size(), shift);
+      break;
     case VK_DELETE:
       if (StyleOf(hwnd) & ES_READONLY) break;
       if (shift) {
@@ -312,7 +321,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSEMOVE:
-      if (s->mouseDown && GetCapture() == hwnd) MoveCaret(hwnd, s, CharAt(hwnd, s, GET_X_LPARAM(lParam)), true);
+      if (s->mouseDown && GetCapture() == hwnd)
+        MoveCaret(hwnd, s, CharAt(hwnd, s, GET_X_LPARAM(lParam)), true);
       return 0;
     case WM_LBUTTONUP:
       if (s->mouseDown) {
@@ -419,10 +429,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLEAR:
-      if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s)) ReplaceSelection(hwnd, s, "", true);
+      if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s))
+        ReplaceSelection(hwnd, s, "", true);
       return 0;
     case WM_COPY:
-      if (SelMin(s) != SelMax(s) && !s->password) Clipboard() = s->text.substr(SelMin(s), SelMax(s) - SelMin(s));
+      if (SelMin(s) != SelMax(s) && !s->password)
+        Clipboard() = s->text.substr(SelMin(s), SelMax(s) - SelMin(s));
       return 0;
     case WM_CUT:
       SendMessageA(hwnd, WM_COPY, 0, 0);

@@ -64,7 +64,9 @@ extern "C" WINBASEAPI HWND SetActiveWindow(HWND window) {
   return previous;
 }
 
-extern "C" WINBASEAPI HWND GetForegroundWindow() { return GetActiveWindow(); }
+extern "C" WINBASEAPI HWND GetForegroundWindow() {
+  return GetActiveWindow();
+}
 
 extern "C" WINBASEAPI HWND GetCapture() {
   ThreadQueue& q = CurrentQueue();
@@ -104,28 +106,73 @@ extern "C" WINBASEAPI BOOL ReleaseCapture() {
 // The headless screen is 1024 x 768 with the classic metrics of the 96-dpi system font.
 extern "C" WINBASEAPI int GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return 1024;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return 768;
-    case SM_CYFULLSCREEN: return 768 - 18;
-    case SM_XVIRTUALSCREEN: case SM_YVIRTUALSCREEN: return 0;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return 16;
-    case SM_CYCAPTION: return 18;
-    case SM_CYSMCAPTION: return 15;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
-    case SM_CXSMICON: case SM_CYSMICON: return 16;
-    case SM_CYMENU: return 19;
-    case SM_CXMIN: return 112;
-    case SM_CYMIN: return 27;
-    case SM_CXSIZE: case SM_CYSIZE: return 18;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_MOUSEPRESENT: case SM_CMONITORS: return 1;
-    case SM_SWAPBUTTON: return 0;
-    case SM_CXFOCUSBORDER: case SM_CYFOCUSBORDER: return 1;
-    default: return 0;
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXVIRTUALSCREEN:
+      return 1024;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+      return 768;
+    case SM_CYFULLSCREEN:
+      return 768 - 18;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+      return 0;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+      return 16;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB:
+      return 16;
+    case SM_CYCAPTION:
+      return 18;
+    case SM_CYSMCAPTION:
+      return 15;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+      return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+      return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON:
+      return 16;
+    case SM_CYMENU:
+      return 19;
+    case SM_CXMIN:
+      return 112;
+    case SM_CYMIN:
+      return 27;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+      return 18;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+      return 4;
+    case SM_MOUSEPRESENT:
+    case SM_CMONITORS:
+      return 1;
+    case SM_SWAPBUTTON:
+      return 0;
+    case SM_CXFOCUSBORDER:
+    case SM_CYFOCUSBORDER:
+      return 1;
+    default:
+      return 0;
   }
 }

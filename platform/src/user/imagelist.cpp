@@ -40,7 +40,8 @@ auto WithList(HIMAGELIST h, F&& f) -> decltype(f(std::declval<ImageList&>())) {
   return f(it->second);
 }
 
-int AddImages(HIMAGELIST h, HBITMAP image, const uint32_t* mask, int maskW, bool useKey, COLORREF key) {
+int AddImages(HIMAGELIST h, HBITMAP image, const uint32_t* mask, int maskW, bool useKey,
+              COLORREF key) {
   int w = 0;
   int ht = 0;
   const uint32_t* px = KelvBitmapPixels(image, &w, &ht);
@@ -56,7 +57,8 @@ int AddImages(HIMAGELIST h, HBITMAP image, const uint32_t* mask, int maskW, bool
           int sx = i * list.cx + x;
           uint32_t p = px[static_cast<size_t>(y) * w + sx] | 0xFF000000u;
           bool clear = false;
-          if (mask && sx < maskW) clear = (mask[static_cast<size_t>(y) * maskW + sx] & 0x00FFFFFF) == 0x00FFFFFF;
+          if (mask && sx < maskW)
+            clear = (mask[static_cast<size_t>(y) * maskW + sx] & 0x00FFFFFF) == 0x00FFFFFF;
           if (useKey) clear = (p & 0x00FFFFFF) == keyArgb;
           img[static_cast<size_t>(y) * list.cx + x] = clear ? 0 : p;
         }

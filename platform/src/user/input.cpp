@@ -146,7 +146,9 @@ bool HasFocusInside(HWND window) {
 
 using namespace kelv::user;
 
-extern "C" WINBASEAPI void KelvPumpMessages() { Pump(); }
+extern "C" WINBASEAPI void KelvPumpMessages() {
+  Pump();
+}
 
 extern "C" WINBASEAPI void KelvSetKeyState(UINT virtualKey, bool down) {
   uint8_t& k = KeyStates()[virtualKey & 0xFF];
@@ -174,12 +176,14 @@ extern "C" WINBASEAPI BOOL KelvClick(HWND control) {
 
 extern "C" WINBASEAPI BOOL KelvClickToolbarButton(HWND toolbar, int id) {
   if (!Usable(toolbar) || !ClassIs(toolbar, TOOLBARCLASSNAMEA)) return FALSE;
-  auto index = static_cast<int>(SendMessageA(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0));
+  auto index =
+      static_cast<int>(SendMessageA(toolbar, TB_COMMANDTOINDEX, static_cast<WPARAM>(id), 0));
   if (index < 0) return FALSE;
   LRESULT state = SendMessageA(toolbar, TB_GETSTATE, static_cast<WPARAM>(id), 0);
   if (state < 0 || !(state & TBSTATE_ENABLED) || (state & TBSTATE_HIDDEN)) return FALSE;
   RECT r;
-  if (!SendMessageA(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)))
+  if (!SendMessageA(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(&r)))
     return FALSE;
   ClickPoint(toolbar, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
   return TRUE;
@@ -242,7 +246,8 @@ extern "C" WINBASEAPI BOOL KelvPickComboItem(HWND combo, int index) {
     int height = static_cast<int>(SendMessageA(combo, LB_GETITEMHEIGHT, 0, 0));
     int rows = height > 0 ? client.bottom / height : 1;
     // The user scrolls the item into view first.
-    if (index < top || index >= top + rows) SendMessageA(combo, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    if (index < top || index >= top + rows)
+      SendMessageA(combo, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
     SendMessageA(combo, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
     ClickPoint(combo, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     return TRUE;
@@ -291,7 +296,8 @@ extern "C" WINBASEAPI BOOL KelvPressKey(HWND control, UINT virtualKey) {
   HWND target = control;
   if (ClassIs(control, UPDOWN_CLASSA)) {
     auto buddy = reinterpret_cast<HWND>(SendMessageA(control, UDM_GETBUDDY, 0, 0));
-    if (buddy && Usable(buddy) && (GetWindowLongA(control, GWL_STYLE) & UDS_ARROWKEYS)) target = buddy;
+    if (buddy && Usable(buddy) && (GetWindowLongA(control, GWL_STYLE) & UDS_ARROWKEYS))
+      target = buddy;
   } else if (HWND edit = EditOf(control); edit && edit != control) {
     target = edit;
   }

@@ -57,7 +57,9 @@ LRESULT ItemList::TextLength(int index) const {
   return Valid(index) ? static_cast<LRESULT>(At(index).text.size()) : -1;
 }
 
-LRESULT ItemList::Data(int index) const { return Valid(index) ? At(index).data : -1; }
+LRESULT ItemList::Data(int index) const {
+  return Valid(index) ? At(index).data : -1;
+}
 
 LRESULT ItemList::SetData(int index, LRESULT data) {
   if (!Valid(index)) return -1;

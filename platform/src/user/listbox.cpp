@@ -113,13 +113,28 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int rows = VisibleRows(hwnd, s);
       int next = cur;
       switch (wParam) {
-        case VK_UP: case VK_LEFT: next = s->current < 0 ? 0 : cur - 1; break;
-        case VK_DOWN: case VK_RIGHT: next = s->current < 0 ? 0 : cur + 1; break;
-        case VK_PRIOR: next = cur - (rows - 1); break;
-        case VK_NEXT: next = cur + (rows - 1); break;
-        case VK_HOME: next = 0; break;
-        case VK_END: next = n - 1; break;
-        default: return 0;
+        case VK_UP:
+        case VK_LEFT:
+          next = s->current < 0 ? 0 : cur - 1;
+          break;
+        case VK_DOWN:
+        case VK_RIGHT:
+          next = s->current < 0 ? 0 : cur + 1;
+          break;
+        case VK_PRIOR:
+          next = cur - (rows - 1);
+          break;
+        case VK_NEXT:
+          next = cur + (rows - 1);
+          break;
+        case VK_HOME:
+          next = 0;
+          break;
+        case VK_END:
+          next = n - 1;
+          break;
+        default:
+          return 0;
       }
       UserSelect(hwnd, s, std::clamp(next, 0, n - 1));
       return 0;
@@ -131,7 +146,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return i;
     }
     case LB_INSERTSTRING: {
-      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam));
+      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
+                              reinterpret_cast<const char*>(lParam));
       if (i < 0) return LB_ERR;
       s->current = ItemList::SelectionAfterInsert(s->current, i);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -169,7 +185,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_GETCURSEL:
       return s->current;
     case LB_GETSEL:
-      return s->items.Valid(static_cast<int>(wParam)) ? (static_cast<int>(wParam) == s->current ? 1 : 0) : LB_ERR;
+      return s->items.Valid(static_cast<int>(wParam))
+                 ? (static_cast<int>(wParam) == s->current ? 1 : 0)
+                 : LB_ERR;
     case LB_GETSELCOUNT:
       return LB_ERR;
     case LB_GETTEXT:
@@ -182,10 +200,11 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return s->items.SetData(static_cast<int>(wParam), lParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam),
-                           msg == LB_FINDSTRINGEXACT);
+      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
+                           reinterpret_cast<const char*>(lParam), msg == LB_FINDSTRINGEXACT);
     case LB_SELECTSTRING: {
-      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), reinterpret_cast<const char*>(lParam), false);
+      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
+                            reinterpret_cast<const char*>(lParam), false);
       if (i < 0) return LB_ERR;
       s->current = i;
       EnsureVisible(hwnd, s, i);

@@ -108,7 +108,8 @@ bool TakePosted(ThreadQueue& q, MSG* msg, HWND filter, UINT first, UINT last, bo
     if (remove) q.posted.erase(it);
     return true;
   }
-  if (q.quit && (filter == nullptr || filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))) {
+  if (q.quit &&
+      (filter == nullptr || filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1)))) {
     *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, 0, {0, 0}};
     if (remove) q.quit = false;
     return true;
@@ -136,8 +137,8 @@ bool TakeTimer(ThreadQueue& q, MSG* msg, HWND filter, UINT first, UINT last, boo
   for (Timer& t : q.timers) {
     if (t.due > now) continue;
     if (filter && filter != t.window) continue;
-    *msg = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc),
-               static_cast<DWORD>(now), {0, 0}};
+    *msg = MSG{t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), static_cast<DWORD>(now),
+               {0, 0}};
     if (remove) t.due = now + std::max<UINT>(t.elapse, 10);
     return true;
   }
@@ -195,8 +196,8 @@ void ProcessSentMessages(ThreadQueue& q) {
       m = q.sent.front();
       q.sent.pop_front();
     }
-    LRESULT r = IsWindow(m->window) ? DeliverMessage(m->window, m->message, m->wParam, m->lParam)
-                                    : 0;
+    LRESULT r =
+        IsWindow(m->window) ? DeliverMessage(m->window, m->message, m->wParam, m->lParam) : 0;
     std::lock_guard<std::mutex> l(m->sender->lock);
     m->result = r;
     m->done = true;
@@ -221,28 +222,50 @@ char CharOfKey(UINT vk, bool shift) {
   if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return static_cast<char>('0' + vk - VK_NUMPAD0);
   switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 0x1B;
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    case VK_OEM_1: return shift ? ':' : ';';
-    case VK_OEM_PLUS: return shift ? '+' : '=';
-    case VK_OEM_COMMA: return shift ? '<' : ',';
-    case VK_OEM_MINUS: return shift ? '_' : '-';
-    case VK_OEM_PERIOD: return shift ? '>' : '.';
-    case VK_OEM_2: return shift ? '?' : '/';
-    case VK_OEM_3: return shift ? '~' : '`';
-    case VK_OEM_4: return shift ? '{' : '[';
-    case VK_OEM_5: return shift ? '|' : '\\';
-    case VK_OEM_6: return shift ? '}' : ']';
-    case VK_OEM_7: return shift ? '"' : '\'';
-    default: return 0;
+    case VK_SPACE:
+      return ' ';
+    case VK_BACK:
+      return '\b';
+    case VK_TAB:
+      return '\t';
+    case VK_RETURN:
+      return '\r';
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_MULTIPLY:
+      return '*';
+    case VK_ADD:
+      return '+';
+    case VK_SUBTRACT:
+      return '-';
+    case VK_DECIMAL:
+      return '.';
+    case VK_DIVIDE:
+      return '/';
+    case VK_OEM_1:
+      return shift ? ':' : ';';
+    case VK_OEM_PLUS:
+      return shift ? '+' : '=';
+    case VK_OEM_COMMA:
+      return shift ? '<' : ',';
+    case VK_OEM_MINUS:
+      return shift ? '_' : '-';
+    case VK_OEM_PERIOD:
+      return shift ? '>' : '.';
+    case VK_OEM_2:
+      return shift ? '?' : '/';
+    case VK_OEM_3:
+      return shift ? '~' : '`';
+    case VK_OEM_4:
+      return shift ? '{' : '[';
+    case VK_OEM_5:
+      return shift ? '|' : '\\';
+    case VK_OEM_6:
+      return shift ? '}' : ']';
+    case VK_OEM_7:
+      return shift ? '"' : '\'';
+    default:
+      return 0;
   }
 }
 
@@ -396,8 +419,8 @@ extern "C" WINBASEAPI BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT
   ThreadQueue& q = CurrentQueue();
   ProcessSentMessages(q);
   bool take = (remove & PM_REMOVE) != 0;
-  if (TakePosted(q, msg, window, first, last, take) ||
-      TakePaint(msg, window, first, last) || TakeTimer(q, msg, window, first, last, take)) {
+  if (TakePosted(q, msg, window, first, last, take) || TakePaint(msg, window, first, last) ||
+      TakeTimer(q, msg, window, first, last, take)) {
     if (take) TrackKeyState(*msg);
     return TRUE;
   }
@@ -538,7 +561,9 @@ extern "C" WINBASEAPI SHORT GetAsyncKeyState(int virtualKey) {
   return static_cast<SHORT>((KeyStates()[virtualKey & 0xFF] & 0x80) ? 0x8000 : 0);
 }
 
-extern "C" WINBASEAPI BOOL MessageBeep(UINT) { return TRUE; }
+extern "C" WINBASEAPI BOOL MessageBeep(UINT) {
+  return TRUE;
+}
 
 // ---- the default window procedure ----------------------------------------------------
 

@@ -38,7 +38,8 @@ void DrawFrame(HWND window) {
   }
   if ((style & WS_CAPTION) == WS_CAPTION) {
     RECT bar{r.left, r.top, r.right, r.top + 18};
-    FillSolid(dc, RECT{bar.left, bar.top, bar.right, bar.bottom - 1}, GetSysColor(COLOR_ACTIVECAPTION));
+    FillSolid(dc, RECT{bar.left, bar.top, bar.right, bar.bottom - 1},
+              GetSysColor(COLOR_ACTIVECAPTION));
     FillSolid(dc, RECT{bar.left, bar.bottom - 1, bar.right, bar.bottom}, GetSysColor(COLOR_3DFACE));
     char text[256];
     int n = GetWindowTextA(window, text, sizeof text);
@@ -51,8 +52,10 @@ void DrawFrame(HWND window) {
   }
   if (ex & WS_EX_CLIENTEDGE) DrawEdge(hdc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   if (ex & WS_EX_STATICEDGE) DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-  if (style & WS_VSCROLL) FillSolid(dc, RECT{r.right - 16, r.top, r.right, r.bottom}, GetSysColor(COLOR_SCROLLBAR));
-  if (style & WS_HSCROLL) FillSolid(dc, RECT{r.left, r.bottom - 16, r.right, r.bottom}, GetSysColor(COLOR_SCROLLBAR));
+  if (style & WS_VSCROLL)
+    FillSolid(dc, RECT{r.right - 16, r.top, r.right, r.bottom}, GetSysColor(COLOR_SCROLLBAR));
+  if (style & WS_HSCROLL)
+    FillSolid(dc, RECT{r.left, r.bottom - 16, r.right, r.bottom}, GetSysColor(COLOR_SCROLLBAR));
   ReleaseDC(window, hdc);
 }
 

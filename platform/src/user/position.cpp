@@ -573,7 +573,9 @@ extern "C" WINBASEAPI BOOL SetRect(LPRECT r, int left, int top, int right, int b
   *r = RECT{left, top, right, bottom};
   return TRUE;
 }
-extern "C" WINBASEAPI BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+extern "C" WINBASEAPI BOOL SetRectEmpty(LPRECT r) {
+  return SetRect(r, 0, 0, 0, 0);
+}
 extern "C" WINBASEAPI BOOL CopyRect(LPRECT to, const RECT* from) {
   if (!to || !from) return FALSE;
   *to = *from;
@@ -616,8 +618,8 @@ extern "C" WINBASEAPI BOOL UnionRect(LPRECT out, const RECT* a, const RECT* b) {
   } else if (IsRectEmpty(b)) {
     *out = *a;
   } else {
-    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                std::max(a->bottom, b->bottom)};
   }
   return !IsRectEmpty(out);
 }

@@ -20,12 +20,24 @@ void Paint(HWND hwnd, StaticState* s) {
   RECT r = ClientRectOf(hwnd);
   UINT type = style & SS_TYPEMASK;
   switch (type) {
-    case SS_BLACKRECT: FillSolid(dc, r, GetSysColor(COLOR_WINDOWFRAME)); break;
-    case SS_GRAYRECT: FillSolid(dc, r, GetSysColor(COLOR_3DSHADOW)); break;
-    case SS_WHITERECT: FillSolid(dc, r, GetSysColor(COLOR_3DHILIGHT)); break;
-    case SS_BLACKFRAME: FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME)); break;
-    case SS_GRAYFRAME: FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DSHADOW)); break;
-    case SS_WHITEFRAME: FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DHILIGHT)); break;
+    case SS_BLACKRECT:
+      FillSolid(dc, r, GetSysColor(COLOR_WINDOWFRAME));
+      break;
+    case SS_GRAYRECT:
+      FillSolid(dc, r, GetSysColor(COLOR_3DSHADOW));
+      break;
+    case SS_WHITERECT:
+      FillSolid(dc, r, GetSysColor(COLOR_3DHILIGHT));
+      break;
+    case SS_BLACKFRAME:
+      FrameRect(hdc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+      break;
+    case SS_GRAYFRAME:
+      FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DSHADOW));
+      break;
+    case SS_WHITEFRAME:
+      FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DHILIGHT));
+      break;
     case SS_ETCHEDHORZ:
       FillSolid(dc, RECT{r.left, r.top, r.right, r.top + 1}, GetSysColor(COLOR_3DSHADOW));
       FillSolid(dc, RECT{r.left, r.top + 1, r.right, r.top + 2}, GetSysColor(COLOR_3DHILIGHT));
@@ -34,7 +46,9 @@ void Paint(HWND hwnd, StaticState* s) {
       FillSolid(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, GetSysColor(COLOR_3DSHADOW));
       FillSolid(dc, RECT{r.left + 1, r.top, r.left + 2, r.bottom}, GetSysColor(COLOR_3DHILIGHT));
       break;
-    case SS_ETCHEDFRAME: DrawEdge(hdc, &r, EDGE_ETCHED, BF_RECT); break;
+    case SS_ETCHEDFRAME:
+      DrawEdge(hdc, &r, EDGE_ETCHED, BF_RECT);
+      break;
     case SS_BITMAP: {
       FillSolid(dc, r, ControlBackground(hwnd, hdc, WM_CTLCOLORSTATIC));
       if (s->image) KelvDrawBitmap(hdc, 0, 0, static_cast<HBITMAP>(s->image));

@@ -34,8 +34,8 @@ struct ToolbarState {
 
   std::vector<ToolButton> buttons;
   size_t structSize = sizeof(TBBUTTON);
-  HIMAGELIST images = nullptr;     // TB_SETIMAGELIST, not owned
-  HIMAGELIST added = nullptr;      // TB_ADDBITMAP images, owned
+  HIMAGELIST images = nullptr;  // TB_SETIMAGELIST, not owned
+  HIMAGELIST added = nullptr;   // TB_ADDBITMAP images, owned
   HIMAGELIST disabled = nullptr;
   SIZE bitmap{16, 15};
   SIZE button{24, 22};
@@ -45,9 +45,13 @@ struct ToolbarState {
   DWORD extended = 0;
 };
 
-bool Visible(const ToolButton& b) { return !(b.state & TBSTATE_HIDDEN); }
+bool Visible(const ToolButton& b) {
+  return !(b.state & TBSTATE_HIDDEN);
+}
 
-int Top(HWND hwnd) { return (StyleOf(hwnd) & CCS_NODIVIDER) ? 0 : kTopPadding; }
+int Top(HWND hwnd) {
+  return (StyleOf(hwnd) & CCS_NODIVIDER) ? 0 : kTopPadding;
+}
 
 RECT ButtonRect(HWND hwnd, ToolbarState* s, int index) {
   int x = s->indent;
@@ -71,12 +75,15 @@ int HitTest(HWND hwnd, ToolbarState* s, POINT p) {
 
 int IndexOf(ToolbarState* s, int command) {
   for (size_t i = 0; i < s->buttons.size(); ++i) {
-    if (s->buttons[i].command == command && !(s->buttons[i].style & TBSTYLE_SEP)) return static_cast<int>(i);
+    if (s->buttons[i].command == command && !(s->buttons[i].style & TBSTYLE_SEP))
+      return static_cast<int>(i);
   }
   return -1;
 }
 
-HWND NotifyWindow(HWND hwnd, ToolbarState* s) { return s->notify ? s->notify : GetParent(hwnd); }
+HWND NotifyWindow(HWND hwnd, ToolbarState* s) {
+  return s->notify ? s->notify : GetParent(hwnd);
+}
 
 void Notify(HWND hwnd, ToolbarState* s, NMHDR* hdr, UINT code) {
   HWND to = NotifyWindow(hwnd, s);
@@ -116,7 +123,8 @@ void AutoSize(HWND hwnd, ToolbarState* s) {
   } else {
     RECT wr;
     GetWindowRect(hwnd, &wr);
-    SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
@@ -185,7 +193,8 @@ void Paint(HWND hwnd, ToolbarState* s) {
     if ((checked && !pressed) || indeterminate) {
       // The checked (or mixed) face is dithered with the highlight colour.
       for (int y = br.top + 2; y < br.bottom - 2; ++y)
-        for (int x = br.left + 2 + ((y + 1) & 1); x < br.right - 2; x += 2) PutPixel(dc, x, y, GetSysColor(COLOR_3DHILIGHT));
+        for (int x = br.left + 2 + ((y + 1) & 1); x < br.right - 2; x += 2)
+          PutPixel(dc, x, y, GetSysColor(COLOR_3DHILIGHT));
     }
     HIMAGELIST list = s->images ? s->images : s->added;
     int ix = br.left + (s->button.cx - s->bitmap.cx) / 2 + (down ? 1 : 0);
@@ -203,10 +212,13 @@ LRESULT AddButtons(HWND hwnd, ToolbarState* s, int index, UINT count, const BYTE
     TBBUTTON tb{};
     std::memcpy(&tb, p, std::min(stride, sizeof tb));
     added.push_back(ToolButton{tb.iBitmap, tb.idCommand, tb.fsState, tb.fsStyle,
-                               stride >= sizeof tb ? tb.dwData : 0, stride >= sizeof tb ? tb.iString : 0});
+                               stride >= sizeof tb ? tb.dwData : 0,
+                               stride >= sizeof tb ? tb.iString : 0});
   }
-  size_t at = index < 0 || index > static_cast<int>(s->buttons.size()) ? s->buttons.size() : static_cast<size_t>(index);
-  s->buttons.insert(s->buttons.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+  size_t at = index < 0 || index > static_cast<int>(s->buttons.size()) ? s->buttons.size()
+                                                                       : static_cast<size_t>(index);
+  s->buttons.insert(s->buttons.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
+                    added.end());
   InvalidateRect(hwnd, nullptr, TRUE);
   return TRUE;
 }
@@ -274,7 +286,9 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       Notify(hwnd, s, &nm.hdr, TBN_ENDDRAG);
       if (!inside || !IsWindow(hwnd)) return 0;
       HWND to = NotifyWindow(hwnd, s);
-      if (to) SendMessageA(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+      if (to)
+        SendMessageA(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd));
       if (!IsWindow(hwnd)) return 0;
       NMMOUSE mouse{};
       mouse.dwItemSpec = static_cast<DWORD_PTR>(command);
@@ -292,9 +306,11 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       s->structSize = static_cast<size_t>(wParam);
       return 0;
     case TB_ADDBUTTONSA:
-      return AddButtons(hwnd, s, -1, static_cast<UINT>(wParam), reinterpret_cast<const BYTE*>(lParam));
+      return AddButtons(hwnd, s, -1, static_cast<UINT>(wParam),
+                        reinterpret_cast<const BYTE*>(lParam));
     case TB_INSERTBUTTONA:
-      return AddButtons(hwnd, s, static_cast<int>(wParam), 1, reinterpret_cast<const BYTE*>(lParam));
+      return AddButtons(hwnd, s, static_cast<int>(wParam), 1,
+                        reinterpret_cast<const BYTE*>(lParam));
     case TB_DELETEBUTTON: {
       size_t i = static_cast<size_t>(wParam);
       if (i >= s->buttons.size()) return FALSE;
@@ -340,7 +356,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       int cy = 0;
       if (s->images && ImageList_GetIconSize(s->images, &cx, &cy)) {
         s->bitmap = SIZE{cx, cy};
-        s->button = SIZE{std::max<LONG>(s->button.cx, cx + 7), std::max<LONG>(s->button.cy, cy + 7)};
+        s->button =
+            SIZE{std::max<LONG>(s->button.cx, cx + 7), std::max<LONG>(s->button.cy, cy + 7)};
       }
       InvalidateRect(hwnd, nullptr, TRUE);
       return reinterpret_cast<LRESULT>(old);
@@ -360,8 +377,8 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       HBITMAP bitmap = nullptr;
       bool owned = false;
       if (ab->hInst) {
-        bitmap = static_cast<HBITMAP>(LoadImageA(ab->hInst, MAKEINTRESOURCEA(ab->nID), IMAGE_BITMAP, 0, 0,
-                                                 LR_LOADMAP3DCOLORS));
+        bitmap = static_cast<HBITMAP>(LoadImageA(ab->hInst, MAKEINTRESOURCEA(ab->nID), IMAGE_BITMAP,
+                                                 0, 0, LR_LOADMAP3DCOLORS));
         owned = true;
       } else {
         bitmap = reinterpret_cast<HBITMAP>(ab->nID);
@@ -413,18 +430,31 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     }
     case TB_GETEXTENDEDSTYLE:
       return s->extended;
-    case TB_ENABLEBUTTON: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_ENABLED, LOWORD(lParam) != 0);
-    case TB_CHECKBUTTON: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_CHECKED, LOWORD(lParam) != 0);
-    case TB_PRESSBUTTON: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_PRESSED, LOWORD(lParam) != 0);
-    case TB_HIDEBUTTON: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_HIDDEN, LOWORD(lParam) != 0);
-    case TB_INDETERMINATE: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_INDETERMINATE, LOWORD(lParam) != 0);
-    case TB_MARKBUTTON: return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_MARKED, LOWORD(lParam) != 0);
-    case TB_ISBUTTONENABLED: return StateBit(s, static_cast<int>(wParam), TBSTATE_ENABLED);
-    case TB_ISBUTTONCHECKED: return StateBit(s, static_cast<int>(wParam), TBSTATE_CHECKED);
-    case TB_ISBUTTONPRESSED: return StateBit(s, static_cast<int>(wParam), TBSTATE_PRESSED);
-    case TB_ISBUTTONHIDDEN: return StateBit(s, static_cast<int>(wParam), TBSTATE_HIDDEN);
-    case TB_ISBUTTONINDETERMINATE: return StateBit(s, static_cast<int>(wParam), TBSTATE_INDETERMINATE);
-    case TB_ISBUTTONHIGHLIGHTED: return StateBit(s, static_cast<int>(wParam), TBSTATE_MARKED);
+    case TB_ENABLEBUTTON:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_ENABLED, LOWORD(lParam) != 0);
+    case TB_CHECKBUTTON:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_CHECKED, LOWORD(lParam) != 0);
+    case TB_PRESSBUTTON:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_PRESSED, LOWORD(lParam) != 0);
+    case TB_HIDEBUTTON:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_HIDDEN, LOWORD(lParam) != 0);
+    case TB_INDETERMINATE:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_INDETERMINATE,
+                         LOWORD(lParam) != 0);
+    case TB_MARKBUTTON:
+      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_MARKED, LOWORD(lParam) != 0);
+    case TB_ISBUTTONENABLED:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_ENABLED);
+    case TB_ISBUTTONCHECKED:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_CHECKED);
+    case TB_ISBUTTONPRESSED:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_PRESSED);
+    case TB_ISBUTTONHIDDEN:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_HIDDEN);
+    case TB_ISBUTTONINDETERMINATE:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_INDETERMINATE);
+    case TB_ISBUTTONHIGHLIGHTED:
+      return StateBit(s, static_cast<int>(wParam), TBSTATE_MARKED);
     case TB_SETSTATE: {
       int i = IndexOf(s, static_cast<int>(wParam));
       if (i < 0) return FALSE;

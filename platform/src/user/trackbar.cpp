@@ -31,7 +31,9 @@ struct TrackbarState {
   int dragOffset = 0;
 };
 
-bool Vertical(HWND hwnd) { return (StyleOf(hwnd) & TBS_VERT) != 0; }
+bool Vertical(HWND hwnd) {
+  return (StyleOf(hwnd) & TBS_VERT) != 0;
+}
 
 struct Geometry {
   int length;    // extent along the channel
@@ -76,7 +78,8 @@ LONG PositionAt(const Geometry& g, const TrackbarState* s, int pixel) {
 RECT ThumbRect(HWND hwnd, TrackbarState* s) {
   Geometry g = GeometryOf(hwnd, s);
   int c = PixelOf(g, s, s->pos);
-  RECT along{c - kThumbWidth / 2, g.thumbTop, c - kThumbWidth / 2 + kThumbWidth, g.thumbTop + g.thumbLen};
+  RECT along{c - kThumbWidth / 2, g.thumbTop, c - kThumbWidth / 2 + kThumbWidth,
+             g.thumbTop + g.thumbLen};
   if (Vertical(hwnd)) return RECT{along.top, along.left, along.bottom, along.right};
   return along;
 }
@@ -114,13 +117,34 @@ void KeyDown(HWND hwnd, TrackbarState* s, UINT vk) {
   LONG target = s->pos;
   UINT code;
   switch (vk) {
-    case VK_LEFT: case VK_UP: target -= s->line; code = TB_LINEUP; break;
-    case VK_RIGHT: case VK_DOWN: target += s->line; code = TB_LINEDOWN; break;
-    case VK_PRIOR: target -= s->page; code = TB_PAGEUP; break;
-    case VK_NEXT: target += s->page; code = TB_PAGEDOWN; break;
-    case VK_HOME: target = s->min; code = TB_TOP; break;
-    case VK_END: target = s->max; code = TB_BOTTOM; break;
-    default: return;
+    case VK_LEFT:
+    case VK_UP:
+      target -= s->line;
+      code = TB_LINEUP;
+      break;
+    case VK_RIGHT:
+    case VK_DOWN:
+      target += s->line;
+      code = TB_LINEDOWN;
+      break;
+    case VK_PRIOR:
+      target -= s->page;
+      code = TB_PAGEUP;
+      break;
+    case VK_NEXT:
+      target += s->page;
+      code = TB_PAGEDOWN;
+      break;
+    case VK_HOME:
+      target = s->min;
+      code = TB_TOP;
+      break;
+    case VK_END:
+      target = s->max;
+      code = TB_BOTTOM;
+      break;
+    default:
+      return;
   }
   target = std::clamp(target, s->min, s->max);
   // At the end of the range a key moves nothing and tells nothing.
@@ -206,7 +230,9 @@ void Paint(HWND hwnd, TrackbarState* s) {
     Geometry g = GeometryOf(hwnd, s);
     std::vector<LONG> at{s->min, s->max};
     if (style & TBS_AUTOTICKS) {
-      for (LONG p = s->min + s->ticFrequency; s->ticFrequency > 0 && p < s->max; p += s->ticFrequency) at.push_back(p);
+      for (LONG p = s->min + s->ticFrequency; s->ticFrequency > 0 && p < s->max;
+           p += s->ticFrequency)
+        at.push_back(p);
     }
     for (LONG p : s->tics) at.push_back(p);
     COLORREF tick = GetSysColor(COLOR_BTNTEXT);
@@ -269,8 +295,14 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_KEYUP:
       switch (wParam) {
-        case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_PRIOR: case VK_NEXT:
-        case VK_HOME: case VK_END:
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+        case VK_HOME:
+        case VK_END:
           Notify(hwnd, s, TB_ENDTRACK);
           break;
         default:
@@ -325,9 +357,12 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         s->dragging = false;
       }
       return 0;
-    case TBM_GETPOS: return s->pos;
-    case TBM_GETRANGEMIN: return s->min;
-    case TBM_GETRANGEMAX: return s->max;
+    case TBM_GETPOS:
+      return s->pos;
+    case TBM_GETRANGEMIN:
+      return s->min;
+    case TBM_GETRANGEMAX:
+      return s->max;
     case TBM_SETPOS:
       SetPos(hwnd, s, static_cast<LONG>(lParam));
       return 0;
@@ -360,13 +395,15 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                                 : static_cast<LONG>(lParam);
       return old;
     }
-    case TBM_GETPAGESIZE: return s->page;
+    case TBM_GETPAGESIZE:
+      return s->page;
     case TBM_SETLINESIZE: {
       LONG old = s->line;
       s->line = static_cast<LONG>(lParam);
       return old;
     }
-    case TBM_GETLINESIZE: return s->line;
+    case TBM_GETLINESIZE:
+      return s->line;
     case TBM_SETTICFREQ:
       s->ticFrequency = static_cast<LONG>(wParam);
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -407,8 +444,10 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TBM_SETSELEND:
       s->selEnd = static_cast<LONG>(lParam);
       return 0;
-    case TBM_GETSELSTART: return s->selStart;
-    case TBM_GETSELEND: return s->selEnd;
+    case TBM_GETSELSTART:
+      return s->selStart;
+    case TBM_GETSELEND:
+      return s->selEnd;
     case TBM_CLEARSEL:
       s->selStart = s->selEnd = 0;
       return 0;

@@ -13,8 +13,8 @@ namespace kelv::user {
 
 namespace {
 
-constexpr int kWidth = 16;        // of an up-down aligned to its buddy
-constexpr int kBuddyBorder = 2;   // the part of the buddy's sunken edge it covers
+constexpr int kWidth = 16;       // of an up-down aligned to its buddy
+constexpr int kBuddyBorder = 2;  // the part of the buddy's sunken edge it covers
 constexpr UINT_PTR kRepeatTimer = 1;
 constexpr UINT kFirstDelay = 500;
 constexpr UINT kRepeatDelay = 100;
@@ -41,7 +41,9 @@ struct UpDownState {
   UINT heldMs = 0;  // auto-repeat time while held
 };
 
-bool Horizontal(HWND hwnd) { return (StyleOf(hwnd) & UDS_HORZ) != 0; }
+bool Horizontal(HWND hwnd) {
+  return (StyleOf(hwnd) & UDS_HORZ) != 0;
+}
 
 bool BuddyIsEdit(HWND buddy) {
   char name[16] = {};
@@ -120,7 +122,8 @@ void Step(HWND hwnd, UpDownState* s, int direction, UINT increment) {
   HWND parent = GetParent(hwnd);
   if (parent)
     SendMessageA(parent, Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL,
-                 MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(s->pos)), reinterpret_cast<LPARAM>(hwnd));
+                 MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(s->pos)),
+                 reinterpret_cast<LPARAM>(hwnd));
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
@@ -264,7 +267,8 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HWND parent = GetParent(hwnd);
       if (parent)
         SendMessageA(parent, Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL,
-                     MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s->pos)), reinterpret_cast<LPARAM>(hwnd));
+                     MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s->pos)),
+                     reinterpret_cast<LPARAM>(hwnd));
       return 0;
     }
     case UDM_SETRANGE:

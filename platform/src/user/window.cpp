@@ -20,7 +20,9 @@ constexpr uint32_t kSerialMask = 0x00FFFFFF;
 constexpr ATOM kFirstAtom = 0xC000;
 constexpr ATOM kDialogAtom = 0x8002;
 
-uint32_t HandleValue(HWND h) { return HandleToULong(h); }
+uint32_t HandleValue(HWND h) {
+  return HandleToULong(h);
+}
 
 WindowClass* FindClassLocked(State& s, const std::string& folded, HINSTANCE instance,
                              bool exactInstance) {
@@ -48,7 +50,8 @@ bool ClassNameOf(State& s, LPCSTR className, std::string* out) {
       *out = "#32770";
       return true;
     }
-    if (atom < kFirstAtom || static_cast<size_t>(atom - kFirstAtom) >= s.atomNames.size()) return false;
+    if (atom < kFirstAtom || static_cast<size_t>(atom - kFirstAtom) >= s.atomNames.size())
+      return false;
     *out = s.atomNames[atom - kFirstAtom];
     return true;
   }
@@ -293,9 +296,9 @@ extern "C" WINBASEAPI ATOM RegisterClassA(const WNDCLASSA* wc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style,         wc->lpfnWndProc, wc->cbClsExtra,
-                 wc->cbWndExtra,       wc->hInstance,     wc->hIcon,       wc->hCursor,
-                 wc->hbrBackground,    wc->lpszMenuName,  wc->lpszClassName, nullptr};
+  WNDCLASSEXA ex{sizeof(WNDCLASSEXA), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                 wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                 wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassExA(&ex);
 }
 
@@ -322,14 +325,14 @@ extern "C" WINBASEAPI BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance
   return FALSE;
 }
 
-extern "C" WINBASEAPI BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className,
-                                           WNDCLASSEXA* out) {
+extern "C" WINBASEAPI BOOL GetClassInfoExA(HINSTANCE instance, LPCSTR className, WNDCLASSEXA* out) {
   EnsureSystemClasses();
   State& s = GlobalState();
   Lock lock(s.lock);
   std::string name;
   WindowClass* c = nullptr;
-  if (ClassNameOf(s, className, &name)) c = FindClassLocked(s, FoldName(name.c_str()), instance, false);
+  if (ClassNameOf(s, className, &name))
+    c = FindClassLocked(s, FoldName(name.c_str()), instance, false);
   if (!c || !out) {
     SetLastError(c ? ERROR_INVALID_PARAMETER : ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
@@ -353,9 +356,8 @@ extern "C" WINBASEAPI BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, W
   ex.cbSize = sizeof(ex);
   BOOL ok = GetClassInfoExA(instance, className, &ex);
   if (ok && out) {
-    *out = WNDCLASSA{ex.style,     ex.lpfnWndProc, ex.cbClsExtra,     ex.cbWndExtra,  ex.hInstance,
-                     ex.hIcon,     ex.hCursor,     ex.hbrBackground,  ex.lpszMenuName,
-                     ex.lpszClassName};
+    *out = WNDCLASSA{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                     ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
   }
   return ok;
 }
@@ -376,16 +378,26 @@ extern "C" WINBASEAPI ULONG_PTR GetClassLongPtrA(HWND window, int index) {
   if (!w) return 0;
   WindowClass* c = w->cls;
   switch (index) {
-    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(c->background);
-    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(c->cursor);
-    case GCLP_HICON: return reinterpret_cast<ULONG_PTR>(c->icon);
-    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(c->instance);
-    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(c->wndExtra);
-    case GCL_CBCLSEXTRA: return static_cast<ULONG_PTR>(c->clsExtra);
-    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(c->proc);
-    case GCL_STYLE: return c->style;
-    case GCW_ATOM: return c->atom;
-    default: break;
+    case GCLP_HBRBACKGROUND:
+      return reinterpret_cast<ULONG_PTR>(c->background);
+    case GCLP_HCURSOR:
+      return reinterpret_cast<ULONG_PTR>(c->cursor);
+    case GCLP_HICON:
+      return reinterpret_cast<ULONG_PTR>(c->icon);
+    case GCLP_HMODULE:
+      return reinterpret_cast<ULONG_PTR>(c->instance);
+    case GCL_CBWNDEXTRA:
+      return static_cast<ULONG_PTR>(c->wndExtra);
+    case GCL_CBCLSEXTRA:
+      return static_cast<ULONG_PTR>(c->clsExtra);
+    case GCLP_WNDPROC:
+      return reinterpret_cast<ULONG_PTR>(c->proc);
+    case GCL_STYLE:
+      return c->style;
+    case GCW_ATOM:
+      return c->atom;
+    default:
+      break;
   }
   if (index >= 0 && static_cast<size_t>(index) + sizeof(ULONG_PTR) <= c->classExtra.size()) {
     ULONG_PTR v;
@@ -413,7 +425,8 @@ extern "C" WINBASEAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCS
     Lock lock(s.lock);
     std::string name;
     WindowClass* cls = nullptr;
-    if (ClassNameOf(s, className, &name)) cls = FindClassLocked(s, FoldName(name.c_str()), instance, false);
+    if (ClassNameOf(s, className, &name))
+      cls = FindClassLocked(s, FoldName(name.c_str()), instance, false);
     if (!cls) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
@@ -463,9 +476,9 @@ extern "C" WINBASEAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCS
     s.windows.emplace(HandleToULong(hwnd), std::move(w));
   }
   CurrentQueue();
-  CREATESTRUCTA cs{param,  instance, menuOrId, parent,
-                   height, width,    y,        x,
-                   static_cast<LONG>(style), windowName, className, exStyle};
+  CREATESTRUCTA cs{
+      param,      instance,  menuOrId, parent, height, width, y, x, static_cast<LONG>(style),
+      windowName, className, exStyle};
   if (!SendMessageA(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     if (IsWindow(hwnd)) DestroyWindow(hwnd);
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -685,11 +698,16 @@ extern "C" WINBASEAPI HWND GetWindow(HWND window, UINT relation) {
   auto it = std::find(list->begin(), list->end(), window);
   if (it == list->end()) return nullptr;
   switch (relation) {
-    case GW_HWNDFIRST: return list->front();
-    case GW_HWNDLAST: return list->back();
-    case GW_HWNDNEXT: return it + 1 == list->end() ? nullptr : *(it + 1);
-    case GW_HWNDPREV: return it == list->begin() ? nullptr : *(it - 1);
-    default: return nullptr;
+    case GW_HWNDFIRST:
+      return list->front();
+    case GW_HWNDLAST:
+      return list->back();
+    case GW_HWNDNEXT:
+      return it + 1 == list->end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV:
+      return it == list->begin() ? nullptr : *(it - 1);
+    default:
+      return nullptr;
   }
 }
 
@@ -771,14 +789,22 @@ extern "C" WINBASEAPI LONG_PTR GetWindowLongPtrA(HWND window, int index) {
   Window* w = FindWindowLocked(window);
   if (!w) return 0;
   switch (index) {
-    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-    case GWLP_ID: return w->id;
-    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
-    case GWLP_USERDATA: return w->userData;
-    default: break;
+    case GWLP_WNDPROC:
+      return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE:
+      return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT:
+      return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+    case GWLP_ID:
+      return w->id;
+    case GWL_STYLE:
+      return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+    case GWL_EXSTYLE:
+      return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+    case GWLP_USERDATA:
+      return w->userData;
+    default:
+      break;
   }
   if (!ExtraRange(w, index, sizeof(LONG_PTR))) {
     SetLastError(ERROR_INVALID_INDEX);

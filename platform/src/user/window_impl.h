@@ -69,7 +69,7 @@ struct Window {
   bool created = false;  // WM_CREATE has returned
   bool updatePending = false;
   bool erasePending = false;
-  RECT update{};  // client coordinates
+  RECT update{};                     // client coordinates
   std::vector<Subclass> subclasses;  // most recent last
   std::vector<std::pair<std::string, HANDLE>> props;
   void* control = nullptr;  // private state of a control, owned by its window procedure
