@@ -3,10 +3,11 @@
 // per second.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "bench/bench_canvas.h"
 #include "server/host_interfaces.h"
 #include "server/interface_ids.h"
 #include "server/plugin_interfaces.h"
@@ -21,104 +22,18 @@ constexpr int32_t kSide = 2048;
 // Room around the region for the largest border a filter asks for at its defaults.
 constexpr int32_t kMargin = 64;
 
-// A canvas that copies rows of one bitmap into the requests and ignores the hand-back.
-class BenchCanvas : public IBitmapCanvas {
- public:
-  BenchCanvas() : stride_(kSide + 2 * kMargin), image_(static_cast<size_t>(stride_) * stride_) {
-    for (int32_t y = 0; y < stride_; ++y) {
-      for (int32_t x = 0; x < stride_; ++x) {
-        image_[static_cast<size_t>(y) * stride_ + x] = Pixel64{
-            static_cast<uint16_t>(x * 97 + y * 13), static_cast<uint16_t>(x * y),
-            static_cast<uint16_t>(65535 - x * 31), static_cast<uint16_t>(65535 - (x & 255))};
-      }
-    }
-  }
-
-  HRESULT GetSelection(ISelectionMask** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT CanvasReserved1() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved2() override { return E_NOTIMPL; }
-  HRESULT PutPixels(FilterRegion*, int32_t) override { return S_OK; }
-  HRESULT StrokePath(int32_t*, int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT RenderTool(RECT*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved6() override { return E_NOTIMPL; }
-  HRESULT GetPixels(PixelRequest* request) override {
-    const int32_t width = request->right - request->left;
-    for (int32_t y = request->top; y < request->bottom; ++y) {
-      const size_t row = static_cast<size_t>(y - request->top) * width;
-      if (request->format == 0) {
-        auto* out = static_cast<Pixel32*>(request->pixels) + row;
-        for (int32_t x = 0; x < width; ++x) {
-          const Pixel64 p = Source(request->left + x, y);
-          out[x] = Pixel32{static_cast<uint8_t>(p.blue >> 8), static_cast<uint8_t>(p.green >> 8),
-                           static_cast<uint8_t>(p.red >> 8), static_cast<uint8_t>(p.alpha >> 8)};
-        }
-        continue;
-      }
-      // Whole rows are copied; what lies outside the bitmap is empty.
-      auto* out = static_cast<Pixel64*>(request->pixels) + row;
-      const int32_t sy = y + kMargin;
-      const int32_t from = std::clamp(request->left + kMargin, 0, stride_);
-      const int32_t to = std::clamp(request->right + kMargin, 0, stride_);
-      if (sy < 0 || sy >= stride_ || from >= to) {
-        std::memset(out, 0, static_cast<size_t>(width) * sizeof(Pixel64));
-        continue;
-      }
-      const int32_t before = from - (request->left + kMargin);
-      const int32_t after = (request->right + kMargin) - to;
-      std::memset(out, 0, static_cast<size_t>(before) * sizeof(Pixel64));
-      std::memcpy(out + before, &image_[static_cast<size_t>(sy) * stride_ + from],
-                  static_cast<size_t>(to - from) * sizeof(Pixel64));
-      std::memset(out + before + (to - from), 0, static_cast<size_t>(after) * sizeof(Pixel64));
-    }
-    return S_OK;
-  }
-  HRESULT CompositeMask(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CompositeRegion(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved10() override { return E_NOTIMPL; }
-  HRESULT GetColor(Pixel64* out) override {
-    *out = Pixel64{1000, 20000, 40000, 32768};  // partly transparent: the compositing path
-    return S_OK;
-  }
-  HRESULT CanvasReserved12() override { return E_NOTIMPL; }
-  HRESULT GetAlternateColor(Pixel64* out) override {
-    *out = Pixel64{1000, 20000, 40000, 65535};
-    return S_OK;
-  }
-  HRESULT CanvasReserved14() override { return E_NOTIMPL; }
-  HRESULT GetReplaceColor(Pixel64* out) override {
-    *out = Pixel64{0, 0, 0, 0};
-    return S_OK;
-  }
-  HRESULT CanvasReserved16() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved17() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved18() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved19() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved20() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved21() override { return E_NOTIMPL; }
-  HRESULT GetCanvasInfo(CanvasInfo*) override { return E_NOTIMPL; }
-  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT Progress(float) override { return S_OK; }
-  HRESULT SetCanvasState(int32_t) override { return E_NOTIMPL; }
-
- private:
-  // The bitmap's origin is the region's top left corner; beyond the margin it is empty.
-  Pixel64 Source(int32_t x, int32_t y) const {
-    x += kMargin;
-    y += kMargin;
-    if (x < 0 || y < 0 || x >= stride_ || y >= stride_) return Pixel64{0, 0, 0, 0};
-    return image_[static_cast<size_t>(y) * stride_ + x];
-  }
-
-  int32_t stride_;
-  std::vector<Pixel64> image_;
-};
-
-BenchCanvas& Canvas() {
-  static BenchCanvas* canvas = new BenchCanvas;
+// Answers both pixel formats; the paint color is partly transparent so the solid color
+// filter takes its compositing path.
+bench::BenchCanvas& Canvas() {
+  static auto* canvas =
+      new bench::BenchCanvas({.side = kSide,
+                              .margin = kMargin,
+                              .pixels32 = true,
+                              .pixels64 = true,
+                              .canvasInfo = std::nullopt,
+                              .color = Pixel64{1000, 20000, 40000, 32768},
+                              .alternateColor = Pixel64{1000, 20000, 40000, 65535},
+                              .replaceColor = Pixel64{0, 0, 0, 0}});
   return *canvas;
 }
 

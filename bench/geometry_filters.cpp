@@ -3,10 +3,11 @@
 // region of an in-memory canvas, in megapixels per second.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "bench/bench_canvas.h"
 #include "server/host_interfaces.h"
 #include "server/interface_ids.h"
 #include "server/plugin_interfaces.h"
@@ -19,78 +20,16 @@ using namespace kelv;
 
 constexpr int32_t kSide = 2048;
 
-// A 2048 x 2048 bitmap that answers GetPixels row by row and GetCanvasInfo, and ignores
-// the hand-back.
-class GeometryCanvas : public IBitmapCanvas {
- public:
-  GeometryCanvas() : image_(static_cast<size_t>(kSide) * kSide) {
-    for (int32_t y = 0; y < kSide; ++y) {
-      for (int32_t x = 0; x < kSide; ++x) {
-        image_[static_cast<size_t>(y) * kSide + x] = Pixel64{
-            static_cast<uint16_t>(x * 97 + y * 13), static_cast<uint16_t>(x * y),
-            static_cast<uint16_t>(65535 - x * 31), static_cast<uint16_t>(65535 - (x & 255))};
-      }
-    }
-  }
-
-  HRESULT GetSelection(ISelectionMask** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT CanvasReserved1() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved2() override { return E_NOTIMPL; }
-  HRESULT PutPixels(FilterRegion*, int32_t) override { return S_OK; }
-  HRESULT StrokePath(int32_t*, int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT RenderTool(RECT*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved6() override { return E_NOTIMPL; }
-  HRESULT GetPixels(PixelRequest* request) override {
-    if (request->format != 1) return E_INVALIDARG;
-    const int32_t width = request->right - request->left;
-    auto* out = static_cast<Pixel64*>(request->pixels);
-    for (int32_t y = request->top; y < request->bottom; ++y, out += width) {
-      std::memset(out, 0, static_cast<size_t>(width) * sizeof(Pixel64));
-      if (y < 0 || y >= kSide) continue;
-      const int32_t from = std::clamp(request->left, 0, kSide);
-      const int32_t to = std::clamp(request->right, 0, kSide);
-      if (from < to) {
-        std::memcpy(out + (from - request->left), &image_[static_cast<size_t>(y) * kSide + from],
-                    static_cast<size_t>(to - from) * sizeof(Pixel64));
-      }
-    }
-    return S_OK;
-  }
-  HRESULT CompositeMask(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CompositeRegion(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved10() override { return E_NOTIMPL; }
-  HRESULT GetColor(Pixel64*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved12() override { return E_NOTIMPL; }
-  HRESULT GetAlternateColor(Pixel64*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved14() override { return E_NOTIMPL; }
-  HRESULT GetReplaceColor(Pixel64* out) override {
-    *out = Pixel64{0, 0, 0, 65535};
-    return S_OK;
-  }
-  HRESULT CanvasReserved16() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved17() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved18() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved19() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved20() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved21() override { return E_NOTIMPL; }
-  HRESULT GetCanvasInfo(CanvasInfo* out) override {
-    *out = CanvasInfo{1, kSide, kSide};
-    return S_OK;
-  }
-  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT Progress(float) override { return S_OK; }
-  HRESULT SetCanvasState(int32_t) override { return E_NOTIMPL; }
-
- private:
-  std::vector<Pixel64> image_;
-};
-
-GeometryCanvas& Canvas() {
-  static GeometryCanvas* canvas = new GeometryCanvas;
+// Answers 64-bit pixel requests and GetCanvasInfo; no margin around the region.
+bench::BenchCanvas& Canvas() {
+  static auto* canvas = new bench::BenchCanvas({.side = kSide,
+                                                .margin = 0,
+                                                .pixels32 = false,
+                                                .pixels64 = true,
+                                                .canvasInfo = CanvasInfo{1, kSide, kSide},
+                                                .color = std::nullopt,
+                                                .alternateColor = std::nullopt,
+                                                .replaceColor = Pixel64{0, 0, 0, 65535}});
   return *canvas;
 }
 

@@ -67,6 +67,12 @@ bool TakeOption(Args& args, const std::string& option, std::string& value, std::
   return true;
 }
 
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%X", value);
+  return text;
+}
+
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {

@@ -1,6 +1,7 @@
 // The subcommands of kelvane and what they share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct DemoStepRegistration {
   explicit DemoStepRegistration(const DemoStep& step);
 };
 std::vector<DemoStep> DemoSteps();
+
+// A value as upper-case hexadecimal with a "0x" prefix and no padding: "0x1F".
+std::string Hex(uint32_t value);
 
 // Writes text to path; false (and a message) on failure.
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);

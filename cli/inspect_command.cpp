@@ -11,12 +11,6 @@
 namespace kelv::cli {
 namespace {
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%X", value);
-  return text;
-}
-
 std::string Millimetres(int64_t nanometres) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(nanometres) / 1e6);

@@ -9,12 +9,6 @@
 namespace kelv::cli {
 namespace {
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%X", value);
-  return text;
-}
-
 void WriteDescription(JsonWriter& json, const host::PluginDescription& d, bool full) {
   json.BeginObject();
   json.Key("progId").String(d.registration.progId);
