@@ -758,6 +758,20 @@ bool ExtraRange(const Window* w, int index, size_t size) {
   return index >= 0 && static_cast<size_t>(index) + size <= w->extra.size();
 }
 
+// Reads the extra window bytes at index as a T and, when value is given, replaces them;
+// returns the old value, or 0 with ERROR_INVALID_INDEX when the bytes are not there.
+template <class T>
+T ExchangeExtra(Window* w, int index, const T* value) {
+  if (!ExtraRange(w, index, sizeof(T))) {
+    SetLastError(ERROR_INVALID_INDEX);
+    return 0;
+  }
+  T old;
+  std::memcpy(&old, w->extra.data() + index, sizeof old);
+  if (value) std::memcpy(w->extra.data() + index, value, sizeof *value);
+  return old;
+}
+
 LONG_PTR SetStyleLong(HWND window, int index, DWORD value) {
   DWORD old;
   {
@@ -806,13 +820,7 @@ extern "C" WINBASEAPI LONG_PTR GetWindowLongPtrA(HWND window, int index) {
     default:
       break;
   }
-  if (!ExtraRange(w, index, sizeof(LONG_PTR))) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  LONG_PTR v;
-  std::memcpy(&v, w->extra.data() + index, sizeof v);
-  return v;
+  return ExchangeExtra<LONG_PTR>(w, index, nullptr);
 }
 
 extern "C" WINBASEAPI LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
@@ -850,13 +858,7 @@ extern "C" WINBASEAPI LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PT
     default:
       break;
   }
-  if (!ExtraRange(w, index, sizeof(LONG_PTR))) {
-    SetLastError(ERROR_INVALID_INDEX);
-    return 0;
-  }
-  std::memcpy(&old, w->extra.data() + index, sizeof old);
-  std::memcpy(w->extra.data() + index, &value, sizeof value);
-  return old;
+  return ExchangeExtra<LONG_PTR>(w, index, &value);
 }
 
 extern "C" WINBASEAPI LONG GetWindowLongA(HWND window, int index) {
@@ -864,13 +866,7 @@ extern "C" WINBASEAPI LONG GetWindowLongA(HWND window, int index) {
     Lock lock(GlobalState().lock);
     Window* w = FindWindowLocked(window);
     if (!w) return 0;
-    if (!ExtraRange(w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG v;
-    std::memcpy(&v, w->extra.data() + index, sizeof v);
-    return v;
+    return ExchangeExtra<LONG>(w, index, nullptr);
   }
   return static_cast<LONG>(GetWindowLongPtrA(window, index));
 }
@@ -880,14 +876,7 @@ extern "C" WINBASEAPI LONG SetWindowLongA(HWND window, int index, LONG value) {
     Lock lock(GlobalState().lock);
     Window* w = FindWindowLocked(window);
     if (!w) return 0;
-    if (!ExtraRange(w, index, sizeof(LONG))) {
-      SetLastError(ERROR_INVALID_INDEX);
-      return 0;
-    }
-    LONG old;
-    std::memcpy(&old, w->extra.data() + index, sizeof old);
-    std::memcpy(w->extra.data() + index, &value, sizeof value);
-    return old;
+    return ExchangeExtra<LONG>(w, index, &value);
   }
   return static_cast<LONG>(SetWindowLongPtrA(window, index, value));
 }
