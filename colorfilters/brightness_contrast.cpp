@@ -21,18 +21,51 @@ void BuildBrightnessContrastTable(int32_t brightness, int32_t contrast, uint16_t
   }
 }
 
+namespace {
+
+// Dialog 114: two sliders 0..100; the labels show 2 * value - 100 as percent.
+constexpr SettingRow kRows[] = {
+    {.index = BrightnessContrastFilter::kBrightness,
+     .name = "brightness",
+     .meaning = "lightens above 50, darkens below",
+     .type = kSettingInteger,
+     .value = 50,
+     .minimum = 0,
+     .maximum = 100,
+     .continuous = 1,
+     .flags = kRowStoredByControl,
+     .unit = "%",
+     .control = WithLabel(Slider(IDC_BRCON_BRIGHTNESS, 10), IDC_BRCON_BRIGHTNESS_LABEL, 0, 0,
+                          kNumberPercent, 2.0, -100.0)},
+    {.index = BrightnessContrastFilter::kContrast,
+     .name = "contrast",
+     .meaning = "steeper above 50, flatter below",
+     .type = kSettingInteger,
+     .value = 50,
+     .minimum = 0,
+     .maximum = 100,
+     .continuous = 1,
+     .flags = kRowStoredByControl,
+     .unit = "%",
+     .control = WithLabel(Slider(IDC_BRCON_CONTRAST, 10), IDC_BRCON_CONTRAST_LABEL, 0, 0,
+                          kNumberPercent, 2.0, -100.0)},
+};
+const SettingRow& kBrightnessRow = kRows[0];
+const SettingRow& kContrastRow = kRows[1];
+
+}  // namespace
+
 BrightnessContrastFilter::BrightnessContrastFilter(IUnknown* outer,
                                                    const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kBrightness, 50, 0, 100, true);
-  InitIntegerSetting(kContrast, 50, 0, 100, true);
+  DeclareSettings(kRows);
 }
 
 HRESULT BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   // Out-of-range values would put the pivot outside the table.
-  const int32_t brightness = ClampSetting(IntegerSetting(kBrightness, 50), 0, 100);
-  const int32_t contrast = ClampSetting(IntegerSetting(kContrast, 50), 0, 100);
+  const int32_t brightness = Integer(kBrightnessRow);
+  const int32_t contrast = Integer(kContrastRow);
   if (!table_.Matches(brightness, contrast)) {
     if (!table_.Reallocate(brightness, contrast)) return E_FAIL;
     BuildBrightnessContrastTable(brightness, contrast, table_.entries.get());
@@ -45,28 +78,8 @@ HRESULT BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* regio
                          });
 }
 
-namespace {
-
-// Dialog 114: two sliders 0..100; the labels show 2 * value - 100 as percent.
-const SliderSpec kBrConSliders[] = {
-    {IDC_BRCON_BRIGHTNESS, BrightnessContrastFilter::kBrightness, 50, 0, 100, 10},
-    {IDC_BRCON_CONTRAST, BrightnessContrastFilter::kContrast, 50, 0, 100, 10},
-};
-const LabelSpec kBrConLabels[] = {
-    {IDC_BRCON_BRIGHTNESS_LABEL, IDC_BRCON_BRIGHTNESS, {0, 0, kNumberPercent}, 2.0, -100.0},
-    {IDC_BRCON_CONTRAST_LABEL, IDC_BRCON_CONTRAST, {0, 0, kNumberPercent}, 2.0, -100.0},
-};
-
-class BrightnessContrastPage : public FilterPage {
- public:
-  explicit BrightnessContrastPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kBrConSliders, {}, kBrConLabels, {}}) {}
-};
-
-}  // namespace
-
 OptionPage* BrightnessContrastFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeFilterPage<BrightnessContrastPage>(PageRequestFor(site));
+  return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -35,11 +35,6 @@ class ColorFilter
                           bool continuous);
   void InitRealSetting(uint32_t index, double value, double minimum, double maximum,
                        bool continuous);
-
-  // What a filter's own page class is built from: its dialog, the site and the settings.
-  PageRequest PageRequestFor(IOptionPageSite* site) {
-    return PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount};
-  }
 };
 
 // ---------------------------------------------------------------------------------

@@ -4,59 +4,41 @@
 #include "colorfilters/blur.h"
 #include "colorfilters/filter_page.h"
 #include "resources/resource_ids.h"
-#include "server/settings_array.h"
 
 namespace kelv {
 
-GaussianBlurFilter::GaussianBlurFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
-    : ColorFilter(outer, descriptor) {
-  // The record's limits are narrower than the page's slider (1..800); the value is the
-  // slider's.
-  InitIntegerSetting(kRadius, 5, 0, 250, true);
-}
-
-HRESULT GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
-  return ApplySeparableBlur(host, region, IntegerSetting(kRadius, 5), true);
-}
-
 namespace {
 
-// Dialog 146: the radius slider 1..800, its label value * 0.1 with three decimals.
-const SliderSpec kGaussianSliders[] = {{IDC_GAUSSIAN_RADIUS, -1, 5, 1, 800, 20}};
-const LabelSpec kGaussianLabels[] = {
-    {IDC_GAUSSIAN_RADIUS_LABEL, IDC_GAUSSIAN_RADIUS, {1, 3, 0}, 0.1}};
-
-class GaussianBlurPage : public FilterPage {
- public:
-  explicit GaussianBlurPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kGaussianSliders, {}, kGaussianLabels, {}}) {}
-
- protected:
-  // The record keeps the limits 0 and 250, narrower than the slider's; the value is the
-  // slider's as it stands.
-  HRESULT StoreControls(SettingValue* values) override {
-    if (SliderControl* slider = Slider(IDC_GAUSSIAN_RADIUS)) {
-      HWND window = slider->window();
-      SetIntegerSetting(values[GaussianBlurFilter::kRadius], slider->GetSliderValue(), 0, 250, 1,
-                        !window || IsWindowEnabled(window));
-    }
-    return S_OK;
-  }
-  HRESULT LoadControls(const SettingValue* values) override {
-    const SettingValue& radius = values[GaussianBlurFilter::kRadius];
-    SliderControl* slider = Slider(IDC_GAUSSIAN_RADIUS);
-    if (slider && radius.type == kSettingInteger) {
-      slider->SetSliderValue(radius.integer.value, TRUE, FALSE);
-      EnableFromRecord(slider->window(), radius);
-    }
-    return S_OK;
-  }
+// Dialog 146: the radius slider 1..800, its label value * 0.1 with three decimals. The
+// record keeps the limits 0 and 250, narrower than the slider's; the value is the
+// slider's as it stands, and the blur takes it as it is.
+constexpr SettingRow kRows[] = {
+    {.index = GaussianBlurFilter::kRadius,
+     .name = "radius",
+     .meaning = "blur radius in tenths of a pixel",
+     .type = kSettingInteger,
+     .value = 5,
+     .minimum = 0,
+     .maximum = 250,
+     .continuous = 1,
+     .flags = kRowStoredByControl | kRowKeepsRecordRange,
+     .control = WithLabel(WithRange(Slider(IDC_GAUSSIAN_RADIUS, 20), 1, 800, 5),
+                          IDC_GAUSSIAN_RADIUS_LABEL, 1, 3, 0, 0.1)},
 };
 
 }  // namespace
 
+GaussianBlurFilter::GaussianBlurFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+    : ColorFilter(outer, descriptor) {
+  DeclareSettings(kRows);
+}
+
+HRESULT GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+  return ApplySeparableBlur(host, region, IntegerUnclamped(kRows[0]), true);
+}
+
 OptionPage* GaussianBlurFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeFilterPage<GaussianBlurPage>(PageRequestFor(site));
+  return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

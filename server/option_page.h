@@ -3,6 +3,7 @@
 #pragma once
 
 #include "server/records.h"
+#include "server/setting_table.h"
 #include "win32/types.h"
 
 namespace kelv {
@@ -17,6 +18,7 @@ struct PageRequest {
   IOptionPageSite* site;
   SettingValue* settings;  // the plug-in's own array
   uint32_t settingCount;
+  SettingRows rows = {};  // the class's declared settings (empty when it declares none)
 };
 
 // Builds the generic page for the request's dialog (null when there is none).

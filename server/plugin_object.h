@@ -11,6 +11,7 @@
 #include "server/module.h"
 #include "server/option_page.h"
 #include "server/plugin_interfaces.h"
+#include "server/setting_table.h"
 #include "server/settings_array.h"
 #include "win32/com.h"
 #include "win32/crt.h"
@@ -66,7 +67,8 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
   using DescriptorType = Descriptor;
   static constexpr PluginKind kKind = Kind;
 
-  PluginObject(IUnknown* outer, const Descriptor& descriptor) : descriptor_(descriptor) {
+  PluginObject(IUnknown* outer, const Descriptor& descriptor)
+      : descriptor_(descriptor), settingTable_(this) {
     this->outer_ = outer ? outer : AsUnknown(static_cast<INonDelegatingUnknown*>(this));
     std::memset(settings_, 0, sizeof(settings_));
     descriptor_.settings = settings_;
@@ -85,6 +87,11 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
         plugin->AddRef();
         return S_OK;
       }
+    }
+    if (iid == IID_ISettingTable && !rows_.empty()) {
+      *out = &settingTable_;
+      settingTable_.AddRef();
+      return S_OK;
     }
     if (iid == IID_IUnknown) {
       *out = static_cast<INonDelegatingUnknown*>(this);
@@ -205,6 +212,7 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
   }
 
   const Descriptor& descriptor() const { return descriptor_; }
+  SettingRows settingRows() const { return rows_; }
   SettingValue* settings() { return settings_; }
   OptionPage* page() const { return page_; }
   const HostContext& hostContext() const { return context_; }
@@ -212,8 +220,34 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
  protected:
   // The class's option page; the default is the generic page of its dialog id.
   virtual OptionPage* NewOptionPage(IOptionPageSite* site) {
-    return NewGenericOptionPage(
-        PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
+    return NewGenericOptionPage(PageRequestFor(site));
+  }
+
+  // What a class's page is built from: its dialog, the site, the settings and their rows.
+  PageRequest PageRequestFor(IOptionPageSite* site) {
+    return PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount, rows_};
+  }
+
+  // Declares the class's settings (called by its constructor): the rows the table
+  // interface, the page and the readers below use, and the initial records they give.
+  void DeclareSettings(SettingRows rows) {
+    rows_ = rows;
+    InitSettingsFromRows(settings_, descriptor_.settingCount, rows);
+  }
+  // The value of a declared setting as its row reads it: held to its range, the initial
+  // value for a record of another type.
+  int32_t Integer(const SettingRow& row) const {
+    return ReadIntegerSetting(settings_, descriptor_.settingCount, row);
+  }
+  double Real(const SettingRow& row) const {
+    return ReadRealSetting(settings_, descriptor_.settingCount, row);
+  }
+  // The same without holding the value to the row's range.
+  int32_t IntegerUnclamped(const SettingRow& row) const {
+    return ReadIntegerUnclamped(settings_, descriptor_.settingCount, row);
+  }
+  double RealUnclamped(const SettingRow& row) const {
+    return ReadRealUnclamped(settings_, descriptor_.settingCount, row);
   }
 
   ~PluginObject() {
@@ -273,8 +307,28 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
   }
 
+  // The settings table as hosts reach it: its IUnknown slots go to the controlling
+  // unknown like the plug-in interface's.
+  struct SettingTableFacet final : ISettingTable {
+    explicit SettingTableFacet(PluginObject* owner) : owner_(owner) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+      return owner_->outer_->QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return owner_->outer_->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return owner_->outer_->Release(); }
+    HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count) override {
+      if (!rows || !count) return E_POINTER;
+      *rows = owner_->rows_.data();
+      *count = static_cast<uint32_t>(owner_->rows_.size());
+      return S_OK;
+    }
+    PluginObject* owner_;
+  };
+
   volatile LONG refCount_ = 1;
   Descriptor descriptor_;
+  SettingTableFacet settingTable_;
+  SettingRows rows_;
   OptionPage* page_ = nullptr;
   HostContext context_ = {};
   SettingValue settings_[kMaxSettings];

@@ -39,8 +39,42 @@ OptionPage::OptionPage(const PageRequest& request, const PageControls& controls)
       templateId_(request.dialogId),
       site_(request.site),
       table_(controls),
+      sliderSpecs_(controls.sliders.begin(), controls.sliders.end()),
+      fieldSpecs_(controls.fields.begin(), controls.fields.end()),
+      labelSpecs_(controls.labels.begin(), controls.labels.end()),
       layout_(controls.layout) {
   InitializeCriticalSection(&lock_);
+  AddRowControls(request.rows);
+}
+
+void OptionPage::AddRowControls(SettingRows rows) {
+  for (const SettingRow& row : rows) {
+    const SettingControl& c = row.control;
+    const int setting = (row.flags & kRowStoredByControl) ? static_cast<int>(row.index) : -1;
+    const bool custom = c.minimum != 0 || c.maximum != 0;
+    const double value = custom ? c.value : row.value;
+    if (c.kind == kControlSlider) {
+      sliderSpecs_.push_back(SliderSpec{
+          c.id, setting, static_cast<int32_t>(value), static_cast<int32_t>(row.ControlMinimum()),
+          static_cast<int32_t>(row.ControlMaximum()), c.pageSize, c.lineSize, c.scale, &row});
+    } else if (c.kind == kControlField) {
+      fieldSpecs_.push_back(FieldSpec{c.id, setting, row.ControlMinimum(), row.ControlMaximum(),
+                                      value, c.decimals, c.step, c.pageStep, c.options,
+                                      (row.flags & kRowIntegerField) != 0, &row});
+    } else {
+      continue;
+    }
+    if (c.labelId != 0) {
+      labelSpecs_.push_back(LabelSpec{c.labelId,
+                                      c.id,
+                                      {c.labelStyle, c.labelDecimals, c.labelFlags},
+                                      c.labelScale,
+                                      c.labelOffset});
+    }
+  }
+  table_.sliders = sliderSpecs_;
+  table_.fields = fieldSpecs_;
+  table_.labels = labelSpecs_;
 }
 
 OptionPage::~OptionPage() {
@@ -268,8 +302,11 @@ HRESULT OptionPage::StoreControls(SettingValue* values) {
     SliderControl* slider = Slider(spec.id);
     if (!slider || !InRange(spec.setting)) continue;
     HWND window = slider->window();
-    SetIntegerSetting(values[spec.setting], slider->GetSliderValue(), slider->minimum(),
-                      slider->maximum(), numericContinuous_, !window || IsWindowEnabled(window));
+    const bool recordRange = spec.row && (spec.row->flags & kRowKeepsRecordRange);
+    SetIntegerSetting(values[spec.setting], slider->GetSliderValue(),
+                      recordRange ? static_cast<int32_t>(spec.row->minimum) : slider->minimum(),
+                      recordRange ? static_cast<int32_t>(spec.row->maximum) : slider->maximum(),
+                      numericContinuous_, !window || IsWindowEnabled(window));
   }
   for (const FieldSpec& spec : table_.fields) {
     NumberEdit* field = Field(spec.id);

@@ -38,6 +38,9 @@ struct SliderSpec {
   int32_t pageSize;
   int32_t lineSize = 1;
   int32_t scale = 1;
+  // The declared setting the slider shows; with kRowKeepsRecordRange the record keeps the
+  // row's range rather than the slider's.
+  const SettingRow* row = nullptr;
 };
 
 // A numeric field that replaces placeholder `id`. setting >= 0 names its record: a real
@@ -53,6 +56,7 @@ struct FieldSpec {
   double pageStep = 10.0;
   uint32_t options = 0;
   bool integer = false;
+  const SettingRow* row = nullptr;  // the declared setting the field shows
 };
 
 // A static text `id` that shows the value of slider or field `source`, as
@@ -181,6 +185,8 @@ class OptionPage : public FrameworkDialog {
   };
 
   void AttachTableControls();
+  // Adds the sliders, fields and labels of the declared settings after the table's.
+  void AddRowControls(SettingRows rows);
   SIZE TemplateSize() const;
 
   volatile LONG refCount_ = 1;
@@ -190,6 +196,10 @@ class OptionPage : public FrameworkDialog {
   IOptionPageSite* site_;  // not counted
   bool loading_ = false;
   PageControls table_;
+  // The table's controls followed by those of the declared settings' rows.
+  std::vector<SliderSpec> sliderSpecs_;
+  std::vector<FieldSpec> fieldSpecs_;
+  std::vector<LabelSpec> labelSpecs_;
   PageLayout layout_;
   std::vector<std::unique_ptr<SliderControl>> sliders_;
   std::vector<std::unique_ptr<NumberEdit>> fields_;
