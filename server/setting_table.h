@@ -85,7 +85,7 @@ struct SettingRow {
   double shownScale = 1.0;
   double shownOffset = 0.0;
   int32_t shownDecimals = 0;
-  SettingControl control;
+  SettingControl control = {};
 
   constexpr double Low() const { return low == 0 && high == 0 ? minimum : low; }
   constexpr double High() const { return low == 0 && high == 0 ? maximum : high; }
