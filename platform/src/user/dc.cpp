@@ -148,9 +148,8 @@ DeviceContext* NewDC() {
 
 // Whether window is root or inside it and visible up to it.
 bool InsidePass(HWND root, HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
-  while (w) {
+  LockedWindow found(window);
+  for (Window* w = found.get(); w;) {
     if (w->handle == root) return true;
     if (!(w->style & WS_VISIBLE)) return false;
     w = w->parent ? PeekWindowLocked(w->parent) : nullptr;
@@ -226,8 +225,7 @@ HDC MakeWindowDC(HWND window, bool wholeWindow) {
     GetWindowRect(pass->root, &rootRect);
     RECT clip{0, 0, pass->surface.width, pass->surface.height};
     // Every ancestor up to the root clips to its client area.
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     POINT clientOrigin;
     ClientOriginOnScreen(window, &clientOrigin);
     RECT own;
@@ -1086,8 +1084,7 @@ extern "C" WINBASEAPI HDC BeginPaint(HWND window, LPPAINTSTRUCT ps) {
   bool erase;
   RECT update;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return nullptr;
     erase = w->erasePending;
     update = w->updatePending

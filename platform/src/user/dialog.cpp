@@ -70,8 +70,7 @@ bool IsPushButton(HWND w) {
 void CollectTabOrder(HWND parent, std::vector<HWND>* out) {
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(parent);
+    LockedWindow w(parent);
     if (!w) return;
     children = w->children;
   }
@@ -106,8 +105,7 @@ void SetDefaultLook(HWND dialog, HWND focus) {
   HWND wanted = focus && IsPushButton(focus) ? focus : defButton;
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(dialog);
+    LockedWindow w(dialog);
     if (!w) return;
     children = w->children;
   }
@@ -123,8 +121,7 @@ void SetDefaultLook(HWND dialog, HWND focus) {
 }  // namespace
 
 bool IsDialogWindow(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
+  LockedWindow w(window);
   return w && w->cls && w->cls->proc == DialogWindowProc && w->cls->system;
 }
 
@@ -407,8 +404,7 @@ extern "C" WINBASEAPI LONG GetDialogBaseUnits() {
 }
 
 extern "C" WINBASEAPI HWND GetDlgItem(HWND dialog, int id) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(dialog);
+  LockedWindow w(dialog, LockedWindow::Report);
   if (!w) return nullptr;
   for (HWND c : w->children) {
     Window* cw = PeekWindowLocked(c);
@@ -488,8 +484,7 @@ extern "C" WINBASEAPI UINT IsDlgButtonChecked(HWND dialog, int id) {
 extern "C" WINBASEAPI BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(dialog);
+    LockedWindow w(dialog, LockedWindow::Report);
     if (!w) return FALSE;
     children = w->children;
   }
@@ -542,8 +537,7 @@ extern "C" WINBASEAPI HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL p
   HWND parent = GetParent(control);
   std::vector<HWND> siblings;
   {
-    Lock lock(GlobalState().lock);
-    Window* p = PeekWindowLocked(parent);
+    LockedWindow p(parent);
     if (!p) return nullptr;
     siblings = p->children;
   }

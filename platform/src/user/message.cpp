@@ -58,8 +58,7 @@ LRESULT CallBelow(HWND window, const SubclassFrame* running, UINT message, WPARA
   size_t index = 0;
   WNDPROC proc = nullptr;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return 0;
     proc = w->proc;
     auto& list = w->subclasses;
@@ -279,8 +278,7 @@ extern "C" WINBASEAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wPa
                                            LPARAM lParam) {
   DWORD thread;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
     thread = w->thread;
   }
@@ -312,8 +310,7 @@ extern "C" WINBASEAPI LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT me
 extern "C" WINBASEAPI BOOL SetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id,
                                              DWORD_PTR refData) {
   if (!proc) return FALSE;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w || w->thread != CurrentThreadId()) return FALSE;
   for (Subclass& sc : w->subclasses) {
     if (sc.proc == proc && sc.id == id) {
@@ -327,8 +324,7 @@ extern "C" WINBASEAPI BOOL SetWindowSubclass(HWND window, SUBCLASSPROC proc, UIN
 
 extern "C" WINBASEAPI BOOL GetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id,
                                              DWORD_PTR* refData) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   for (Subclass& sc : w->subclasses) {
     if (sc.proc == proc && sc.id == id) {
@@ -340,8 +336,7 @@ extern "C" WINBASEAPI BOOL GetWindowSubclass(HWND window, SUBCLASSPROC proc, UIN
 }
 
 extern "C" WINBASEAPI BOOL RemoveWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   auto& list = w->subclasses;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -376,8 +371,7 @@ extern "C" WINBASEAPI BOOL PostMessageA(HWND window, UINT message, WPARAM wParam
   } else {
     DWORD thread;
     {
-      Lock lock(GlobalState().lock);
-      Window* w = FindWindowLocked(window);
+      LockedWindow w(window, LockedWindow::Report);
       if (!w) return FALSE;
       thread = w->thread;
     }
@@ -477,8 +471,7 @@ extern "C" WINBASEAPI LRESULT DispatchMessageA(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(msg->hwnd);
+    LockedWindow w(msg->hwnd, LockedWindow::Report);
     if (!w) return 0;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
@@ -488,8 +481,8 @@ extern "C" WINBASEAPI LRESULT DispatchMessageA(const MSG* msg) {
   LRESULT r = DeliverMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
     // A window that painted nothing must not be asked again and again.
-    Lock lock(GlobalState().lock);
-    if (Window* w = PeekWindowLocked(msg->hwnd)) {
+    LockedWindow w(msg->hwnd);
+    if (w) {
       w->updatePending = false;
       w->erasePending = false;
     }
@@ -502,8 +495,7 @@ extern "C" WINBASEAPI UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, T
   if (window) {
     DWORD thread;
     {
-      Lock lock(GlobalState().lock);
-      Window* w = FindWindowLocked(window);
+      LockedWindow w(window, LockedWindow::Report);
       if (!w) return 0;
       thread = w->thread;
     }
@@ -528,8 +520,7 @@ extern "C" WINBASEAPI UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, T
 extern "C" WINBASEAPI BOOL KillTimer(HWND window, UINT_PTR id) {
   ThreadQueue* q = &CurrentQueue();
   if (window) {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (w) q = QueueOf(w->thread);
   }
   if (!q) return FALSE;
@@ -586,8 +577,8 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
       if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
-        Lock lock(GlobalState().lock);
-        if (Window* w = PeekWindowLocked(window)) w->text = cs->lpszName;
+        LockedWindow w(window);
+        if (w) w->text = cs->lpszName;
       }
       return TRUE;
     }
@@ -595,8 +586,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
       DWORD style = 0;
       DWORD exStyle = 0;
       {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
+        LockedWindow w(window);
         if (!w) return 0;
         style = w->style;
         exStyle = w->exStyle;
@@ -615,8 +605,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     }
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       if (!w) return FALSE;
       w->text = text ? text : "";
       return TRUE;
@@ -624,8 +613,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     case WM_GETTEXT: {
       char* buffer = reinterpret_cast<char*>(lParam);
       if (!buffer || wParam == 0) return 0;
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       if (!w) return 0;
       size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
       std::memcpy(buffer, w->text.data(), n);
@@ -633,8 +621,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
       return static_cast<LRESULT>(n);
     }
     case WM_GETTEXTLENGTH: {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       return w ? static_cast<LRESULT>(w->text.size()) : 0;
     }
     case WM_CLOSE:
@@ -643,8 +630,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     case WM_ERASEBKGND: {
       HBRUSH brush = nullptr;
       {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
+        LockedWindow w(window);
         if (!w) return 0;
         brush = w->cls->background;
       }
@@ -665,8 +651,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
       RECT client{};
       RECT rect{};
       {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
+        LockedWindow w(window);
         if (!w) return 0;
         client = w->client;
         rect = w->rect;
@@ -690,8 +675,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     case WM_MOUSEACTIVATE: {
       HWND parent = nullptr;
       {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
+        LockedWindow w(window);
         if (w && (w->style & WS_CHILD)) parent = w->parent;
       }
       if (parent) {
@@ -710,8 +694,7 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
       return PtInRect(&cr, pt) ? HTCLIENT : HTCAPTION;
     }
     case WM_SETREDRAW: {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       if (!w) return 0;
       // Redrawing off is kept as a cleared visibility bit, without hiding the window.
       if (wParam) {

@@ -124,6 +124,27 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 Window* FindWindowLocked(HWND handle);
 // Same without touching the last error.
 Window* PeekWindowLocked(HWND handle);
+
+// The window behind a handle with the window table locked for as long as this lives:
+// the one way to read or change a window record outside the table's own code. Empty for
+// a bad handle; Report sets ERROR_INVALID_WINDOW_HANDLE then, Peek leaves the last error.
+class LockedWindow {
+ public:
+  enum Mode { Peek, Report };
+  explicit LockedWindow(HWND handle, Mode mode = Peek)
+      : lock_(GlobalState().lock),
+        window_(mode == Report ? FindWindowLocked(handle) : PeekWindowLocked(handle)) {}
+  LockedWindow(const LockedWindow&) = delete;
+  LockedWindow& operator=(const LockedWindow&) = delete;
+
+  explicit operator bool() const { return window_ != nullptr; }
+  Window* operator->() const { return window_; }
+  Window* get() const { return window_; }
+
+ private:
+  Lock lock_;
+  Window* window_;
+};
 DWORD CurrentThreadId();
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueOf(DWORD thread);
