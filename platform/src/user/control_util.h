@@ -19,11 +19,6 @@ void DrawArrow(DeviceContext* dc, const RECT& r, int direction, bool enabled);
 // Draws a raised (pressed: flat sunken) button face over r.
 void DrawButtonFace(DeviceContext* dc, const RECT& r, bool pressed);
 
-// The point a mouse message carries in lParam (client coordinates, signed).
-inline POINT PointOf(LPARAM lParam) {
-  return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-}
-
 // Typed state of a control, kept in the window's control slot.
 template <class T>
 T* StateOf(HWND window) {

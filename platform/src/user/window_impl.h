@@ -158,6 +158,12 @@ std::string FoldName(const char* name);
 // The atom of a name, adding it when add is set; 0 when not found. Lock held.
 ATOM AtomOfLocked(const std::string& name, bool add);
 
+// The point a mouse message carries in lParam (signed; client coordinates, or screen
+// coordinates for the non-client messages).
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
 // Frame widths around the client area for a style.
 RECT FrameInsets(DWORD style, DWORD exStyle);
 // The client area origin of window in screen coordinates (false for a bad handle).
