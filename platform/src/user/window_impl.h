@@ -125,9 +125,10 @@ Window* FindWindowLocked(HWND handle);
 // Same without touching the last error.
 Window* PeekWindowLocked(HWND handle);
 
-// The window behind a handle with the window table locked for as long as this lives:
-// the one way to read or change a window record outside the table's own code. Empty for
-// a bad handle; Report sets ERROR_INVALID_WINDOW_HANDLE then, Peek leaves the last error.
+// The window behind a handle with the window table locked for as long as this lives, for
+// code that reads or changes one window's record (code already under the lock walks
+// parents with PeekWindowLocked). Empty for a bad handle; Report sets
+// ERROR_INVALID_WINDOW_HANDLE then, Peek leaves the last error alone.
 class LockedWindow {
  public:
   enum Mode { Peek, Report };
