@@ -233,145 +233,213 @@ void Paint(HWND hwnd, ButtonState* s) {
   }
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+LRESULT OnGetDlgCode(HWND hwnd) {
+  switch (TypeOf(hwnd)) {
+    case BS_PUSHBUTTON:
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_DEFPUSHBUTTON:
+      return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX:
+      return DLGC_STATIC;
+    default:
+      return DLGC_BUTTON;
+  }
+}
+
+LRESULT OnSetText(HWND hwnd, const char* text) {
+  LRESULT r = DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return r;
+}
+
+void OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnSetFocus(HWND hwnd, ButtonState* s) {
+  s->state |= BST_FOCUS;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_SETFOCUS);
+}
+
+// Losing the focus lets go of a held space bar or mouse button without a click.
+void OnKillFocus(HWND hwnd, ButtonState* s) {
+  s->state &= ~static_cast<UINT>(BST_FOCUS);
+  if (s->spaceDown) {
+    s->spaceDown = false;
+    SetPushed(hwnd, s, false);
+  }
+  if (s->tracking && GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_KILLFOCUS);
+}
+
+// The button takes the focus and the mouse, and shows itself pushed.
+void OnLButtonDown(HWND hwnd, ButtonState* s) {
+  if (TypeOf(hwnd) == BS_GROUPBOX) return;
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  SetCapture(hwnd);
+  s->tracking = true;
+  SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
+}
+
+// A second click tells BN_DBLCLK where the style asks for it, else it is one more press.
+void OnLButtonDblClk(HWND hwnd, ButtonState* s) {
+  UINT type = TypeOf(hwnd);
+  if ((StyleOf(hwnd) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
+    NotifyParentCommand(hwnd, BN_DBLCLK);
+    return;
+  }
+  OnLButtonDown(hwnd, s);
+}
+
+// While the button is held, it shows pushed only with the mouse over it.
+void OnMouseMove(HWND hwnd, ButtonState* s, POINT p) {
+  if (!s->tracking || GetCapture() != hwnd) return;
+  RECT r = ClientRectOf(hwnd);
+  bool inside = PtInRect(&r, p);
+  if (inside != ((s->state & BST_PUSHED) != 0)) SendMessageA(hwnd, BM_SETSTATE, inside, 0);
+}
+
+// Released over the button while it showed pushed: a click.
+void OnLButtonUp(HWND hwnd, ButtonState* s, POINT p) {
+  if (!s->tracking) return;
+  s->tracking = false;
+  bool pushed = (s->state & BST_PUSHED) != 0;
+  if (pushed) SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
+  RECT r = ClientRectOf(hwnd);
+  ReleaseCapture();
+  if (pushed && PtInRect(&r, p)) Clicked(hwnd, s);
+}
+
+void OnCaptureChanged(HWND hwnd, ButtonState* s) {
+  if (!s->tracking) return;
+  s->tracking = false;
+  SetPushed(hwnd, s, false);
+}
+
+void OnKeyDown(HWND hwnd, ButtonState* s, UINT vk) {
+  if (vk == VK_SPACE && TypeOf(hwnd) != BS_GROUPBOX && !s->spaceDown) {
+    s->spaceDown = true;
+    SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
+  }
+}
+
+// The space bar coming up after it went down on the button is a click.
+void OnKeyUp(HWND hwnd, ButtonState* s, UINT vk) {
+  if (vk == VK_SPACE && s->spaceDown) {
+    s->spaceDown = false;
+    SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
+    Clicked(hwnd, s);
+  }
+}
+
+LRESULT OnGetCheck(HWND hwnd, const ButtonState* s) {
+  return IsCheckType(TypeOf(hwnd)) ? (s->state & 3) : 0;
+}
+
+// Only three-state boxes take BST_INDETERMINATE; the others take it as checked.
+void OnSetCheck(HWND hwnd, ButtonState* s, UINT check) {
+  UINT type = TypeOf(hwnd);
+  if (!IsCheckType(type)) return;
+  check &= 3;
+  if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE) check = BST_CHECKED;
+  if (check == 3) check = BST_INDETERMINATE;
+  if ((s->state & 3) != check) {
+    s->state = (s->state & ~3u) | check;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  // Only the checked button of a radio group is a tab stop.
+  if (IsRadio(type)) {
+    LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+    LONG want = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
+    if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
+  }
+}
+
+// Replaces the button style bits (the low word) of the window style.
+void OnSetStyle(HWND hwnd, WORD buttonStyle, bool redraw) {
+  LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  LONG want = (style & ~0xFFFF) | static_cast<LONG>(buttonStyle);
+  if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// BM_CLICK acts as a press and release of the mouse on an enabled button.
+void OnClick(HWND hwnd) {
+  if (!IsWindowEnabled(hwnd)) return;
+  SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
+}
+
 }  // namespace
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r; ControlStateMessage<ButtonState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ButtonState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  UINT type = TypeOf(hwnd);
   switch (msg) {
     case WM_GETDLGCODE:
-      switch (type) {
-        case BS_PUSHBUTTON:
-          return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
-        case BS_DEFPUSHBUTTON:
-          return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
-        case BS_RADIOBUTTON:
-        case BS_AUTORADIOBUTTON:
-          return DLGC_BUTTON | DLGC_RADIOBUTTON;
-        case BS_GROUPBOX:
-          return DLGC_STATIC;
-        default:
-          return DLGC_BUTTON;
-      }
+      return OnGetDlgCode(hwnd);
     case WM_SETFONT:
       return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
+    case WM_SETTEXT:
+      return OnSetText(hwnd, reinterpret_cast<const char*>(lParam));
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnEnable(hwnd);
       return 0;
     case WM_SETFOCUS:
-      s->state |= BST_FOCUS;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_SETFOCUS);
+      OnSetFocus(hwnd, s);
       return 0;
     case WM_KILLFOCUS:
-      s->state &= ~static_cast<UINT>(BST_FOCUS);
-      if (s->spaceDown) {
-        s->spaceDown = false;
-        SetPushed(hwnd, s, false);
-      }
-      if (s->tracking && GetCapture() == hwnd) ReleaseCapture();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParentCommand(hwnd, BN_KILLFOCUS);
+      OnKillFocus(hwnd, s);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if ((StyleOf(hwnd) & BS_NOTIFY) || IsRadio(type) || type == BS_OWNERDRAW) {
-        NotifyParentCommand(hwnd, BN_DBLCLK);
-        return 0;
-      }
-      [[fallthrough]];
+      OnLButtonDblClk(hwnd, s);
+      return 0;
     case WM_LBUTTONDOWN:
-      if (type == BS_GROUPBOX) return 0;
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      SetCapture(hwnd);
-      s->tracking = true;
-      SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
+      OnLButtonDown(hwnd, s);
       return 0;
     case WM_MOUSEMOVE:
-      if (s->tracking && GetCapture() == hwnd) {
-        RECT r = ClientRectOf(hwnd);
-        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        bool inside = PtInRect(&r, p);
-        if (inside != ((s->state & BST_PUSHED) != 0)) SendMessageA(hwnd, BM_SETSTATE, inside, 0);
-      }
+      OnMouseMove(hwnd, s, PointOf(lParam));
       return 0;
-    case WM_LBUTTONUP: {
-      if (!s->tracking) return 0;
-      s->tracking = false;
-      bool pushed = (s->state & BST_PUSHED) != 0;
-      if (pushed) SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
-      RECT r = ClientRectOf(hwnd);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      ReleaseCapture();
-      if (pushed && PtInRect(&r, p)) Clicked(hwnd, s);
+    case WM_LBUTTONUP:
+      OnLButtonUp(hwnd, s, PointOf(lParam));
       return 0;
-    }
     case WM_CAPTURECHANGED:
-      if (s->tracking) {
-        s->tracking = false;
-        SetPushed(hwnd, s, false);
-      }
+      OnCaptureChanged(hwnd, s);
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_SPACE && type != BS_GROUPBOX && !s->spaceDown) {
-        s->spaceDown = true;
-        SendMessageA(hwnd, BM_SETSTATE, TRUE, 0);
-      }
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && s->spaceDown) {
-        s->spaceDown = false;
-        SendMessageA(hwnd, BM_SETSTATE, FALSE, 0);
-        Clicked(hwnd, s);
-      }
+      OnKeyUp(hwnd, s, static_cast<UINT>(wParam));
       return 0;
     case WM_CHAR:
       return 0;
     case BM_GETCHECK:
-      return IsCheckType(type) ? (s->state & 3) : 0;
-    case BM_SETCHECK: {
-      if (!IsCheckType(type)) return 0;
-      UINT check = static_cast<UINT>(wParam) & 3;
-      if (check == BST_INDETERMINATE && type != BS_3STATE && type != BS_AUTO3STATE)
-        check = BST_CHECKED;
-      if (check == 3) check = BST_INDETERMINATE;
-      if ((s->state & 3) != check) {
-        s->state = (s->state & ~3u) | check;
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
-      // Only the checked button of a radio group is a tab stop.
-      if (IsRadio(type)) {
-        LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-        LONG want = check ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
-        if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
-      }
+      return OnGetCheck(hwnd, s);
+    case BM_SETCHECK:
+      OnSetCheck(hwnd, s, static_cast<UINT>(wParam));
       return 0;
-    }
     case BM_GETSTATE:
       return s->state;
     case BM_SETSTATE:
       SetPushed(hwnd, s, wParam != 0);
       return 0;
-    case BM_SETSTYLE: {
-      LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-      LONG want = (style & ~0xFFFF) | static_cast<LONG>(wParam & 0xFFFF);
-      if (want != style) SetWindowLongA(hwnd, GWL_STYLE, want);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+    case BM_SETSTYLE:
+      OnSetStyle(hwnd, static_cast<WORD>(wParam), lParam != 0);
       return 0;
-    }
     case BM_CLICK:
-      if (!IsWindowEnabled(hwnd)) return 0;
-      SendMessageA(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-      SendMessageA(hwnd, WM_LBUTTONUP, 0, 0);
+      OnClick(hwnd);
       return 0;
     case BM_SETIMAGE:
       return SetControlImage(hwnd, &s->image, lParam);

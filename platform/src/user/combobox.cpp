@@ -140,9 +140,78 @@ void Paint(HWND hwnd, ComboState* s) {
   }
 }
 
-LRESULT OnCommand(HWND hwnd, ComboState* s, WPARAM wParam, LPARAM lParam) {
-  if (reinterpret_cast<HWND>(lParam) != s->edit || !s->edit) return 0;
-  switch (HIWORD(wParam)) {
+// ---- message handlers ---------------------------------------------------------------
+
+// The edit of a combo box with one is made here, with the combo's text and case styles.
+void OnCreate(HWND hwnd, ComboState* s, const CREATESTRUCTA* cs) {
+  DWORD style = StyleOf(hwnd);
+  MeasureItems(hwnd, s);
+  if (HasEdit(hwnd)) {
+    DWORD es = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
+    if (style & CBS_UPPERCASE) es |= ES_UPPERCASE;
+    if (style & CBS_LOWERCASE) es |= ES_LOWERCASE;
+    s->edit =
+        CreateWindowExA(0, "Edit", cs && cs->lpszName ? cs->lpszName : "", es, 0, 0, 0, 0, hwnd,
+                        reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)), nullptr, nullptr);
+    if (s->edit) SetWindowSubclass(s->edit, EditSubclass, 1, reinterpret_cast<DWORD_PTR>(hwnd));
+  }
+  Resize(hwnd, s);
+}
+
+// The window keeps the height of the selection field; the height asked for is the
+// height of the open list.
+void OnWindowPosChanging(ComboState* s, WINDOWPOS* wp) {
+  if (wp && !(wp->flags & SWP_NOSIZE) && wp->cy != FieldHeight(s)) {
+    s->droppedHeight = wp->cy;
+    wp->cy = FieldHeight(s);
+  }
+}
+
+// The edit takes the font too, and the field the height of its lines.
+void OnSetFont(HWND hwnd, ComboState* s, HFONT font, bool redraw) {
+  s->font = font;
+  if (s->edit) SendMessageA(s->edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
+  MeasureItems(hwnd, s);
+  Resize(hwnd, s);
+  if (redraw) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// With an edit, the focus goes on to it and its EN_SETFOCUS tells CBN_SETFOCUS.
+void OnSetFocus(HWND hwnd, ComboState* s) {
+  if (s->edit) {
+    SetFocus(s->edit);
+    return;
+  }
+  s->focused = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParentCommand(hwnd, CBN_SETFOCUS);
+}
+
+// The focus leaving the combo (not just going to its edit) closes the list.
+void OnKillFocus(HWND hwnd, ComboState* s, HWND to) {
+  if (s->edit) {
+    if (to != s->edit && s->focused) {
+      CloseUp(hwnd, s, false);
+      s->focused = false;
+      NotifyParentCommand(hwnd, CBN_KILLFOCUS);
+    }
+    return;
+  }
+  CloseUp(hwnd, s, false);
+  s->focused = false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParentCommand(hwnd, CBN_KILLFOCUS);
+}
+
+void OnEnable(HWND hwnd, ComboState* s, BOOL enabled) {
+  if (s->edit) EnableWindow(s->edit, enabled);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// What the edit tells, told again as the combo's own notifications.
+void OnCommand(HWND hwnd, ComboState* s, HWND from, WORD code) {
+  if (from != s->edit || !s->edit) return;
+  switch (code) {
     case EN_CHANGE:
       if (!s->quietEdit) NotifyParentCommand(hwnd, CBN_EDITCHANGE);
       break;
@@ -167,7 +236,196 @@ LRESULT OnCommand(HWND hwnd, ComboState* s, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return 0;
+}
+
+// A click opens or closes the list; with an edit, only a click on the button does.
+void OnLButtonDown(HWND hwnd, ComboState* s, POINT p) {
+  HWND target = s->edit ? s->edit : hwnd;
+  if (GetFocus() != target) SetFocus(target);
+  if (!IsWindow(hwnd)) return;
+  RECT r = ClientRectOf(hwnd);
+  bool onButton = p.x >= r.right - kButtonWidth - 2;
+  if (s->edit && !onButton) return;
+  if (s->dropped) {
+    CloseUp(hwnd, s, false);
+  } else {
+    Drop(hwnd, s);
+  }
+}
+
+// F4 opens and closes the list, Escape and Return close it; the arrows, Page Up / Page
+// Down (8 items), Home and End move the selection (the edit keeps the sideways keys).
+void OnKeyDown(HWND hwnd, ComboState* s, UINT vk) {
+  int n = s->items.Count();
+  switch (vk) {
+    case VK_F4:
+      if (s->dropped) {
+        CloseUp(hwnd, s, true);
+      } else {
+        Drop(hwnd, s);
+      }
+      return;
+    case VK_ESCAPE:
+    case VK_RETURN:
+      if (s->dropped) CloseUp(hwnd, s, vk == VK_RETURN);
+      return;
+    case VK_UP:
+    case VK_LEFT:
+    case VK_DOWN:
+    case VK_RIGHT:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END: {
+      if (n == 0) return;
+      if (s->edit && (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME || vk == VK_END)) return;
+      int cur = s->current;
+      int next = cur;
+      if (vk == VK_UP || vk == VK_LEFT) next = cur < 0 ? 0 : cur - 1;
+      if (vk == VK_DOWN || vk == VK_RIGHT) next = cur < 0 ? 0 : cur + 1;
+      if (vk == VK_PRIOR) next = cur - 8;
+      if (vk == VK_NEXT) next = cur + 8;
+      if (vk == VK_HOME) next = 0;
+      if (vk == VK_END) next = n - 1;
+      next = std::clamp(next, 0, n - 1);
+      if (next != cur) UserSelect(hwnd, s, next);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// A typed letter selects the next item that begins with it.
+void OnChar(HWND hwnd, ComboState* s, char c) {
+  if (s->edit || s->items.Count() == 0) return;
+  char prefix[2] = {c, 0};
+  int i = s->items.Find(s->current, prefix, false);
+  if (i >= 0 && i != s->current) UserSelect(hwnd, s, i);
+}
+
+// Without an edit the text must name an item, which becomes the selection.
+LRESULT OnSetText(HWND hwnd, ComboState* s, const char* text) {
+  if (s->edit) {
+    SetEditText(s, text);
+    return TRUE;
+  }
+  int i = s->items.Find(-1, text, true);
+  if (i < 0) return CB_ERR;
+  s->current = i;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnGetText(ComboState* s, size_t capacity, char* buffer) {
+  if (!buffer || capacity == 0) return 0;
+  if (s->edit) return SendMessageA(s->edit, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(buffer));
+  std::string t = s->items.Valid(s->current) ? s->items.At(s->current).text : "";
+  size_t n = std::min(t.size(), capacity - 1);
+  std::memcpy(buffer, t.data(), n);
+  buffer[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetTextLength(ComboState* s) {
+  if (s->edit) return SendMessageA(s->edit, WM_GETTEXTLENGTH, 0, 0);
+  return s->items.Valid(s->current) ? static_cast<LRESULT>(s->items.At(s->current).text.size()) : 0;
+}
+
+LRESULT OnAddString(HWND hwnd, ComboState* s, const char* text) {
+  int i = s->items.Add(text, (StyleOf(hwnd) & CBS_SORT) != 0);
+  s->current = ItemList::SelectionAfterInsert(s->current, i);
+  return i;
+}
+
+LRESULT OnInsertString(ComboState* s, int index, const char* text) {
+  int i = s->items.Insert(index, text);
+  if (i < 0) return CB_ERR;
+  s->current = ItemList::SelectionAfterInsert(s->current, i);
+  return i;
+}
+
+LRESULT OnDeleteString(HWND hwnd, ComboState* s, int index) {
+  int left = s->items.Remove(index);
+  if (left < 0) return CB_ERR;
+  const bool wasCurrent = s->current == index;
+  s->current = ItemList::SelectionAfterRemove(s->current, index);
+  if (wasCurrent) InvalidateRect(hwnd, nullptr, TRUE);  // the field showed it
+  return left;
+}
+
+LRESULT OnResetContent(HWND hwnd, ComboState* s) {
+  s->items.Clear();
+  s->current = -1;
+  if (s->edit) SetEditText(s, "");
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return CB_OKAY;
+}
+
+// An index that names no item clears the selection and answers CB_ERR.
+LRESULT OnSetCurSel(HWND hwnd, ComboState* s, int index) {
+  if (!s->items.Valid(index)) {
+    s->current = -1;
+    ShowCurrent(hwnd, s);
+    return CB_ERR;
+  }
+  s->current = index;
+  ShowCurrent(hwnd, s);
+  return index;
+}
+
+LRESULT OnSelectString(HWND hwnd, ComboState* s, int start, const char* prefix) {
+  int i = s->items.Find(start, prefix, false);
+  if (i < 0) return CB_ERR;
+  s->current = i;
+  ShowCurrent(hwnd, s);
+  return i;
+}
+
+LRESULT OnShowDropDown(HWND hwnd, ComboState* s, bool show) {
+  if (show) {
+    Drop(hwnd, s);
+  } else {
+    CloseUp(hwnd, s, false);
+  }
+  return TRUE;
+}
+
+// The open list's rectangle in screen coordinates, as tall as it drops.
+LRESULT OnGetDroppedControlRect(HWND hwnd, const ComboState* s, RECT* out) {
+  if (!out) return CB_ERR;
+  GetWindowRect(hwnd, out);
+  out->bottom = out->top + s->droppedHeight;
+  return CB_OKAY;
+}
+
+// Item -1 is the selection field.
+LRESULT OnGetItemHeight(const ComboState* s, intptr_t item) {
+  return item == -1 ? FieldHeight(s) - 6 : s->itemHeight;
+}
+
+LRESULT OnSetItemHeight(ComboState* s, intptr_t item, int height) {
+  if (item != -1) s->itemHeight = std::max<int>(1, height);
+  return CB_OKAY;
+}
+
+// The edit messages answer for the combo's edit; a drop-down list has none.
+LRESULT OnLimitText(ComboState* s, WPARAM limit) {
+  if (!s->edit) return FALSE;
+  SendMessageA(s->edit, EM_LIMITTEXT, limit, 0);
+  return TRUE;
+}
+
+LRESULT OnGetEditSel(ComboState* s, DWORD* start, DWORD* end) {
+  if (!s->edit) return CB_ERR;
+  return SendMessageA(s->edit, EM_GETSEL, reinterpret_cast<WPARAM>(start),
+                      reinterpret_cast<LPARAM>(end));
+}
+
+LRESULT OnSetEditSel(ComboState* s, int start, int end) {
+  if (!s->edit) return CB_ERR;
+  SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(start), end);
+  return TRUE;
 }
 
 }  // namespace
@@ -191,206 +449,63 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (LRESULT r; ControlStateMessage<ComboState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ComboState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = StyleOf(hwnd);
+  const auto* text = reinterpret_cast<const char*>(lParam);
   switch (msg) {
-    case WM_CREATE: {
-      MeasureItems(hwnd, s);
-      if (HasEdit(hwnd)) {
-        DWORD es = WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0);
-        if (style & CBS_UPPERCASE) es |= ES_UPPERCASE;
-        if (style & CBS_LOWERCASE) es |= ES_LOWERCASE;
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        s->edit = CreateWindowExA(0, "Edit", cs && cs->lpszName ? cs->lpszName : "", es, 0, 0, 0, 0,
-                                  hwnd, reinterpret_cast<HMENU>(static_cast<intptr_t>(kEditId)),
-                                  nullptr, nullptr);
-        if (s->edit) SetWindowSubclass(s->edit, EditSubclass, 1, reinterpret_cast<DWORD_PTR>(hwnd));
-      }
-      Resize(hwnd, s);
+    case WM_CREATE:
+      OnCreate(hwnd, s, reinterpret_cast<const CREATESTRUCTA*>(lParam));
       return 0;
-    }
-    case WM_WINDOWPOSCHANGING: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      // The window keeps the height of the selection field; the height asked for is
-      // the height of the open list.
-      if (wp && !(wp->flags & SWP_NOSIZE) && wp->cy != FieldHeight(s)) {
-        s->droppedHeight = wp->cy;
-        wp->cy = FieldHeight(s);
-      }
+    case WM_WINDOWPOSCHANGING:
+      OnWindowPosChanging(s, reinterpret_cast<WINDOWPOS*>(lParam));
       return 0;
-    }
     case WM_SIZE:
       PlaceEdit(hwnd, s);
       return 0;
     case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (s->edit) SendMessageA(s->edit, WM_SETFONT, wParam, lParam);
-      MeasureItems(hwnd, s);
-      Resize(hwnd, s);
-      if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
+      OnSetFont(hwnd, s, reinterpret_cast<HFONT>(wParam), lParam != 0);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-      if (s->edit) {
-        SetFocus(s->edit);
-        return 0;
-      }
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyParentCommand(hwnd, CBN_SETFOCUS);
+      OnSetFocus(hwnd, s);
       return 0;
     case WM_KILLFOCUS:
-      if (s->edit) {
-        if (reinterpret_cast<HWND>(wParam) != s->edit && s->focused) {
-          CloseUp(hwnd, s, false);
-          s->focused = false;
-          NotifyParentCommand(hwnd, CBN_KILLFOCUS);
-        }
-        return 0;
-      }
-      CloseUp(hwnd, s, false);
-      s->focused = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyParentCommand(hwnd, CBN_KILLFOCUS);
+      OnKillFocus(hwnd, s, reinterpret_cast<HWND>(wParam));
       return 0;
     case WM_ENABLE:
-      if (s->edit) EnableWindow(s->edit, static_cast<BOOL>(wParam));
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnEnable(hwnd, s, static_cast<BOOL>(wParam));
       return 0;
     case WM_COMMAND:
-      return OnCommand(hwnd, s, wParam, lParam);
-    case WM_LBUTTONDOWN: {
-      HWND target = s->edit ? s->edit : hwnd;
-      if (GetFocus() != target) SetFocus(target);
-      if (!IsWindow(hwnd)) return 0;
-      RECT r = ClientRectOf(hwnd);
-      int x = GET_X_LPARAM(lParam);
-      bool onButton = x >= r.right - kButtonWidth - 2;
-      if (s->edit && !onButton) return 0;
-      if (s->dropped) {
-        CloseUp(hwnd, s, false);
-      } else {
-        Drop(hwnd, s);
-      }
+      OnCommand(hwnd, s, reinterpret_cast<HWND>(lParam), HIWORD(wParam));
       return 0;
-    }
-    case WM_KEYDOWN: {
-      int n = s->items.Count();
-      switch (wParam) {
-        case VK_F4:
-          if (s->dropped) {
-            CloseUp(hwnd, s, true);
-          } else {
-            Drop(hwnd, s);
-          }
-          return 0;
-        case VK_ESCAPE:
-        case VK_RETURN:
-          if (s->dropped) CloseUp(hwnd, s, wParam == VK_RETURN);
-          return 0;
-        case VK_UP:
-        case VK_LEFT:
-        case VK_DOWN:
-        case VK_RIGHT:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END: {
-          if (n == 0) return 0;
-          if (s->edit &&
-              (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_HOME || wParam == VK_END))
-            return 0;
-          int cur = s->current;
-          int next = cur;
-          if (wParam == VK_UP || wParam == VK_LEFT) next = cur < 0 ? 0 : cur - 1;
-          if (wParam == VK_DOWN || wParam == VK_RIGHT) next = cur < 0 ? 0 : cur + 1;
-          if (wParam == VK_PRIOR) next = cur - 8;
-          if (wParam == VK_NEXT) next = cur + 8;
-          if (wParam == VK_HOME) next = 0;
-          if (wParam == VK_END) next = n - 1;
-          next = std::clamp(next, 0, n - 1);
-          if (next != cur) UserSelect(hwnd, s, next);
-          return 0;
-        }
-        default:
-          return 0;
-      }
-    }
-    case WM_CHAR: {
-      // A typed letter selects the next item that begins with it.
-      if (s->edit || s->items.Count() == 0) return 0;
-      char prefix[2] = {static_cast<char>(wParam), 0};
-      int i = s->items.Find(s->current, prefix, false);
-      if (i >= 0 && i != s->current) UserSelect(hwnd, s, i);
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(hwnd, s, PointOf(lParam));
       return 0;
-    }
+    case WM_KEYDOWN:
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
+      return 0;
+    case WM_CHAR:
+      OnChar(hwnd, s, static_cast<char>(wParam));
+      return 0;
     case WM_SETTEXT:
-      if (s->edit) {
-        SetEditText(s, reinterpret_cast<const char*>(lParam));
-        return TRUE;
-      } else {
-        int i = s->items.Find(-1, reinterpret_cast<const char*>(lParam), true);
-        if (i < 0) return CB_ERR;
-        s->current = i;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return TRUE;
-      }
-    case WM_GETTEXT: {
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      if (s->edit) return SendMessageA(s->edit, WM_GETTEXT, wParam, lParam);
-      std::string t = s->items.Valid(s->current) ? s->items.At(s->current).text : "";
-      size_t n = std::min(t.size(), static_cast<size_t>(wParam - 1));
-      std::memcpy(buffer, t.data(), n);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+      return OnSetText(hwnd, s, text);
+    case WM_GETTEXT:
+      return OnGetText(s, static_cast<size_t>(wParam), reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH:
-      if (s->edit) return SendMessageA(s->edit, WM_GETTEXTLENGTH, 0, 0);
-      return s->items.Valid(s->current) ? static_cast<LRESULT>(s->items.At(s->current).text.size())
-                                        : 0;
-    case CB_ADDSTRING: {
-      int i = s->items.Add(reinterpret_cast<const char*>(lParam), (style & CBS_SORT) != 0);
-      s->current = ItemList::SelectionAfterInsert(s->current, i);
-      return i;
-    }
-    case CB_INSERTSTRING: {
-      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
-                              reinterpret_cast<const char*>(lParam));
-      if (i < 0) return CB_ERR;
-      s->current = ItemList::SelectionAfterInsert(s->current, i);
-      return i;
-    }
-    case CB_DELETESTRING: {
-      int i = static_cast<int>(wParam);
-      int left = s->items.Remove(i);
-      if (left < 0) return CB_ERR;
-      const bool wasCurrent = s->current == i;
-      s->current = ItemList::SelectionAfterRemove(s->current, i);
-      if (wasCurrent) InvalidateRect(hwnd, nullptr, TRUE);  // the field showed it
-      return left;
-    }
+      return OnGetTextLength(s);
+    case CB_ADDSTRING:
+      return OnAddString(hwnd, s, text);
+    case CB_INSERTSTRING:
+      return OnInsertString(s, static_cast<int>(static_cast<intptr_t>(wParam)), text);
+    case CB_DELETESTRING:
+      return OnDeleteString(hwnd, s, static_cast<int>(wParam));
     case CB_RESETCONTENT:
-      s->items.Clear();
-      s->current = -1;
-      if (s->edit) SetEditText(s, "");
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return CB_OKAY;
+      return OnResetContent(hwnd, s);
     case CB_GETCOUNT:
       return s->items.Count();
-    case CB_SETCURSEL: {
-      int i = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (!s->items.Valid(i)) {
-        s->current = -1;
-        ShowCurrent(hwnd, s);
-        return CB_ERR;
-      }
-      s->current = i;
-      ShowCurrent(hwnd, s);
-      return i;
-    }
+    case CB_SETCURSEL:
+      return OnSetCurSel(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)));
     case CB_GETCURSEL:
       return s->current;
     case CB_GETLBTEXT:
@@ -403,50 +518,27 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       return s->items.SetData(static_cast<int>(wParam), lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
-      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
-                           reinterpret_cast<const char*>(lParam), msg == CB_FINDSTRINGEXACT);
-    case CB_SELECTSTRING: {
-      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
-                            reinterpret_cast<const char*>(lParam), false);
-      if (i < 0) return CB_ERR;
-      s->current = i;
-      ShowCurrent(hwnd, s);
-      return i;
-    }
+      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), text,
+                           msg == CB_FINDSTRINGEXACT);
+    case CB_SELECTSTRING:
+      return OnSelectString(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)), text);
     case CB_SHOWDROPDOWN:
-      if (wParam) {
-        Drop(hwnd, s);
-      } else {
-        CloseUp(hwnd, s, false);
-      }
-      return TRUE;
+      return OnShowDropDown(hwnd, s, wParam != 0);
     case CB_GETDROPPEDSTATE:
       return s->dropped ? TRUE : FALSE;
-    case CB_GETDROPPEDCONTROLRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r) return CB_ERR;
-      GetWindowRect(hwnd, r);
-      r->bottom = r->top + s->droppedHeight;
-      return CB_OKAY;
-    }
+    case CB_GETDROPPEDCONTROLRECT:
+      return OnGetDroppedControlRect(hwnd, s, reinterpret_cast<RECT*>(lParam));
     case CB_GETITEMHEIGHT:
-      return static_cast<intptr_t>(wParam) == -1 ? FieldHeight(s) - 6 : s->itemHeight;
+      return OnGetItemHeight(s, static_cast<intptr_t>(wParam));
     case CB_SETITEMHEIGHT:
-      if (static_cast<intptr_t>(wParam) != -1)
-        s->itemHeight = std::max<int>(1, static_cast<int>(lParam));
-      return CB_OKAY;
+      return OnSetItemHeight(s, static_cast<intptr_t>(wParam), static_cast<int>(lParam));
     case CB_LIMITTEXT:
-      if (!s->edit) return FALSE;
-      SendMessageA(s->edit, EM_LIMITTEXT, wParam, 0);
-      return TRUE;
+      return OnLimitText(s, wParam);
     case CB_GETEDITSEL:
-      if (!s->edit) return CB_ERR;
-      return SendMessageA(s->edit, EM_GETSEL, wParam, lParam);
+      return OnGetEditSel(s, reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
     case CB_SETEDITSEL:
-      if (!s->edit) return CB_ERR;
-      SendMessageA(s->edit, EM_SETSEL, static_cast<WPARAM>(static_cast<SHORT>(LOWORD(lParam))),
-                   static_cast<SHORT>(HIWORD(lParam)));
-      return TRUE;
+      return OnSetEditSel(s, static_cast<SHORT>(LOWORD(lParam)),
+                          static_cast<SHORT>(HIWORD(lParam)));
     default:
       return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }

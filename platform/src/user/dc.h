@@ -47,6 +47,8 @@ struct PaintPass {
 PaintPass*& CurrentPaintPass();
 
 DeviceContext* FindDC(HDC dc);
+// A window or memory DC; sets ERROR_INVALID_HANDLE when h is neither.
+DeviceContext* AnyDC(HDC h);
 // A DC on window's client area (or whole window) for the current pass.
 HDC MakeWindowDC(HWND window, bool wholeWindow);
 uint32_t ToArgb(COLORREF c);
@@ -55,6 +57,8 @@ bool BrushColor(DeviceContext* dc, HBRUSH brush, COLORREF* out);
 // Fills a rectangle of logical coordinates with a colour.
 void FillSolid(DeviceContext* dc, const RECT& r, COLORREF color);
 void PutPixel(DeviceContext* dc, int x, int y, COLORREF color);
+// Blends color over one pixel with coverage 0 (nothing) to 255 (opaque), inside the clip.
+void CoverPixel(DeviceContext* dc, int x, int y, COLORREF color, int coverage);
 void DrawLine(DeviceContext* dc, int x0, int y0, int x1, int y1, COLORREF color);
 // Fills a polygon (even-odd) with a colour.
 void FillPolygon(DeviceContext* dc, const POINT* points, int count, COLORREF color);

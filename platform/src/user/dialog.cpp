@@ -70,8 +70,7 @@ bool IsPushButton(HWND w) {
 void CollectTabOrder(HWND parent, std::vector<HWND>* out) {
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(parent);
+    LockedWindow w(parent);
     if (!w) return;
     children = w->children;
   }
@@ -106,8 +105,7 @@ void SetDefaultLook(HWND dialog, HWND focus) {
   HWND wanted = focus && IsPushButton(focus) ? focus : defButton;
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(dialog);
+    LockedWindow w(dialog);
     if (!w) return;
     children = w->children;
   }
@@ -123,8 +121,7 @@ void SetDefaultLook(HWND dialog, HWND focus) {
 }  // namespace
 
 bool IsDialogWindow(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
+  LockedWindow w(window);
   return w && w->cls && w->cls->proc == DialogWindowProc && w->cls->system;
 }
 
@@ -167,71 +164,114 @@ bool ResultIsDirect(UINT message) {
   }
 }
 
+// ---- what a dialog does with messages its dialog procedure leaves ----------------------
+
+// The background is the brush the dialog procedure answers WM_CTLCOLORDLG with.
+LRESULT OnEraseBackground(HWND h, HDC dc) {
+  auto brush = reinterpret_cast<HBRUSH>(
+      SendMessageA(h, WM_CTLCOLORDLG, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+  if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
+  RECT r;
+  GetClientRect(h, &r);
+  FillRect(dc, &r, brush);
+  return 1;
+}
+
+void OnSetFont(DialogInfo* info, HFONT font) {
+  if (info) info->font = font;
+}
+
+LRESULT OnGetFont(const DialogInfo* info) {
+  return info ? reinterpret_cast<LRESULT>(info->font) : 0;
+}
+
+LRESULT OnGetDefId(const DialogInfo* info) {
+  if (info && info->defId) return MAKELRESULT(info->defId, DC_HASDEFID);
+  return 0;
+}
+
+LRESULT OnSetDefId(HWND h, DialogInfo* info, UINT id) {
+  if (info) {
+    info->defId = id;
+    SetDefaultLook(h, GetFocus());
+  }
+  return TRUE;
+}
+
+// The focus goes to control (byHandle), or to the next (previous) tab stop.
+void OnNextDlgCtl(HWND h, bool byHandle, HWND control, bool previous) {
+  HWND target;
+  if (byHandle) {
+    target = control;
+  } else {
+    HWND focus = GetFocus();
+    if (focus != h && !IsChild(h, focus)) focus = nullptr;
+    target = GetNextDlgTabItem(h, focus, previous);
+  }
+  if (target) DialogSetFocus(h, target);
+}
+
+// The focus goes back to the control that had it when the dialog was hidden, else to
+// the first tab stop.
+void OnSetFocus(HWND h, const DialogInfo* info) {
+  HWND target = info && info->savedFocus && IsChild(h, info->savedFocus)
+                    ? info->savedFocus
+                    : GetNextDlgTabItem(h, nullptr, FALSE);
+  if (target && target != h) SetFocus(target);
+}
+
+// Hiding remembers which control had the focus.
+LRESULT OnShowWindow(HWND h, DialogInfo* info, WPARAM show, LPARAM status) {
+  if (!show && info) {
+    HWND focus = GetFocus();
+    if (IsChild(h, focus)) info->savedFocus = focus;
+  }
+  return DefWindowProcA(h, WM_SHOWWINDOW, show, status);
+}
+
+// Closing is a click on Cancel, unless Cancel is there and disabled.
+void OnClose(HWND h) {
+  HWND cancel = GetDlgItem(h, IDCANCEL);
+  if (!cancel || IsWindowEnabled(cancel))
+    PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+}
+
+LRESULT OnNcDestroy(HWND h, DialogInfo* info) {
+  if (info) {
+    if (info->ownsFont && info->font) DeleteObject(info->font);
+    delete info;
+    SetControlData(h, nullptr);
+  }
+  return DefWindowProcA(h, WM_NCDESTROY, 0, 0);
+}
+
 LRESULT DefaultDialogHandling(HWND h, UINT m, WPARAM w, LPARAM l) {
   DialogInfo* info = InfoOf(h);
   switch (m) {
-    case WM_ERASEBKGND: {
-      auto brush =
-          reinterpret_cast<HBRUSH>(SendMessageA(h, WM_CTLCOLORDLG, w, reinterpret_cast<LPARAM>(h)));
-      if (!brush) brush = GetSysColorBrush(COLOR_3DFACE);
-      RECT r;
-      GetClientRect(h, &r);
-      FillRect(reinterpret_cast<HDC>(w), &r, brush);
-      return 1;
-    }
+    case WM_ERASEBKGND:
+      return OnEraseBackground(h, reinterpret_cast<HDC>(w));
     case WM_SETFONT:
-      if (info) info->font = reinterpret_cast<HFONT>(w);
+      OnSetFont(info, reinterpret_cast<HFONT>(w));
       return 0;
     case WM_GETFONT:
-      return info ? reinterpret_cast<LRESULT>(info->font) : 0;
+      return OnGetFont(info);
     case DM_GETDEFID:
-      if (info && info->defId) return MAKELRESULT(info->defId, DC_HASDEFID);
-      return 0;
+      return OnGetDefId(info);
     case DM_SETDEFID:
-      if (info) {
-        info->defId = static_cast<UINT>(w);
-        SetDefaultLook(h, GetFocus());
-      }
-      return TRUE;
-    case WM_NEXTDLGCTL: {
-      HWND target;
-      if (LOWORD(l)) {
-        target = reinterpret_cast<HWND>(w);
-      } else {
-        HWND focus = GetFocus();
-        if (focus != h && !IsChild(h, focus)) focus = nullptr;
-        target = GetNextDlgTabItem(h, focus, w != 0);
-      }
-      if (target) DialogSetFocus(h, target);
+      return OnSetDefId(h, info, static_cast<UINT>(w));
+    case WM_NEXTDLGCTL:
+      OnNextDlgCtl(h, LOWORD(l) != 0, reinterpret_cast<HWND>(w), w != 0);
       return 0;
-    }
-    case WM_SETFOCUS: {
-      HWND target = info && info->savedFocus && IsChild(h, info->savedFocus)
-                        ? info->savedFocus
-                        : GetNextDlgTabItem(h, nullptr, FALSE);
-      if (target && target != h) SetFocus(target);
+    case WM_SETFOCUS:
+      OnSetFocus(h, info);
       return 0;
-    }
     case WM_SHOWWINDOW:
-      if (!w && info) {
-        HWND focus = GetFocus();
-        if (IsChild(h, focus)) info->savedFocus = focus;
-      }
-      return DefWindowProcA(h, m, w, l);
-    case WM_CLOSE: {
-      HWND cancel = GetDlgItem(h, IDCANCEL);
-      if (!cancel || IsWindowEnabled(cancel))
-        PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(cancel));
+      return OnShowWindow(h, info, w, l);
+    case WM_CLOSE:
+      OnClose(h);
       return 0;
-    }
     case WM_NCDESTROY:
-      if (info) {
-        if (info->ownsFont && info->font) DeleteObject(info->font);
-        delete info;
-        SetControlData(h, nullptr);
-      }
-      return DefWindowProcA(h, m, w, l);
+      return OnNcDestroy(h, info);
     default:
       return DefWindowProcA(h, m, w, l);
   }
@@ -407,8 +447,7 @@ extern "C" WINBASEAPI LONG GetDialogBaseUnits() {
 }
 
 extern "C" WINBASEAPI HWND GetDlgItem(HWND dialog, int id) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(dialog);
+  LockedWindow w(dialog, LockedWindow::Report);
   if (!w) return nullptr;
   for (HWND c : w->children) {
     Window* cw = PeekWindowLocked(c);
@@ -488,8 +527,7 @@ extern "C" WINBASEAPI UINT IsDlgButtonChecked(HWND dialog, int id) {
 extern "C" WINBASEAPI BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(dialog);
+    LockedWindow w(dialog, LockedWindow::Report);
     if (!w) return FALSE;
     children = w->children;
   }
@@ -542,8 +580,7 @@ extern "C" WINBASEAPI HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL p
   HWND parent = GetParent(control);
   std::vector<HWND> siblings;
   {
-    Lock lock(GlobalState().lock);
-    Window* p = PeekWindowLocked(parent);
+    LockedWindow p(parent);
     if (!p) return nullptr;
     siblings = p->children;
   }

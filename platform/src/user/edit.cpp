@@ -254,6 +254,169 @@ void Paint(HWND hwnd, EditState* s) {
   }
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+// New text puts the caret at the start and clears the modified flag.
+LRESULT OnSetText(HWND hwnd, EditState* s, const char* text) {
+  s->text = text ? text : "";
+  s->anchor = s->caret = 0;
+  s->scroll = 0;
+  s->modified = false;
+  Changed(hwnd, s);
+  return TRUE;
+}
+
+// Copies as much as fits with its terminating zero; answers the characters copied.
+LRESULT OnGetText(const EditState* s, size_t capacity, char* buffer) {
+  if (!buffer || capacity == 0) return 0;
+  size_t n = std::min(s->text.size(), capacity - 1);
+  std::memcpy(buffer, s->text.data(), n);
+  buffer[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetDlgCode(HWND hwnd) {
+  LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+  if (StyleOf(hwnd) & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
+  return code;
+}
+
+void OnSetFocus(HWND hwnd, EditState* s) {
+  s->focused = true;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParentCommand(hwnd, EN_SETFOCUS);
+}
+
+void OnKillFocus(HWND hwnd, EditState* s) {
+  s->focused = false;
+  s->mouseDown = false;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NotifyParentCommand(hwnd, EN_KILLFOCUS);
+}
+
+void OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// A click puts the caret at the nearest character (Shift extends the selection); a
+// double click selects everything. Either starts a drag selection.
+void OnLButtonDown(HWND hwnd, EditState* s, POINT p, bool shift, bool doubleClick) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  size_t at = CharAt(hwnd, s, p.x);
+  if (doubleClick) {
+    s->anchor = 0;
+    s->caret = s->text.size();
+  } else {
+    MoveCaret(hwnd, s, at, shift);
+  }
+  s->mouseDown = true;
+  SetCapture(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnMouseMove(HWND hwnd, EditState* s, POINT p) {
+  if (s->mouseDown && GetCapture() == hwnd) MoveCaret(hwnd, s, CharAt(hwnd, s, p.x), true);
+}
+
+void OnLButtonUp(EditState* s) {
+  if (!s->mouseDown) return;
+  s->mouseDown = false;
+  ReleaseCapture();
+}
+
+// The selection in both pointers; the answer packs it in two words, -1 past 0xFFFF.
+LRESULT OnGetSel(const EditState* s, DWORD* start, DWORD* end) {
+  DWORD a = static_cast<DWORD>(SelMin(s));
+  DWORD b = static_cast<DWORD>(SelMax(s));
+  if (start) *start = a;
+  if (end) *end = b;
+  if (a > 0xFFFF || b > 0xFFFF) return -1;
+  return MAKELRESULT(a, b);
+}
+
+// A negative start removes the selection; a negative end selects to the end.
+void OnSetSel(HWND hwnd, EditState* s, int start, int end) {
+  size_t len = s->text.size();
+  if (start < 0) {
+    s->anchor = s->caret;
+  } else {
+    s->anchor = std::min(static_cast<size_t>(start), len);
+    s->caret = end < 0 ? len : std::min(static_cast<size_t>(end), len);
+  }
+  KeepCaretVisible(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnReplaceSel(HWND hwnd, EditState* s, const char* text) {
+  ReplaceSelection(hwnd, s, text ? text : "", false);
+}
+
+// A limit of 0 means the largest there is.
+void OnLimitText(EditState* s, size_t limit) {
+  s->limit = limit ? limit : 0x7FFFFFFE;
+}
+
+LRESULT OnSetReadOnly(HWND hwnd, bool readOnly) {
+  LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+  SetWindowLongA(hwnd, GWL_STYLE, readOnly ? (style | ES_READONLY) : (style & ~ES_READONLY));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+// Line 0 (or the caret's line, -1) starts at 0; there is no other line.
+LRESULT OnLineIndex(intptr_t line) {
+  return line <= 0 ? 0 : -1;
+}
+
+// EM_GETLINE: the buffer's first word holds its capacity; the line is not terminated.
+LRESULT OnGetLine(const EditState* s, WPARAM line, char* buffer) {
+  if (!buffer || line != 0) return 0;
+  WORD capacity;
+  std::memcpy(&capacity, buffer, sizeof capacity);
+  size_t n = std::min(s->text.size(), static_cast<size_t>(capacity));
+  std::memcpy(buffer, s->text.data(), n);
+  return static_cast<LRESULT>(n);
+}
+
+void OnSetPasswordChar(HWND hwnd, EditState* s, char c) {
+  s->password = c;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// EC_LEFTMARGIN (1) and EC_RIGHTMARGIN (2) say which of the two words to take.
+void OnSetMargins(HWND hwnd, EditState* s, WPARAM which, WORD left, WORD right) {
+  if (which & 1) s->leftMargin = left;
+  if (which & 2) s->rightMargin = right;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void OnGetRect(HWND hwnd, const EditState* s, RECT* out) {
+  if (!out) return;
+  *out = ClientRectOf(hwnd);
+  out->left += s->leftMargin;
+  out->right -= s->rightMargin;
+}
+
+void OnClear(HWND hwnd, EditState* s) {
+  if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s)) ReplaceSelection(hwnd, s, "", true);
+}
+
+// A password never leaves the control.
+void OnCopy(const EditState* s) {
+  if (SelMin(s) != SelMax(s) && !s->password)
+    Clipboard() = s->text.substr(SelMin(s), SelMax(s) - SelMin(s));
+}
+
+void OnCut(HWND hwnd) {
+  SendMessageA(hwnd, WM_COPY, 0, 0);
+  SendMessageA(hwnd, WM_CLEAR, 0, 0);
+}
+
+void OnPaste(HWND hwnd, EditState* s) {
+  if (!(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, Clipboard(), true);
+}
+
 }  // namespace
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -261,74 +424,36 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = StateOf<EditState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
-    case WM_SETTEXT: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      s->text = text ? text : "";
-      s->anchor = s->caret = 0;
-      s->scroll = 0;
-      s->modified = false;
-      Changed(hwnd, s);
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      size_t n = std::min(s->text.size(), static_cast<size_t>(wParam - 1));
-      std::memcpy(buffer, s->text.data(), n);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_SETTEXT:
+      return OnSetText(hwnd, s, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT:
+      return OnGetText(s, static_cast<size_t>(wParam), reinterpret_cast<char*>(lParam));
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(s->text.size());
     case WM_SETFONT:
       return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
-    case WM_GETDLGCODE: {
-      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      if (StyleOf(hwnd) & ES_MULTILINE) code |= DLGC_WANTALLKEYS;
-      return code;
-    }
+    case WM_GETDLGCODE:
+      return OnGetDlgCode(hwnd);
     case WM_SETFOCUS:
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyParentCommand(hwnd, EN_SETFOCUS);
+      OnSetFocus(hwnd, s);
       return 0;
     case WM_KILLFOCUS:
-      s->focused = false;
-      s->mouseDown = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NotifyParentCommand(hwnd, EN_KILLFOCUS);
+      OnKillFocus(hwnd, s);
       return 0;
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnEnable(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      size_t at = CharAt(hwnd, s, GET_X_LPARAM(lParam));
-      bool extend = (wParam & MK_SHIFT) != 0;
-      if (msg == WM_LBUTTONDBLCLK) {
-        s->anchor = 0;
-        s->caret = s->text.size();
-      } else {
-        MoveCaret(hwnd, s, at, extend);
-      }
-      s->mouseDown = true;
-      SetCapture(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDown(hwnd, s, PointOf(lParam), (wParam & MK_SHIFT) != 0, msg == WM_LBUTTONDBLCLK);
       return 0;
-    }
     case WM_MOUSEMOVE:
-      if (s->mouseDown && GetCapture() == hwnd)
-        MoveCaret(hwnd, s, CharAt(hwnd, s, GET_X_LPARAM(lParam)), true);
+      OnMouseMove(hwnd, s, PointOf(lParam));
       return 0;
     case WM_LBUTTONUP:
-      if (s->mouseDown) {
-        s->mouseDown = false;
-        ReleaseCapture();
-      }
+      OnLButtonUp(s);
       return 0;
     case WM_CAPTURECHANGED:
       s->mouseDown = false;
@@ -339,44 +464,21 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
       return 0;
-    case EM_GETSEL: {
-      DWORD a = static_cast<DWORD>(SelMin(s));
-      DWORD b = static_cast<DWORD>(SelMax(s));
-      if (wParam) *reinterpret_cast<DWORD*>(wParam) = a;
-      if (lParam) *reinterpret_cast<DWORD*>(lParam) = b;
-      if (a > 0xFFFF || b > 0xFFFF) return -1;
-      return MAKELRESULT(a, b);
-    }
-    case EM_SETSEL: {
-      auto start = static_cast<int>(static_cast<intptr_t>(wParam));
-      auto end = static_cast<int>(lParam);
-      size_t len = s->text.size();
-      if (start < 0) {
-        s->anchor = s->caret;
-      } else {
-        s->anchor = std::min(static_cast<size_t>(start), len);
-        s->caret = end < 0 ? len : std::min(static_cast<size_t>(end), len);
-      }
-      KeepCaretVisible(hwnd, s);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case EM_GETSEL:
+      return OnGetSel(s, reinterpret_cast<DWORD*>(wParam), reinterpret_cast<DWORD*>(lParam));
+    case EM_SETSEL:
+      OnSetSel(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
       return 0;
-    }
-    case EM_REPLACESEL: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      ReplaceSelection(hwnd, s, text ? text : "", false);
+    case EM_REPLACESEL:
+      OnReplaceSel(hwnd, s, reinterpret_cast<const char*>(lParam));
       return 0;
-    }
     case EM_LIMITTEXT:
-      s->limit = wParam ? static_cast<size_t>(wParam) : 0x7FFFFFFE;
+      OnLimitText(s, static_cast<size_t>(wParam));
       return 0;
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(s->limit);
-    case EM_SETREADONLY: {
-      LONG style = GetWindowLongA(hwnd, GWL_STYLE);
-      SetWindowLongA(hwnd, GWL_STYLE, wParam ? (style | ES_READONLY) : (style & ~ES_READONLY));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
+    case EM_SETREADONLY:
+      return OnSetReadOnly(hwnd, wParam != 0);
     case EM_GETMODIFY:
       return s->modified ? TRUE : FALSE;
     case EM_SETMODIFY:
@@ -385,21 +487,14 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETLINECOUNT:
       return 1;
     case EM_LINEINDEX:
-      return (static_cast<intptr_t>(wParam) <= 0) ? 0 : -1;
+      return OnLineIndex(static_cast<intptr_t>(wParam));
     case EM_LINELENGTH:
       return static_cast<LRESULT>(s->text.size());
     case EM_LINEFROMCHAR:
     case EM_GETFIRSTVISIBLELINE:
       return 0;
-    case EM_GETLINE: {
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (!buffer || wParam != 0) return 0;
-      WORD capacity;
-      std::memcpy(&capacity, buffer, sizeof capacity);
-      size_t n = std::min(s->text.size(), static_cast<size_t>(capacity));
-      std::memcpy(buffer, s->text.data(), n);
-      return static_cast<LRESULT>(n);
-    }
+    case EM_GETLINE:
+      return OnGetLine(s, wParam, reinterpret_cast<char*>(lParam));
     case EM_CANUNDO:
     case EM_UNDO:
       return FALSE;
@@ -407,41 +502,29 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_SCROLLCARET:
       return 0;
     case EM_SETPASSWORDCHAR:
-      s->password = static_cast<char>(wParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnSetPasswordChar(hwnd, s, static_cast<char>(wParam));
       return 0;
     case EM_GETPASSWORDCHAR:
       return static_cast<unsigned char>(s->password);
     case EM_SETMARGINS:
-      if (wParam & 1) s->leftMargin = LOWORD(lParam);
-      if (wParam & 2) s->rightMargin = HIWORD(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnSetMargins(hwnd, s, wParam, LOWORD(lParam), HIWORD(lParam));
       return 0;
     case EM_GETMARGINS:
       return MAKELRESULT(s->leftMargin, s->rightMargin);
-    case EM_GETRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (r) {
-        *r = ClientRectOf(hwnd);
-        r->left += s->leftMargin;
-        r->right -= s->rightMargin;
-      }
+    case EM_GETRECT:
+      OnGetRect(hwnd, s, reinterpret_cast<RECT*>(lParam));
       return 0;
-    }
     case WM_CLEAR:
-      if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s))
-        ReplaceSelection(hwnd, s, "", true);
+      OnClear(hwnd, s);
       return 0;
     case WM_COPY:
-      if (SelMin(s) != SelMax(s) && !s->password)
-        Clipboard() = s->text.substr(SelMin(s), SelMax(s) - SelMin(s));
+      OnCopy(s);
       return 0;
     case WM_CUT:
-      SendMessageA(hwnd, WM_COPY, 0, 0);
-      SendMessageA(hwnd, WM_CLEAR, 0, 0);
+      OnCut(hwnd);
       return 0;
     case WM_PASTE:
-      if (!(StyleOf(hwnd) & ES_READONLY)) ReplaceSelection(hwnd, s, Clipboard(), true);
+      OnPaste(hwnd, s);
       return 0;
     case WM_SIZE:
       KeepCaretVisible(hwnd, s);

@@ -13,15 +13,14 @@ extern "C" WINBASEAPI HWND GetFocus() {
 extern "C" WINBASEAPI HWND SetFocus(HWND window) {
   ThreadQueue& q = CurrentQueue();
   if (window) {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return nullptr;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
     // A disabled window, or one inside a disabled parent, cannot take the focus.
-    for (Window* a = w; a; a = a->parent ? PeekWindowLocked(a->parent) : nullptr) {
+    for (Window* a = w.get(); a; a = a->parent ? PeekWindowLocked(a->parent) : nullptr) {
       if (a->style & (WS_DISABLED | WS_MINIMIZE)) return nullptr;
     }
   }

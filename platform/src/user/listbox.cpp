@@ -66,130 +66,210 @@ void Paint(HWND hwnd, ListBoxState* s) {
   }
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+void OnCreate(HWND hwnd, ListBoxState* s) {
+  s->itemHeight = ControlFontHeight(hwnd, nullptr);
+}
+
+// The rows take the height of a line in the new font.
+LRESULT OnSetFont(HWND hwnd, ListBoxState* s, HFONT font, bool redraw) {
+  s->itemHeight = ControlFontHeight(hwnd, font);
+  return SetControlFont(hwnd, &s->font, reinterpret_cast<WPARAM>(font), redraw);
+}
+
+void OnFocus(HWND hwnd, ListBoxState* s, bool focused) {
+  s->focused = focused;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (StyleOf(hwnd) & LBS_NOTIFY) NotifyParentCommand(hwnd, focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
+}
+
+void OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// A click selects the row under it; a double click on an item also tells LBN_DBLCLK.
+void OnLButtonDown(HWND hwnd, ListBoxState* s, POINT p, bool doubleClick) {
+  DWORD style = StyleOf(hwnd);
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  int index = s->top + p.y / s->itemHeight;
+  if (!(style & LBS_NOSEL)) UserSelect(hwnd, s, index);
+  if (doubleClick && s->items.Valid(index) && (style & LBS_NOTIFY))
+    NotifyParentCommand(hwnd, LBN_DBLCLK);
+}
+
+// Arrows move by one row, Page Up / Page Down by a page less one, Home and End to the ends.
+void OnKeyDown(HWND hwnd, ListBoxState* s, UINT vk) {
+  int n = s->items.Count();
+  if (n == 0 || (StyleOf(hwnd) & LBS_NOSEL)) return;
+  int cur = s->current < 0 ? 0 : s->current;
+  int rows = VisibleRows(hwnd, s);
+  int next = cur;
+  switch (vk) {
+    case VK_UP:
+    case VK_LEFT:
+      next = s->current < 0 ? 0 : cur - 1;
+      break;
+    case VK_DOWN:
+    case VK_RIGHT:
+      next = s->current < 0 ? 0 : cur + 1;
+      break;
+    case VK_PRIOR:
+      next = cur - (rows - 1);
+      break;
+    case VK_NEXT:
+      next = cur + (rows - 1);
+      break;
+    case VK_HOME:
+      next = 0;
+      break;
+    case VK_END:
+      next = n - 1;
+      break;
+    default:
+      return;
+  }
+  UserSelect(hwnd, s, std::clamp(next, 0, n - 1));
+}
+
+LRESULT OnAddString(HWND hwnd, ListBoxState* s, const char* text) {
+  int i = s->items.Add(text, (StyleOf(hwnd) & LBS_SORT) != 0);
+  s->current = ItemList::SelectionAfterInsert(s->current, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return i;
+}
+
+LRESULT OnInsertString(HWND hwnd, ListBoxState* s, int index, const char* text) {
+  int i = s->items.Insert(index, text);
+  if (i < 0) return LB_ERR;
+  s->current = ItemList::SelectionAfterInsert(s->current, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return i;
+}
+
+LRESULT OnDeleteString(HWND hwnd, ListBoxState* s, int index) {
+  int left = s->items.Remove(index);
+  if (left < 0) return LB_ERR;
+  s->current = ItemList::SelectionAfterRemove(s->current, index);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return left;
+}
+
+void OnResetContent(HWND hwnd, ListBoxState* s) {
+  s->items.Clear();
+  s->current = -1;
+  s->top = 0;
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// An index that names no item clears the selection and answers LB_ERR.
+LRESULT OnSetCurSel(HWND hwnd, ListBoxState* s, int index) {
+  if (!s->items.Valid(index)) {
+    s->current = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return LB_ERR;
+  }
+  s->current = index;
+  s->caret = index;
+  EnsureVisible(hwnd, s, index);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return index;
+}
+
+LRESULT OnGetSel(const ListBoxState* s, int index) {
+  if (!s->items.Valid(index)) return LB_ERR;
+  return index == s->current ? 1 : 0;
+}
+
+LRESULT OnSelectString(HWND hwnd, ListBoxState* s, int start, const char* prefix) {
+  int i = s->items.Find(start, prefix, false);
+  if (i < 0) return LB_ERR;
+  s->current = i;
+  EnsureVisible(hwnd, s, i);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return i;
+}
+
+// An empty list takes 0 as its top index.
+LRESULT OnSetTopIndex(HWND hwnd, ListBoxState* s, int index) {
+  if (!s->items.Valid(index) && !(index == 0 && s->items.Count() == 0)) return LB_ERR;
+  s->top = index;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnSetCaretIndex(ListBoxState* s, int index) {
+  if (!s->items.Valid(index)) return LB_ERR;
+  s->caret = index;
+  return 0;
+}
+
+// Heights from 1 to 255 pixels.
+LRESULT OnSetItemHeight(ListBoxState* s, UINT height) {
+  if (height == 0 || height > 255) return LB_ERR;
+  s->itemHeight = static_cast<int>(height);
+  return 0;
+}
+
+// The row of item index (also of item 0 in an empty list), in client coordinates.
+LRESULT OnGetItemRect(HWND hwnd, const ListBoxState* s, int index, RECT* out) {
+  if (!out || (!s->items.Valid(index) && index != 0)) return LB_ERR;
+  RECT c = ClientRectOf(hwnd);
+  int y = (index - s->top) * s->itemHeight;
+  *out = RECT{0, y, c.right, y + s->itemHeight};
+  return 1;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r; ControlStateMessage<ListBoxState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ListBoxState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = StyleOf(hwnd);
+  const auto* text = reinterpret_cast<const char*>(lParam);
   switch (msg) {
     case WM_CREATE:
-      s->itemHeight = ControlFontHeight(hwnd, nullptr);
+      OnCreate(hwnd, s);
       return 0;
     case WM_SETFONT:
-      s->itemHeight = ControlFontHeight(hwnd, reinterpret_cast<HFONT>(wParam));
-      return SetControlFont(hwnd, &s->font, wParam, lParam);
+      return OnSetFont(hwnd, s, reinterpret_cast<HFONT>(wParam), lParam != 0);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_SETFOCUS);
-      return 0;
     case WM_KILLFOCUS:
-      s->focused = false;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      if (style & LBS_NOTIFY) NotifyParentCommand(hwnd, LBN_KILLFOCUS);
+      OnFocus(hwnd, s, msg == WM_SETFOCUS);
       return 0;
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnEnable(hwnd);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      int index = s->top + GET_Y_LPARAM(lParam) / s->itemHeight;
-      if (!(style & LBS_NOSEL)) UserSelect(hwnd, s, index);
-      if (msg == WM_LBUTTONDBLCLK && s->items.Valid(index) && (style & LBS_NOTIFY))
-        NotifyParentCommand(hwnd, LBN_DBLCLK);
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDown(hwnd, s, PointOf(lParam), msg == WM_LBUTTONDBLCLK);
       return 0;
-    }
-    case WM_KEYDOWN: {
-      int n = s->items.Count();
-      if (n == 0 || (style & LBS_NOSEL)) return 0;
-      int cur = s->current < 0 ? 0 : s->current;
-      int rows = VisibleRows(hwnd, s);
-      int next = cur;
-      switch (wParam) {
-        case VK_UP:
-        case VK_LEFT:
-          next = s->current < 0 ? 0 : cur - 1;
-          break;
-        case VK_DOWN:
-        case VK_RIGHT:
-          next = s->current < 0 ? 0 : cur + 1;
-          break;
-        case VK_PRIOR:
-          next = cur - (rows - 1);
-          break;
-        case VK_NEXT:
-          next = cur + (rows - 1);
-          break;
-        case VK_HOME:
-          next = 0;
-          break;
-        case VK_END:
-          next = n - 1;
-          break;
-        default:
-          return 0;
-      }
-      UserSelect(hwnd, s, std::clamp(next, 0, n - 1));
+    case WM_KEYDOWN:
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
       return 0;
-    }
-    case LB_ADDSTRING: {
-      int i = s->items.Add(reinterpret_cast<const char*>(lParam), (style & LBS_SORT) != 0);
-      s->current = ItemList::SelectionAfterInsert(s->current, i);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
-    case LB_INSERTSTRING: {
-      int i = s->items.Insert(static_cast<int>(static_cast<intptr_t>(wParam)),
-                              reinterpret_cast<const char*>(lParam));
-      if (i < 0) return LB_ERR;
-      s->current = ItemList::SelectionAfterInsert(s->current, i);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
-    case LB_DELETESTRING: {
-      int i = static_cast<int>(wParam);
-      int left = s->items.Remove(i);
-      if (left < 0) return LB_ERR;
-      s->current = ItemList::SelectionAfterRemove(s->current, i);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return left;
-    }
+    case LB_ADDSTRING:
+      return OnAddString(hwnd, s, text);
+    case LB_INSERTSTRING:
+      return OnInsertString(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)), text);
+    case LB_DELETESTRING:
+      return OnDeleteString(hwnd, s, static_cast<int>(wParam));
     case LB_RESETCONTENT:
-      s->items.Clear();
-      s->current = -1;
-      s->top = 0;
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnResetContent(hwnd, s);
       return 0;
     case LB_GETCOUNT:
       return s->items.Count();
-    case LB_SETCURSEL: {
-      int i = static_cast<int>(static_cast<intptr_t>(wParam));
-      if (!s->items.Valid(i)) {
-        s->current = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return i == -1 ? LB_ERR : LB_ERR;
-      }
-      s->current = i;
-      s->caret = i;
-      EnsureVisible(hwnd, s, i);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
+    case LB_SETCURSEL:
+      return OnSetCurSel(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)));
     case LB_GETCURSEL:
       return s->current;
     case LB_GETSEL:
-      return s->items.Valid(static_cast<int>(wParam))
-                 ? (static_cast<int>(wParam) == s->current ? 1 : 0)
-                 : LB_ERR;
+      return OnGetSel(s, static_cast<int>(wParam));
     case LB_GETSELCOUNT:
-      return LB_ERR;
+      return LB_ERR;  // a single-selection list
     case LB_GETTEXT:
       return s->items.CopyText(static_cast<int>(wParam), reinterpret_cast<char*>(lParam));
     case LB_GETTEXTLEN:
@@ -200,47 +280,24 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return s->items.SetData(static_cast<int>(wParam), lParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
-      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
-                           reinterpret_cast<const char*>(lParam), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: {
-      int i = s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)),
-                            reinterpret_cast<const char*>(lParam), false);
-      if (i < 0) return LB_ERR;
-      s->current = i;
-      EnsureVisible(hwnd, s, i);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return i;
-    }
+      return s->items.Find(static_cast<int>(static_cast<intptr_t>(wParam)), text,
+                           msg == LB_FINDSTRINGEXACT);
+    case LB_SELECTSTRING:
+      return OnSelectString(hwnd, s, static_cast<int>(static_cast<intptr_t>(wParam)), text);
     case LB_GETTOPINDEX:
       return s->top;
-    case LB_SETTOPINDEX: {
-      int i = static_cast<int>(wParam);
-      if (!s->items.Valid(i) && !(i == 0 && s->items.Count() == 0)) return LB_ERR;
-      s->top = i;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
+    case LB_SETTOPINDEX:
+      return OnSetTopIndex(hwnd, s, static_cast<int>(wParam));
     case LB_SETCARETINDEX:
-      if (!s->items.Valid(static_cast<int>(wParam))) return LB_ERR;
-      s->caret = static_cast<int>(wParam);
-      return 0;
+      return OnSetCaretIndex(s, static_cast<int>(wParam));
     case LB_GETCARETINDEX:
       return s->caret;
     case LB_GETITEMHEIGHT:
       return s->itemHeight;
     case LB_SETITEMHEIGHT:
-      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-      s->itemHeight = LOWORD(lParam);
-      return 0;
-    case LB_GETITEMRECT: {
-      int i = static_cast<int>(wParam);
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (!r || (!s->items.Valid(i) && i != 0)) return LB_ERR;
-      RECT c = ClientRectOf(hwnd);
-      int y = (i - s->top) * s->itemHeight;
-      *r = RECT{0, y, c.right, y + s->itemHeight};
-      return 1;
-    }
+      return OnSetItemHeight(s, LOWORD(lParam));
+    case LB_GETITEMRECT:
+      return OnGetItemRect(hwnd, s, static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
     default:
       return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }

@@ -58,8 +58,7 @@ LRESULT CallBelow(HWND window, const SubclassFrame* running, UINT message, WPARA
   size_t index = 0;
   WNDPROC proc = nullptr;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return 0;
     proc = w->proc;
     auto& list = w->subclasses;
@@ -279,8 +278,7 @@ extern "C" WINBASEAPI LRESULT SendMessageA(HWND window, UINT message, WPARAM wPa
                                            LPARAM lParam) {
   DWORD thread;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
     thread = w->thread;
   }
@@ -312,8 +310,7 @@ extern "C" WINBASEAPI LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT me
 extern "C" WINBASEAPI BOOL SetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id,
                                              DWORD_PTR refData) {
   if (!proc) return FALSE;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w || w->thread != CurrentThreadId()) return FALSE;
   for (Subclass& sc : w->subclasses) {
     if (sc.proc == proc && sc.id == id) {
@@ -327,8 +324,7 @@ extern "C" WINBASEAPI BOOL SetWindowSubclass(HWND window, SUBCLASSPROC proc, UIN
 
 extern "C" WINBASEAPI BOOL GetWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id,
                                              DWORD_PTR* refData) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   for (Subclass& sc : w->subclasses) {
     if (sc.proc == proc && sc.id == id) {
@@ -340,8 +336,7 @@ extern "C" WINBASEAPI BOOL GetWindowSubclass(HWND window, SUBCLASSPROC proc, UIN
 }
 
 extern "C" WINBASEAPI BOOL RemoveWindowSubclass(HWND window, SUBCLASSPROC proc, UINT_PTR id) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   auto& list = w->subclasses;
   for (auto it = list.begin(); it != list.end(); ++it) {
@@ -376,8 +371,7 @@ extern "C" WINBASEAPI BOOL PostMessageA(HWND window, UINT message, WPARAM wParam
   } else {
     DWORD thread;
     {
-      Lock lock(GlobalState().lock);
-      Window* w = FindWindowLocked(window);
+      LockedWindow w(window, LockedWindow::Report);
       if (!w) return FALSE;
       thread = w->thread;
     }
@@ -477,8 +471,7 @@ extern "C" WINBASEAPI LRESULT DispatchMessageA(const MSG* msg) {
   }
   if (!msg->hwnd) return 0;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(msg->hwnd);
+    LockedWindow w(msg->hwnd, LockedWindow::Report);
     if (!w) return 0;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
@@ -488,8 +481,8 @@ extern "C" WINBASEAPI LRESULT DispatchMessageA(const MSG* msg) {
   LRESULT r = DeliverMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   if (msg->message == WM_PAINT) {
     // A window that painted nothing must not be asked again and again.
-    Lock lock(GlobalState().lock);
-    if (Window* w = PeekWindowLocked(msg->hwnd)) {
+    LockedWindow w(msg->hwnd);
+    if (w) {
       w->updatePending = false;
       w->erasePending = false;
     }
@@ -502,8 +495,7 @@ extern "C" WINBASEAPI UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, T
   if (window) {
     DWORD thread;
     {
-      Lock lock(GlobalState().lock);
-      Window* w = FindWindowLocked(window);
+      LockedWindow w(window, LockedWindow::Report);
       if (!w) return 0;
       thread = w->thread;
     }
@@ -528,8 +520,7 @@ extern "C" WINBASEAPI UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, T
 extern "C" WINBASEAPI BOOL KillTimer(HWND window, UINT_PTR id) {
   ThreadQueue* q = &CurrentQueue();
   if (window) {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (w) q = QueueOf(w->thread);
   }
   if (!q) return FALSE;
@@ -578,107 +569,168 @@ LRESULT DefaultControlColor(UINT message, HDC dc) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(back));
 }
 
+// ---- what every window does with messages its procedure leaves ---------------------
+
+// The window text comes from the creation parameters.
+LRESULT OnNcCreate(HWND window, const CREATESTRUCTA* cs) {
+  if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
+    LockedWindow w(window);
+    if (w) w->text = cs->lpszName;
+  }
+  return TRUE;
+}
+
+// The client area is the window rectangle less the frame of the window's styles.
+void OnNcCalcSize(HWND window, RECT* r) {
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  {
+    LockedWindow w(window);
+    if (!w) return;
+    style = w->style;
+    exStyle = w->exStyle;
+  }
+  if (!r) return;
+  RECT in = FrameInsets(style, exStyle);
+  r->left += in.left;
+  r->top += in.top;
+  r->right -= in.right;
+  r->bottom -= in.bottom;
+  if (r->right < r->left) r->right = r->left;
+  if (r->bottom < r->top) r->bottom = r->top;
+}
+
+LRESULT OnSetText(HWND window, const char* text) {
+  LockedWindow w(window);
+  if (!w) return FALSE;
+  w->text = text ? text : "";
+  return TRUE;
+}
+
+// Copies as much as fits with its terminating zero; answers the characters copied.
+LRESULT OnGetText(HWND window, size_t capacity, char* buffer) {
+  if (!buffer || capacity == 0) return 0;
+  LockedWindow w(window);
+  if (!w) return 0;
+  size_t n = std::min(w->text.size(), capacity - 1);
+  std::memcpy(buffer, w->text.data(), n);
+  buffer[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT OnGetTextLength(HWND window) {
+  LockedWindow w(window);
+  return w ? static_cast<LRESULT>(w->text.size()) : 0;
+}
+
+// The class background brush fills the client area; without one nothing is erased.
+LRESULT OnEraseBackground(HWND window, HDC dc) {
+  HBRUSH brush = nullptr;
+  {
+    LockedWindow w(window);
+    if (!w) return 0;
+    brush = w->cls->background;
+  }
+  if (!brush) return 0;
+  RECT r;
+  GetClientRect(window, &r);
+  FillRect(dc, &r, brush);
+  return 1;
+}
+
+// Validates the update region.
+void OnPaint(HWND window) {
+  PAINTSTRUCT ps;
+  if (BeginPaint(window, &ps)) EndPaint(window, &ps);
+}
+
+// A move or resize of the client area becomes WM_MOVE and WM_SIZE.
+void OnWindowPosChanged(HWND window, const WINDOWPOS* wp) {
+  if (!wp) return;
+  RECT client{};
+  {
+    LockedWindow w(window);
+    if (!w) return;
+    client = w->client;
+  }
+  if (!(wp->flags & SWP_NOCLIENTMOVE))
+    SendMessageA(window, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
+  if (!(wp->flags & SWP_NOCLIENTSIZE))
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(client.right - client.left, client.bottom - client.top));
+}
+
+// A child asks its parent first; a non-zero answer there is the answer.
+LRESULT OnMouseActivate(HWND window, WPARAM wParam, LPARAM lParam) {
+  HWND parent = nullptr;
+  {
+    LockedWindow w(window);
+    if (w && (w->style & WS_CHILD)) parent = w->parent;
+  }
+  if (parent) {
+    LRESULT r = SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam);
+    if (r) return r;
+  }
+  return MA_ACTIVATE;
+}
+
+// A screen point inside the client area is HTCLIENT, in the frame HTCAPTION.
+LRESULT OnNcHitTest(HWND window, POINT pt) {
+  RECT wr;
+  if (!GetWindowRect(window, &wr) || !PtInRect(&wr, pt)) return HTNOWHERE;
+  ScreenToClient(window, &pt);
+  RECT cr;
+  GetClientRect(window, &cr);
+  return PtInRect(&cr, pt) ? HTCLIENT : HTCAPTION;
+}
+
+// Redrawing off is kept as a cleared visibility bit, without hiding the window.
+void OnSetRedraw(HWND window, bool redraw) {
+  LockedWindow w(window);
+  if (!w) return;
+  if (redraw) {
+    w->style |= WS_VISIBLE;
+  } else {
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  }
+}
+
+// A child passes the context menu request on to its parent.
+void OnContextMenu(HWND window, WPARAM wParam, LPARAM lParam) {
+  HWND parent = GetParent(window);
+  if (parent && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
+    SendMessageA(parent, WM_CONTEXTMENU, wParam, lParam);
+}
+
 }  // namespace
 
 extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam,
                                              LPARAM lParam) {
   switch (message) {
-    case WM_NCCREATE: {
-      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-      if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) {
-        Lock lock(GlobalState().lock);
-        if (Window* w = PeekWindowLocked(window)) w->text = cs->lpszName;
-      }
-      return TRUE;
-    }
-    case WM_NCCALCSIZE: {
-      DWORD style = 0;
-      DWORD exStyle = 0;
-      {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
-        if (!w) return 0;
-        style = w->style;
-        exStyle = w->exStyle;
-      }
-      RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
-                       : reinterpret_cast<RECT*>(lParam);
-      if (!r) return 0;
-      RECT in = FrameInsets(style, exStyle);
-      r->left += in.left;
-      r->top += in.top;
-      r->right -= in.right;
-      r->bottom -= in.bottom;
-      if (r->right < r->left) r->right = r->left;
-      if (r->bottom < r->top) r->bottom = r->top;
+    case WM_NCCREATE:
+      return OnNcCreate(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    case WM_NCCALCSIZE:
+      // With wParam set, lParam points at NCCALCSIZE_PARAMS, whose first rectangle it is.
+      OnNcCalcSize(window, wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                  : reinterpret_cast<RECT*>(lParam));
       return 0;
-    }
-    case WM_SETTEXT: {
-      const char* text = reinterpret_cast<const char*>(lParam);
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
-      if (!w) return FALSE;
-      w->text = text ? text : "";
-      return TRUE;
-    }
-    case WM_GETTEXT: {
-      char* buffer = reinterpret_cast<char*>(lParam);
-      if (!buffer || wParam == 0) return 0;
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
-      if (!w) return 0;
-      size_t n = std::min(w->text.size(), static_cast<size_t>(wParam - 1));
-      std::memcpy(buffer, w->text.data(), n);
-      buffer[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH: {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
-      return w ? static_cast<LRESULT>(w->text.size()) : 0;
-    }
+    case WM_SETTEXT:
+      return OnSetText(window, reinterpret_cast<const char*>(lParam));
+    case WM_GETTEXT:
+      return OnGetText(window, static_cast<size_t>(wParam), reinterpret_cast<char*>(lParam));
+    case WM_GETTEXTLENGTH:
+      return OnGetTextLength(window);
     case WM_CLOSE:
       DestroyWindow(window);
       return 0;
-    case WM_ERASEBKGND: {
-      HBRUSH brush = nullptr;
-      {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
-        if (!w) return 0;
-        brush = w->cls->background;
-      }
-      if (!brush) return 0;
-      RECT r;
-      GetClientRect(window, &r);
-      FillRect(reinterpret_cast<HDC>(wParam), &r, brush);
-      return 1;
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      if (BeginPaint(window, &ps)) EndPaint(window, &ps);
+    case WM_ERASEBKGND:
+      return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_PAINT:
+      OnPaint(window);
       return 0;
-    }
-    case WM_WINDOWPOSCHANGED: {
-      auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
-      if (!wp) return 0;
-      RECT client{};
-      RECT rect{};
-      {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
-        if (!w) return 0;
-        client = w->client;
-        rect = w->rect;
-      }
-      (void)rect;
-      if (!(wp->flags & SWP_NOCLIENTMOVE))
-        SendMessageA(window, WM_MOVE, 0, MAKELPARAM(client.left, client.top));
-      if (!(wp->flags & SWP_NOCLIENTSIZE))
-        SendMessageA(window, WM_SIZE, SIZE_RESTORED,
-                     MAKELPARAM(client.right - client.left, client.bottom - client.top));
+    case WM_WINDOWPOSCHANGED:
+      OnWindowPosChanged(window, reinterpret_cast<const WINDOWPOS*>(lParam));
       return 0;
-    }
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -687,48 +739,18 @@ extern "C" WINBASEAPI LRESULT DefWindowProcA(HWND window, UINT message, WPARAM w
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
       return DefaultControlColor(message, reinterpret_cast<HDC>(wParam));
-    case WM_MOUSEACTIVATE: {
-      HWND parent = nullptr;
-      {
-        Lock lock(GlobalState().lock);
-        Window* w = PeekWindowLocked(window);
-        if (w && (w->style & WS_CHILD)) parent = w->parent;
-      }
-      if (parent) {
-        LRESULT r = SendMessageA(parent, WM_MOUSEACTIVATE, wParam, lParam);
-        if (r) return r;
-      }
-      return MA_ACTIVATE;
-    }
-    case WM_NCHITTEST: {
-      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      RECT wr;
-      if (!GetWindowRect(window, &wr) || !PtInRect(&wr, pt)) return HTNOWHERE;
-      ScreenToClient(window, &pt);
-      RECT cr;
-      GetClientRect(window, &cr);
-      return PtInRect(&cr, pt) ? HTCLIENT : HTCAPTION;
-    }
-    case WM_SETREDRAW: {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
-      if (!w) return 0;
-      // Redrawing off is kept as a cleared visibility bit, without hiding the window.
-      if (wParam) {
-        w->style |= WS_VISIBLE;
-      } else {
-        w->style &= ~static_cast<DWORD>(WS_VISIBLE);
-      }
+    case WM_MOUSEACTIVATE:
+      return OnMouseActivate(window, wParam, lParam);
+    case WM_NCHITTEST:
+      return OnNcHitTest(window, PointOf(lParam));
+    case WM_SETREDRAW:
+      OnSetRedraw(window, wParam != 0);
       return 0;
-    }
     case WM_NOTIFYFORMAT:
       return 1;  // NFR_ANSI
-    case WM_CONTEXTMENU: {
-      HWND parent = GetParent(window);
-      if (parent && (GetWindowLongA(window, GWL_STYLE) & WS_CHILD))
-        SendMessageA(parent, message, wParam, lParam);
+    case WM_CONTEXTMENU:
+      OnContextMenu(window, wParam, lParam);
       return 0;
-    }
     default:
       return 0;
   }

@@ -66,8 +66,7 @@ void PaintTree(HWND window) {
   ValidateRect(window, nullptr);
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return;
     children = w->children;
   }
@@ -91,8 +90,7 @@ extern "C" WINBASEAPI BOOL KelvPaintWindow(HWND window, uint32_t* pixels, int wi
     return FALSE;
   }
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);

@@ -98,10 +98,9 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
 bool ClientOriginOnScreen(HWND window, POINT* origin) {
   origin->x = origin->y = 0;
   if (!window) return true;
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
-  if (!w) return false;
-  while (w) {
+  LockedWindow found(window);
+  if (!found) return false;
+  for (Window* w = found.get(); w;) {
     origin->x += w->client.left;
     origin->y += w->client.top;
     w = w->parent ? PeekWindowLocked(w->parent) : nullptr;
@@ -129,8 +128,7 @@ extern "C" WINBASEAPI BOOL SetWindowPos(HWND window, HWND insertAfter, int x, in
   RECT oldRect{};
   RECT oldClient{};
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
@@ -146,19 +144,17 @@ extern "C" WINBASEAPI BOOL SetWindowPos(HWND window, HWND insertAfter, int x, in
         return FALSE;
       }
     }
-    FixFlags(w, &wp);
+    FixFlags(w.get(), &wp);
   }
   if (!(wp.flags & SWP_NOSENDCHANGING)) {
     SendMessageA(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return FALSE;
-    FixFlags(w, &wp);
+    FixFlags(w.get(), &wp);
   }
   RECT newRect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return FALSE;
     oldRect = w->rect;
     oldClient = w->client;
@@ -172,12 +168,12 @@ extern "C" WINBASEAPI BOOL SetWindowPos(HWND window, HWND insertAfter, int x, in
   }
   HWND parent = nullptr;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return FALSE;
     w->rect = newRect;
     w->client = newClient;
-    if (!(wp.flags & SWP_NOZORDER) && !Restack(w, wp.hwndInsertAfter)) wp.flags |= SWP_NOZORDER;
+    if (!(wp.flags & SWP_NOZORDER) && !Restack(w.get(), wp.hwndInsertAfter))
+      wp.flags |= SWP_NOZORDER;
     if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (wp.flags & SWP_HIDEWINDOW) w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     if (newClient.right - newClient.left == oldClient.right - oldClient.left &&
@@ -186,7 +182,7 @@ extern "C" WINBASEAPI BOOL SetWindowPos(HWND window, HWND insertAfter, int x, in
     if (newClient.left == oldClient.left && newClient.top == oldClient.top)
       wp.flags |= SWP_NOCLIENTMOVE;
     if (!(wp.flags & SWP_NOREDRAW) && (wp.flags & kStatusFlags) != kNoPosChange) {
-      MarkDirtyLocked(w, true);
+      MarkDirtyLocked(w.get(), true);
       parent = w->parent;
       if (Window* p = parent ? PeekWindowLocked(parent) : nullptr) MarkDirtyLocked(p, true);
     }
@@ -318,8 +314,7 @@ extern "C" WINBASEAPI BOOL ShowWindow(HWND window, int command) {
   bool wasVisible;
   bool child;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
     child = (w->style & WS_CHILD) != 0;
@@ -339,36 +334,32 @@ extern "C" WINBASEAPI BOOL ShowWindow(HWND window, int command) {
 }
 
 extern "C" WINBASEAPI BOOL IsWindowVisible(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
-  return w && VisibleLocked(w) ? TRUE : FALSE;
+  LockedWindow w(window);
+  return w && VisibleLocked(w.get()) ? TRUE : FALSE;
 }
 
 extern "C" WINBASEAPI BOOL EnableWindow(HWND window, BOOL enable) {
   bool wasDisabled;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     wasDisabled = (w->style & WS_DISABLED) != 0;
   }
   if (enable && wasDisabled) {
     {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       if (!w) return TRUE;
       w->style &= ~static_cast<DWORD>(WS_DISABLED);
-      MarkDirtyLocked(w, true);
+      MarkDirtyLocked(w.get(), true);
     }
     SendMessageA(window, WM_ENABLE, TRUE, 0);
   } else if (!enable && !wasDisabled) {
     SendMessageA(window, WM_CANCELMODE, 0, 0);
     {
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(window);
+      LockedWindow w(window);
       if (!w) return FALSE;
       w->style |= WS_DISABLED;
-      MarkDirtyLocked(w, true);
+      MarkDirtyLocked(w.get(), true);
     }
     HWND focus = GetFocus();
     if (focus && IsDescendant(window, focus)) SetFocus(nullptr);
@@ -378,8 +369,7 @@ extern "C" WINBASEAPI BOOL EnableWindow(HWND window, BOOL enable) {
 }
 
 extern "C" WINBASEAPI BOOL IsWindowEnabled(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
 }
 
@@ -390,8 +380,7 @@ extern "C" WINBASEAPI BOOL GetWindowRect(HWND window, LPRECT rect) {
   RECT r;
   HWND parent;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     r = w->rect;
     parent = w->parent;
@@ -405,8 +394,7 @@ extern "C" WINBASEAPI BOOL GetWindowRect(HWND window, LPRECT rect) {
 
 extern "C" WINBASEAPI BOOL GetClientRect(HWND window, LPRECT rect) {
   if (!rect) return FALSE;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   *rect = RECT{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   return TRUE;
@@ -459,8 +447,7 @@ extern "C" WINBASEAPI HWND ChildWindowFromPoint(HWND parent, POINT point) {
   RECT client;
   if (!GetClientRect(parent, &client)) return nullptr;
   if (!PtInRect(&client, point)) return nullptr;
-  Lock lock(GlobalState().lock);
-  Window* p = PeekWindowLocked(parent);
+  LockedWindow p(parent);
   for (HWND h : p->children) {
     Window* c = PeekWindowLocked(h);
     if (c && PtInRect(&c->rect, point)) return h;
@@ -482,8 +469,7 @@ extern "C" WINBASEAPI HWND WindowFromPoint(POINT point) {
     HWND found = top;
     for (;;) {
       HWND next = nullptr;
-      Lock lock(GlobalState().lock);
-      Window* w = PeekWindowLocked(found);
+      LockedWindow w(found);
       POINT o;
       ClientOriginOnScreen(found, &o);
       POINT local{point.x - o.x, point.y - o.y};
@@ -505,8 +491,7 @@ extern "C" WINBASEAPI HWND WindowFromPoint(POINT point) {
 
 extern "C" WINBASEAPI BOOL InvalidateRect(HWND window, LPCRECT rect, BOOL erase) {
   if (!window) return TRUE;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   RECT all{0, 0, w->client.right - w->client.left, w->client.bottom - w->client.top};
   RECT add = rect ? *rect : all;
@@ -522,8 +507,7 @@ extern "C" WINBASEAPI BOOL InvalidateRect(HWND window, LPCRECT rect, BOOL erase)
 }
 
 extern "C" WINBASEAPI BOOL ValidateRect(HWND window, LPCRECT) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   w->updatePending = false;
   w->erasePending = false;
@@ -532,8 +516,7 @@ extern "C" WINBASEAPI BOOL ValidateRect(HWND window, LPCRECT) {
 }
 
 extern "C" WINBASEAPI BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   if (rect) *rect = w->updatePending ? w->update : RECT{};
   return w->updatePending ? TRUE : FALSE;
@@ -543,10 +526,9 @@ extern "C" WINBASEAPI BOOL UpdateWindow(HWND window) {
   bool paint;
   std::vector<HWND> children;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
-    paint = w->updatePending && VisibleLocked(w);
+    paint = w->updatePending && VisibleLocked(w.get());
     children = w->children;
   }
   if (paint) {

@@ -80,36 +80,54 @@ void Paint(HWND hwnd, StaticState* s) {
   if (style & SS_SUNKEN) DrawEdge(hdc, &r, BDR_SUNKENOUTER, BF_RECT);
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+LRESULT OnSetText(HWND hwnd, const char* text) {
+  LRESULT r = DefWindowProcA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return r;
+}
+
+// Without SS_NOTIFY the mouse goes through to the window underneath.
+LRESULT OnNcHitTest(HWND hwnd) {
+  return (StyleOf(hwnd) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+}
+
+// Clicks, double clicks and enabling are told to the parent under SS_NOTIFY only.
+void NotifyIfAsked(HWND hwnd, UINT code) {
+  if (StyleOf(hwnd) & SS_NOTIFY) NotifyParentCommand(hwnd, code);
+}
+
+void OnEnable(HWND hwnd, bool enabled) {
+  NotifyIfAsked(hwnd, enabled ? STN_ENABLE : STN_DISABLE);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 }  // namespace
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r; ControlStateMessage<StaticState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<StaticState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
-  DWORD style = StyleOf(hwnd);
   switch (msg) {
     case WM_SETFONT:
       return SetControlFont(hwnd, &s->font, wParam, lParam);
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(s->font);
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcA(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return r;
-    }
+    case WM_SETTEXT:
+      return OnSetText(hwnd, reinterpret_cast<const char*>(lParam));
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_NCHITTEST:
-      return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
+      return OnNcHitTest(hwnd);
     case WM_LBUTTONDOWN:
-      if (style & SS_NOTIFY) NotifyParentCommand(hwnd, STN_CLICKED);
+      NotifyIfAsked(hwnd, STN_CLICKED);
       return 0;
     case WM_LBUTTONDBLCLK:
-      if (style & SS_NOTIFY) NotifyParentCommand(hwnd, STN_DBLCLK);
+      NotifyIfAsked(hwnd, STN_DBLCLK);
       return 0;
     case WM_ENABLE:
-      if (style & SS_NOTIFY) NotifyParentCommand(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
-      InvalidateRect(hwnd, nullptr, TRUE);
+      OnEnable(hwnd, wParam != 0);
       return 0;
     case STM_SETIMAGE:
       return SetControlImage(hwnd, &s->image, lParam);

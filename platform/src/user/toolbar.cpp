@@ -73,7 +73,7 @@ int HitTest(HWND hwnd, ToolbarState* s, POINT p) {
   return -1;
 }
 
-int IndexOf(ToolbarState* s, int command) {
+int IndexOf(const ToolbarState* s, int command) {
   for (size_t i = 0; i < s->buttons.size(); ++i) {
     if (s->buttons[i].command == command && !(s->buttons[i].style & TBSTYLE_SEP))
       return static_cast<int>(i);
@@ -245,62 +245,225 @@ LRESULT StateBit(ToolbarState* s, int command, BYTE bit) {
   return (s->buttons[static_cast<size_t>(i)].state & bit) ? TRUE : FALSE;
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+// A press on an enabled button holds it down and tells TBN_BEGINDRAG.
+void OnLButtonDown(HWND hwnd, ToolbarState* s, POINT p) {
+  int i = HitTest(hwnd, s, p);
+  if (i < 0) return;
+  ToolButton& b = s->buttons[static_cast<size_t>(i)];
+  if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED)) return;
+  s->pressed = i;
+  SetCapture(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  NMTOOLBARA nm{};
+  nm.iItem = b.command;
+  Notify(hwnd, s, &nm.hdr, TBN_BEGINDRAG);
+}
+
+// Released over the button held: a check button toggles, then TBN_ENDDRAG, the
+// command (WM_COMMAND, BN_CLICKED) and NM_CLICK. Released elsewhere: TBN_ENDDRAG only.
+void OnLButtonUp(HWND hwnd, ToolbarState* s, POINT p) {
+  if (s->pressed < 0) return;
+  int i = s->pressed;
+  s->pressed = -1;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, TRUE);
+  if (i >= static_cast<int>(s->buttons.size())) return;
+  int command = s->buttons[static_cast<size_t>(i)].command;
+  NMTOOLBARA nm{};
+  nm.iItem = command;
+  bool inside = HitTest(hwnd, s, p) == i;
+  if (inside && (s->buttons[static_cast<size_t>(i)].style & TBSTYLE_CHECK)) ToggleCheck(s, i);
+  Notify(hwnd, s, &nm.hdr, TBN_ENDDRAG);
+  if (!inside || !IsWindow(hwnd)) return;
+  HWND to = NotifyWindow(hwnd, s);
+  if (to)
+    SendMessageA(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd));
+  if (!IsWindow(hwnd)) return;
+  NMMOUSE mouse{};
+  mouse.dwItemSpec = static_cast<DWORD_PTR>(command);
+  mouse.pt = p;
+  Notify(hwnd, s, &mouse.hdr, NM_CLICK);
+}
+
+void OnCaptureChanged(HWND hwnd, ToolbarState* s, HWND capture) {
+  if (s->pressed >= 0 && capture != hwnd) {
+    s->pressed = -1;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+LRESULT OnDeleteButton(HWND hwnd, ToolbarState* s, size_t index) {
+  if (index >= s->buttons.size()) return FALSE;
+  s->buttons.erase(s->buttons.begin() + static_cast<std::ptrdiff_t>(index));
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnGetButton(const ToolbarState* s, size_t index, TBBUTTON* out) {
+  if (index >= s->buttons.size() || !out) return FALSE;
+  const ToolButton& b = s->buttons[index];
+  *out = TBBUTTON{b.bitmap, b.command, b.state, b.style, {}, b.data, b.string};
+  return TRUE;
+}
+
+LRESULT OnGetItemRect(HWND hwnd, ToolbarState* s, size_t index, RECT* out) {
+  if (index >= s->buttons.size() || !out) return FALSE;
+  *out = ButtonRect(hwnd, s, static_cast<int>(index));
+  return TRUE;
+}
+
+LRESULT OnGetRect(HWND hwnd, ToolbarState* s, int command, RECT* out) {
+  int i = IndexOf(s, command);
+  if (i < 0 || !out) return FALSE;
+  *out = ButtonRect(hwnd, s, i);
+  return TRUE;
+}
+
+LRESULT OnHitTest(HWND hwnd, ToolbarState* s, const POINT* p) {
+  if (!p) return -1;
+  int i = HitTest(hwnd, s, *p);
+  return i < 0 ? -1 : i;
+}
+
+// The buttons grow to hold the list's images with their borders.
+LRESULT OnSetImageList(HWND hwnd, ToolbarState* s, HIMAGELIST images) {
+  HIMAGELIST old = s->images;
+  s->images = images;
+  int cx = 0;
+  int cy = 0;
+  if (s->images && ImageList_GetIconSize(s->images, &cx, &cy)) {
+    s->bitmap = SIZE{cx, cy};
+    s->button = SIZE{std::max<LONG>(s->button.cx, cx + 7), std::max<LONG>(s->button.cy, cy + 7)};
+  }
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnSetDisabledImageList(ToolbarState* s, HIMAGELIST images) {
+  HIMAGELIST old = s->disabled;
+  s->disabled = images;
+  return reinterpret_cast<LRESULT>(old);
+}
+
+// A bitmap resource of a module (loaded, mapped to the 3-D colours) or a bitmap handle,
+// cut into images of the bitmap size; answers the index of its first image. The images
+// of the common controls' own module are not kept here.
+LRESULT OnAddBitmap(HWND hwnd, ToolbarState* s, const TBADDBITMAP* ab) {
+  if (!ab || ab->hInst == HINST_COMMCTRL) return -1;
+  HBITMAP bitmap = nullptr;
+  bool owned = false;
+  if (ab->hInst) {
+    bitmap = static_cast<HBITMAP>(
+        LoadImageA(ab->hInst, MAKEINTRESOURCEA(ab->nID), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS));
+    owned = true;
+  } else {
+    bitmap = reinterpret_cast<HBITMAP>(ab->nID);
+  }
+  if (!bitmap) return -1;
+  if (!s->added) s->added = ImageList_Create(s->bitmap.cx, s->bitmap.cy, ILC_COLOR32, 4, 4);
+  int first = ImageList_Add(s->added, bitmap, nullptr);
+  if (owned) DeleteObject(bitmap);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return first;
+}
+
+// The button size follows: the bitmap with its border.
+LRESULT OnSetBitmapSize(ToolbarState* s, SIZE size) {
+  s->bitmap = size;
+  s->button = SIZE{s->bitmap.cx + 8, s->bitmap.cy + 7};
+  return TRUE;
+}
+
+LRESULT OnSetButtonSize(ToolbarState* s, SIZE size) {
+  s->button = size;
+  return TRUE;
+}
+
+LRESULT OnGetButtonSize(const ToolbarState* s) {
+  return MAKELONG(s->button.cx, s->button.cy);
+}
+
+// The width up to the right edge of the last button, the height of a button.
+LRESULT OnGetMaxSize(HWND hwnd, ToolbarState* s, SIZE* size) {
+  if (!size) return FALSE;
+  RECT last = ButtonRect(hwnd, s, static_cast<int>(s->buttons.size()) - 1);
+  size->cx = s->buttons.empty() ? 0 : last.right;
+  size->cy = s->button.cy;
+  return TRUE;
+}
+
+LRESULT OnSetIndent(ToolbarState* s, int indent) {
+  s->indent = indent;
+  return TRUE;
+}
+
+LRESULT OnSetParent(HWND hwnd, ToolbarState* s, HWND notify) {
+  HWND old = NotifyWindow(hwnd, s);
+  s->notify = notify;
+  return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT OnSetExtendedStyle(ToolbarState* s, DWORD extended) {
+  DWORD old = s->extended;
+  s->extended = extended;
+  return old;
+}
+
+LRESULT OnSetState(HWND hwnd, ToolbarState* s, int command, BYTE state) {
+  int i = IndexOf(s, command);
+  if (i < 0) return FALSE;
+  s->buttons[static_cast<size_t>(i)].state = state;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnGetState(const ToolbarState* s, int command) {
+  int i = IndexOf(s, command);
+  return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].state;
+}
+
+LRESULT OnSetCmdId(ToolbarState* s, size_t index, int command) {
+  if (index >= s->buttons.size()) return FALSE;
+  s->buttons[index].command = command;
+  return TRUE;
+}
+
+LRESULT OnChangeBitmap(HWND hwnd, ToolbarState* s, int command, int bitmap) {
+  int i = IndexOf(s, command);
+  if (i < 0) return FALSE;
+  s->buttons[static_cast<size_t>(i)].bitmap = bitmap;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return TRUE;
+}
+
+LRESULT OnGetBitmap(const ToolbarState* s, int command) {
+  int i = IndexOf(s, command);
+  return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].bitmap;
+}
+
 }  // namespace
 
 LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (LRESULT r; ControlStateMessage<ToolbarState>(hwnd, msg, wParam, lParam, &r)) return r;
   auto* s = StateOf<ToolbarState>(hwnd);
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
+  const int command = static_cast<int>(wParam);
+  const bool on = LOWORD(lParam) != 0;
   switch (msg) {
     case WM_CREATE:
       AutoSize(hwnd, s);
       return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      int i = HitTest(hwnd, s, p);
-      if (i < 0) return 0;
-      ToolButton& b = s->buttons[static_cast<size_t>(i)];
-      if ((b.style & TBSTYLE_SEP) || !(b.state & TBSTATE_ENABLED)) return 0;
-      s->pressed = i;
-      SetCapture(hwnd);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      NMTOOLBARA nm{};
-      nm.iItem = b.command;
-      Notify(hwnd, s, &nm.hdr, TBN_BEGINDRAG);
+    case WM_LBUTTONDBLCLK:
+      OnLButtonDown(hwnd, s, PointOf(lParam));
       return 0;
-    }
-    case WM_LBUTTONUP: {
-      if (s->pressed < 0) return 0;
-      int i = s->pressed;
-      s->pressed = -1;
-      if (GetCapture() == hwnd) ReleaseCapture();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (i >= static_cast<int>(s->buttons.size())) return 0;
-      int command = s->buttons[static_cast<size_t>(i)].command;
-      NMTOOLBARA nm{};
-      nm.iItem = command;
-      bool inside = HitTest(hwnd, s, p) == i;
-      if (inside && (s->buttons[static_cast<size_t>(i)].style & TBSTYLE_CHECK)) ToggleCheck(s, i);
-      Notify(hwnd, s, &nm.hdr, TBN_ENDDRAG);
-      if (!inside || !IsWindow(hwnd)) return 0;
-      HWND to = NotifyWindow(hwnd, s);
-      if (to)
-        SendMessageA(to, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(hwnd));
-      if (!IsWindow(hwnd)) return 0;
-      NMMOUSE mouse{};
-      mouse.dwItemSpec = static_cast<DWORD_PTR>(command);
-      mouse.pt = p;
-      Notify(hwnd, s, &mouse.hdr, NM_CLICK);
+    case WM_LBUTTONUP:
+      OnLButtonUp(hwnd, s, PointOf(lParam));
       return 0;
-    }
     case WM_CAPTURECHANGED:
-      if (s->pressed >= 0 && reinterpret_cast<HWND>(lParam) != hwnd) {
-        s->pressed = -1;
-        InvalidateRect(hwnd, nullptr, TRUE);
-      }
+      OnCaptureChanged(hwnd, s, reinterpret_cast<HWND>(lParam));
       return 0;
     case TB_BUTTONSTRUCTSIZE:
       s->structSize = static_cast<size_t>(wParam);
@@ -311,178 +474,88 @@ LRESULT CALLBACK ToolbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case TB_INSERTBUTTONA:
       return AddButtons(hwnd, s, static_cast<int>(wParam), 1,
                         reinterpret_cast<const BYTE*>(lParam));
-    case TB_DELETEBUTTON: {
-      size_t i = static_cast<size_t>(wParam);
-      if (i >= s->buttons.size()) return FALSE;
-      s->buttons.erase(s->buttons.begin() + static_cast<std::ptrdiff_t>(i));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
+    case TB_DELETEBUTTON:
+      return OnDeleteButton(hwnd, s, static_cast<size_t>(wParam));
     case TB_BUTTONCOUNT:
       return static_cast<LRESULT>(s->buttons.size());
     case TB_COMMANDTOINDEX:
-      return IndexOf(s, static_cast<int>(wParam));
-    case TB_GETBUTTON: {
-      size_t i = static_cast<size_t>(wParam);
-      auto* out = reinterpret_cast<TBBUTTON*>(lParam);
-      if (i >= s->buttons.size() || !out) return FALSE;
-      const ToolButton& b = s->buttons[i];
-      *out = TBBUTTON{b.bitmap, b.command, b.state, b.style, {}, b.data, b.string};
-      return TRUE;
-    }
-    case TB_GETITEMRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (static_cast<size_t>(wParam) >= s->buttons.size() || !r) return FALSE;
-      *r = ButtonRect(hwnd, s, static_cast<int>(wParam));
-      return TRUE;
-    }
-    case TB_GETRECT: {
-      int i = IndexOf(s, static_cast<int>(wParam));
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (i < 0 || !r) return FALSE;
-      *r = ButtonRect(hwnd, s, i);
-      return TRUE;
-    }
-    case TB_HITTEST: {
-      auto* p = reinterpret_cast<POINT*>(lParam);
-      if (!p) return -1;
-      int i = HitTest(hwnd, s, *p);
-      return i < 0 ? -1 : i;
-    }
-    case TB_SETIMAGELIST: {
-      HIMAGELIST old = s->images;
-      s->images = reinterpret_cast<HIMAGELIST>(lParam);
-      int cx = 0;
-      int cy = 0;
-      if (s->images && ImageList_GetIconSize(s->images, &cx, &cy)) {
-        s->bitmap = SIZE{cx, cy};
-        s->button =
-            SIZE{std::max<LONG>(s->button.cx, cx + 7), std::max<LONG>(s->button.cy, cy + 7)};
-      }
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return reinterpret_cast<LRESULT>(old);
-    }
+      return IndexOf(s, command);
+    case TB_GETBUTTON:
+      return OnGetButton(s, static_cast<size_t>(wParam), reinterpret_cast<TBBUTTON*>(lParam));
+    case TB_GETITEMRECT:
+      return OnGetItemRect(hwnd, s, static_cast<size_t>(wParam), reinterpret_cast<RECT*>(lParam));
+    case TB_GETRECT:
+      return OnGetRect(hwnd, s, command, reinterpret_cast<RECT*>(lParam));
+    case TB_HITTEST:
+      return OnHitTest(hwnd, s, reinterpret_cast<const POINT*>(lParam));
+    case TB_SETIMAGELIST:
+      return OnSetImageList(hwnd, s, reinterpret_cast<HIMAGELIST>(lParam));
     case TB_GETIMAGELIST:
       return reinterpret_cast<LRESULT>(s->images);
-    case TB_SETDISABLEDIMAGELIST: {
-      HIMAGELIST old = s->disabled;
-      s->disabled = reinterpret_cast<HIMAGELIST>(lParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case TB_SETDISABLEDIMAGELIST:
+      return OnSetDisabledImageList(s, reinterpret_cast<HIMAGELIST>(lParam));
     case TB_GETDISABLEDIMAGELIST:
       return reinterpret_cast<LRESULT>(s->disabled);
-    case TB_ADDBITMAP: {
-      auto* ab = reinterpret_cast<const TBADDBITMAP*>(lParam);
-      if (!ab || ab->hInst == HINST_COMMCTRL) return -1;
-      HBITMAP bitmap = nullptr;
-      bool owned = false;
-      if (ab->hInst) {
-        bitmap = static_cast<HBITMAP>(LoadImageA(ab->hInst, MAKEINTRESOURCEA(ab->nID), IMAGE_BITMAP,
-                                                 0, 0, LR_LOADMAP3DCOLORS));
-        owned = true;
-      } else {
-        bitmap = reinterpret_cast<HBITMAP>(ab->nID);
-      }
-      if (!bitmap) return -1;
-      if (!s->added) s->added = ImageList_Create(s->bitmap.cx, s->bitmap.cy, ILC_COLOR32, 4, 4);
-      int first = ImageList_Add(s->added, bitmap, nullptr);
-      if (owned) DeleteObject(bitmap);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return first;
-    }
+    case TB_ADDBITMAP:
+      return OnAddBitmap(hwnd, s, reinterpret_cast<const TBADDBITMAP*>(lParam));
     case TB_SETBITMAPSIZE:
-      s->bitmap = SIZE{LOWORD(lParam), HIWORD(lParam)};
-      s->button = SIZE{s->bitmap.cx + 8, s->bitmap.cy + 7};
-      return TRUE;
+      return OnSetBitmapSize(s, SIZE{LOWORD(lParam), HIWORD(lParam)});
     case TB_SETBUTTONSIZE:
-      s->button = SIZE{LOWORD(lParam), HIWORD(lParam)};
-      return TRUE;
+      return OnSetButtonSize(s, SIZE{LOWORD(lParam), HIWORD(lParam)});
     case TB_GETBUTTONSIZE:
-      return MAKELONG(s->button.cx, s->button.cy);
+      return OnGetButtonSize(s);
     case TB_AUTOSIZE:
       AutoSize(hwnd, s);
       return 0;
-    case TB_GETMAXSIZE: {
-      auto* size = reinterpret_cast<SIZE*>(lParam);
-      if (!size) return FALSE;
-      RECT last = ButtonRect(hwnd, s, static_cast<int>(s->buttons.size()) - 1);
-      size->cx = s->buttons.empty() ? 0 : last.right;
-      size->cy = s->button.cy;
-      return TRUE;
-    }
+    case TB_GETMAXSIZE:
+      return OnGetMaxSize(hwnd, s, reinterpret_cast<SIZE*>(lParam));
     case TB_SETINDENT:
-      s->indent = static_cast<int>(wParam);
-      return TRUE;
-    case TB_SETPARENT: {
-      HWND old = NotifyWindow(hwnd, s);
-      s->notify = reinterpret_cast<HWND>(wParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
+      return OnSetIndent(s, static_cast<int>(wParam));
+    case TB_SETPARENT:
+      return OnSetParent(hwnd, s, reinterpret_cast<HWND>(wParam));
     case TB_SETSTYLE:
       SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(lParam));
       return 0;
     case TB_GETSTYLE:
       return static_cast<LRESULT>(StyleOf(hwnd));
-    case TB_SETEXTENDEDSTYLE: {
-      DWORD old = s->extended;
-      s->extended = static_cast<DWORD>(lParam);
-      return old;
-    }
+    case TB_SETEXTENDEDSTYLE:
+      return OnSetExtendedStyle(s, static_cast<DWORD>(lParam));
     case TB_GETEXTENDEDSTYLE:
       return s->extended;
     case TB_ENABLEBUTTON:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_ENABLED, LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_ENABLED, on);
     case TB_CHECKBUTTON:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_CHECKED, LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_CHECKED, on);
     case TB_PRESSBUTTON:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_PRESSED, LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_PRESSED, on);
     case TB_HIDEBUTTON:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_HIDDEN, LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_HIDDEN, on);
     case TB_INDETERMINATE:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_INDETERMINATE,
-                         LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_INDETERMINATE, on);
     case TB_MARKBUTTON:
-      return SetStateBit(hwnd, s, static_cast<int>(wParam), TBSTATE_MARKED, LOWORD(lParam) != 0);
+      return SetStateBit(hwnd, s, command, TBSTATE_MARKED, on);
     case TB_ISBUTTONENABLED:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_ENABLED);
+      return StateBit(s, command, TBSTATE_ENABLED);
     case TB_ISBUTTONCHECKED:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_CHECKED);
+      return StateBit(s, command, TBSTATE_CHECKED);
     case TB_ISBUTTONPRESSED:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_PRESSED);
+      return StateBit(s, command, TBSTATE_PRESSED);
     case TB_ISBUTTONHIDDEN:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_HIDDEN);
+      return StateBit(s, command, TBSTATE_HIDDEN);
     case TB_ISBUTTONINDETERMINATE:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_INDETERMINATE);
+      return StateBit(s, command, TBSTATE_INDETERMINATE);
     case TB_ISBUTTONHIGHLIGHTED:
-      return StateBit(s, static_cast<int>(wParam), TBSTATE_MARKED);
-    case TB_SETSTATE: {
-      int i = IndexOf(s, static_cast<int>(wParam));
-      if (i < 0) return FALSE;
-      s->buttons[static_cast<size_t>(i)].state = static_cast<BYTE>(LOWORD(lParam));
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_GETSTATE: {
-      int i = IndexOf(s, static_cast<int>(wParam));
-      return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].state;
-    }
-    case TB_SETCMDID: {
-      size_t i = static_cast<size_t>(wParam);
-      if (i >= s->buttons.size()) return FALSE;
-      s->buttons[i].command = static_cast<int>(lParam);
-      return TRUE;
-    }
-    case TB_CHANGEBITMAP: {
-      int i = IndexOf(s, static_cast<int>(wParam));
-      if (i < 0) return FALSE;
-      s->buttons[static_cast<size_t>(i)].bitmap = static_cast<int>(lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return TRUE;
-    }
-    case TB_GETBITMAP: {
-      int i = IndexOf(s, static_cast<int>(wParam));
-      return i < 0 ? -1 : s->buttons[static_cast<size_t>(i)].bitmap;
-    }
+      return StateBit(s, command, TBSTATE_MARKED);
+    case TB_SETSTATE:
+      return OnSetState(hwnd, s, command, static_cast<BYTE>(LOWORD(lParam)));
+    case TB_GETSTATE:
+      return OnGetState(s, command);
+    case TB_SETCMDID:
+      return OnSetCmdId(s, static_cast<size_t>(wParam), static_cast<int>(lParam));
+    case TB_CHANGEBITMAP:
+      return OnChangeBitmap(hwnd, s, command, static_cast<int>(lParam));
+    case TB_GETBITMAP:
+      return OnGetBitmap(s, command);
     default:
       return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }

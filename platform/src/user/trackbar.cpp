@@ -113,7 +113,7 @@ void ResetPage(TrackbarState* s) {
   s->pos = std::clamp(s->pos, s->min, s->max);
 }
 
-void KeyDown(HWND hwnd, TrackbarState* s, UINT vk) {
+void OnKeyDown(HWND hwnd, TrackbarState* s, UINT vk) {
   LONG target = s->pos;
   UINT code;
   switch (vk) {
@@ -256,8 +256,192 @@ void Paint(HWND hwnd, TrackbarState* s) {
   if (s->focused) DrawFocusRect(hdc, &r);
 }
 
-int AlongOf(HWND hwnd, LPARAM lParam) {
-  return Vertical(hwnd) ? GET_Y_LPARAM(lParam) : GET_X_LPARAM(lParam);
+// ---- message handlers ---------------------------------------------------------------
+
+void OnFocus(HWND hwnd, TrackbarState* s, bool focused) {
+  s->focused = focused;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Releasing a key that moved the thumb ends the move.
+void OnKeyUp(HWND hwnd, TrackbarState* s, UINT vk) {
+  switch (vk) {
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_HOME:
+    case VK_END:
+      Notify(hwnd, s, TB_ENDTRACK);
+      break;
+    default:
+      break;
+  }
+}
+
+// A press on the thumb starts a drag; anywhere else on the channel moves a page that way.
+void OnLButtonDown(HWND hwnd, TrackbarState* s, POINT p) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  if (!IsWindow(hwnd)) return;
+  RECT thumb = ThumbRect(hwnd, s);
+  SetCapture(hwnd);
+  s->tracking = true;
+  Geometry g = GeometryOf(hwnd, s);
+  int along = Vertical(hwnd) ? p.y : p.x;
+  if (PtInRect(&thumb, p)) {
+    s->dragging = true;
+    s->dragOffset = along - PixelOf(g, s, s->pos);
+  } else {
+    bool before = along < PixelOf(g, s, s->pos);
+    LONG target = std::clamp(s->pos + (before ? -s->page : s->page), s->min, s->max);
+    if (target != s->pos) {
+      SetPos(hwnd, s, target);
+      Notify(hwnd, s, before ? TB_PAGEUP : TB_PAGEDOWN);
+    }
+  }
+}
+
+void OnMouseMove(HWND hwnd, TrackbarState* s, POINT p) {
+  if (!s->dragging || GetCapture() != hwnd) return;
+  Geometry g = GeometryOf(hwnd, s);
+  LONG pos = PositionAt(g, s, (Vertical(hwnd) ? p.y : p.x) - s->dragOffset);
+  if (pos != s->pos) {
+    SetPos(hwnd, s, pos);
+    Notify(hwnd, s, TB_THUMBTRACK);
+  }
+}
+
+void OnLButtonUp(HWND hwnd, TrackbarState* s) {
+  if (!s->tracking) return;
+  s->tracking = false;
+  if (s->dragging) {
+    s->dragging = false;
+    Notify(hwnd, s, TB_THUMBPOSITION);
+  }
+  Notify(hwnd, s, TB_ENDTRACK);
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+void OnCaptureChanged(HWND hwnd, TrackbarState* s, HWND capture) {
+  if (s->tracking && capture != hwnd) {
+    s->tracking = false;
+    s->dragging = false;
+  }
+}
+
+void OnSetPosNotify(HWND hwnd, TrackbarState* s, LONG pos) {
+  SetPos(hwnd, s, pos);
+  Notify(hwnd, s, TB_THUMBPOSITION);
+}
+
+void OnSetRange(HWND hwnd, TrackbarState* s, bool redraw, LONG min, LONG max) {
+  s->min = min;
+  s->max = max;
+  ResetPage(s);
+  if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Each end of the range pushes the other along when it passes it.
+void OnSetRangeMin(HWND hwnd, TrackbarState* s, bool redraw, LONG min) {
+  s->min = min;
+  if (s->max < s->min) s->max = s->min;
+  ResetPage(s);
+  if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void OnSetRangeMax(HWND hwnd, TrackbarState* s, bool redraw, LONG max) {
+  s->max = max;
+  if (s->min > s->max) s->min = s->max;
+  ResetPage(s);
+  if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// -1 restores the default page, a fifth of the range. Answers the old size.
+LRESULT OnSetPageSize(TrackbarState* s, LONG page) {
+  LONG old = s->page;
+  s->page = page == -1 ? std::max<LONG>(1, (s->max - s->min) / 5) : page;
+  return old;
+}
+
+LRESULT OnSetLineSize(TrackbarState* s, LONG line) {
+  LONG old = s->line;
+  s->line = line;
+  return old;
+}
+
+void OnSetTicFreq(HWND hwnd, TrackbarState* s, LONG frequency) {
+  s->ticFrequency = frequency;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+LRESULT OnSetTic(HWND hwnd, TrackbarState* s, LONG pos) {
+  if (pos < s->min || pos > s->max || (StyleOf(hwnd) & TBS_NOTICKS)) return FALSE;
+  s->tics.push_back(pos);
+  std::sort(s->tics.begin(), s->tics.end());
+  return TRUE;
+}
+
+void OnClearTics(HWND hwnd, TrackbarState* s, bool redraw) {
+  s->tics.clear();
+  if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// The two ends count as tick marks as well.
+LRESULT OnGetNumTics(HWND hwnd, TrackbarState* s) {
+  if (StyleOf(hwnd) & TBS_NOTICKS) return 0;
+  return static_cast<LRESULT>(s->tics.size()) + 2;
+}
+
+LRESULT OnGetTic(TrackbarState* s, size_t index) {
+  return index < s->tics.size() ? s->tics[index] : -1;
+}
+
+LRESULT OnGetTicPos(HWND hwnd, TrackbarState* s, size_t index) {
+  if (index >= s->tics.size()) return -1;
+  return PixelOf(GeometryOf(hwnd, s), s, s->tics[index]);
+}
+
+LRESULT OnGetPTics(TrackbarState* s) {
+  return s->tics.empty() ? 0 : reinterpret_cast<LRESULT>(s->tics.data());
+}
+
+void OnSetSel(HWND hwnd, TrackbarState* s, bool redraw, LONG start, LONG end) {
+  s->selStart = start;
+  s->selEnd = end;
+  if (redraw) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+void OnClearSel(TrackbarState* s) {
+  s->selStart = s->selEnd = 0;
+}
+
+void OnGetThumbRect(HWND hwnd, TrackbarState* s, RECT* out) {
+  if (out) *out = ThumbRect(hwnd, s);
+}
+
+void OnGetChannelRect(HWND hwnd, TrackbarState* s, RECT* out) {
+  if (out) *out = ChannelRect(hwnd, s);
+}
+
+void OnSetThumbLength(HWND hwnd, TrackbarState* s, UINT length) {
+  s->thumbLength = length;
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+HWND& BuddySlot(TrackbarState* s, bool left) {
+  return left ? s->buddyLeft : s->buddyRight;
+}
+
+LRESULT OnSetBuddy(TrackbarState* s, bool left, HWND buddy) {
+  HWND old = BuddySlot(s, left);
+  BuddySlot(s, left) = buddy;
+  return reinterpret_cast<LRESULT>(old);
 }
 
 }  // namespace
@@ -280,82 +464,29 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS;
     case WM_SETFOCUS:
-      s->focused = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
     case WM_KILLFOCUS:
-      s->focused = false;
-      InvalidateRect(hwnd, nullptr, FALSE);
+      OnFocus(hwnd, s, msg == WM_SETFOCUS);
       return 0;
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
+      OnEnable(hwnd);
       return 0;
     case WM_KEYDOWN:
-      KeyDown(hwnd, s, static_cast<UINT>(wParam));
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
       return 0;
     case WM_KEYUP:
-      switch (wParam) {
-        case VK_LEFT:
-        case VK_UP:
-        case VK_RIGHT:
-        case VK_DOWN:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_HOME:
-        case VK_END:
-          Notify(hwnd, s, TB_ENDTRACK);
-          break;
-        default:
-          break;
-      }
+      OnKeyUp(hwnd, s, static_cast<UINT>(wParam));
       return 0;
-    case WM_LBUTTONDOWN: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd)) return 0;
-      RECT thumb = ThumbRect(hwnd, s);
-      POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      SetCapture(hwnd);
-      s->tracking = true;
-      Geometry g = GeometryOf(hwnd, s);
-      int along = AlongOf(hwnd, lParam);
-      if (PtInRect(&thumb, p)) {
-        s->dragging = true;
-        s->dragOffset = along - PixelOf(g, s, s->pos);
-      } else {
-        bool before = along < PixelOf(g, s, s->pos);
-        LONG target = std::clamp(s->pos + (before ? -s->page : s->page), s->min, s->max);
-        if (target != s->pos) {
-          SetPos(hwnd, s, target);
-          Notify(hwnd, s, before ? TB_PAGEUP : TB_PAGEDOWN);
-        }
-      }
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(hwnd, s, PointOf(lParam));
       return 0;
-    }
     case WM_MOUSEMOVE:
-      if (s->dragging && GetCapture() == hwnd) {
-        Geometry g = GeometryOf(hwnd, s);
-        LONG p = PositionAt(g, s, AlongOf(hwnd, lParam) - s->dragOffset);
-        if (p != s->pos) {
-          SetPos(hwnd, s, p);
-          Notify(hwnd, s, TB_THUMBTRACK);
-        }
-      }
+      OnMouseMove(hwnd, s, PointOf(lParam));
       return 0;
     case WM_LBUTTONUP:
-      if (!s->tracking) return 0;
-      s->tracking = false;
-      if (s->dragging) {
-        s->dragging = false;
-        Notify(hwnd, s, TB_THUMBPOSITION);
-      }
-      Notify(hwnd, s, TB_ENDTRACK);
-      if (GetCapture() == hwnd) ReleaseCapture();
+      OnLButtonUp(hwnd, s);
       return 0;
     case WM_CAPTURECHANGED:
-      if (s->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
-        s->tracking = false;
-        s->dragging = false;
-      }
+      OnCaptureChanged(hwnd, s, reinterpret_cast<HWND>(lParam));
       return 0;
     case TBM_GETPOS:
       return s->pos;
@@ -367,76 +498,46 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       SetPos(hwnd, s, static_cast<LONG>(lParam));
       return 0;
     case TBM_SETPOSNOTIFY:
-      SetPos(hwnd, s, static_cast<LONG>(lParam));
-      Notify(hwnd, s, TB_THUMBPOSITION);
+      OnSetPosNotify(hwnd, s, static_cast<LONG>(lParam));
       return 0;
     case TBM_SETRANGE:
       // The two halves are signed 16-bit positions.
-      s->min = static_cast<SHORT>(LOWORD(lParam));
-      s->max = static_cast<SHORT>(HIWORD(lParam));
-      ResetPage(s);
-      if (wParam) InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetRange(hwnd, s, wParam != 0, static_cast<SHORT>(LOWORD(lParam)),
+                 static_cast<SHORT>(HIWORD(lParam)));
       return 0;
     case TBM_SETRANGEMIN:
-      s->min = static_cast<LONG>(lParam);
-      if (s->max < s->min) s->max = s->min;
-      ResetPage(s);
-      if (wParam) InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetRangeMin(hwnd, s, wParam != 0, static_cast<LONG>(lParam));
       return 0;
     case TBM_SETRANGEMAX:
-      s->max = static_cast<LONG>(lParam);
-      if (s->min > s->max) s->min = s->max;
-      ResetPage(s);
-      if (wParam) InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetRangeMax(hwnd, s, wParam != 0, static_cast<LONG>(lParam));
       return 0;
-    case TBM_SETPAGESIZE: {
-      LONG old = s->page;
-      s->page = static_cast<LONG>(lParam) == -1 ? std::max<LONG>(1, (s->max - s->min) / 5)
-                                                : static_cast<LONG>(lParam);
-      return old;
-    }
+    case TBM_SETPAGESIZE:
+      return OnSetPageSize(s, static_cast<LONG>(lParam));
     case TBM_GETPAGESIZE:
       return s->page;
-    case TBM_SETLINESIZE: {
-      LONG old = s->line;
-      s->line = static_cast<LONG>(lParam);
-      return old;
-    }
+    case TBM_SETLINESIZE:
+      return OnSetLineSize(s, static_cast<LONG>(lParam));
     case TBM_GETLINESIZE:
       return s->line;
     case TBM_SETTICFREQ:
-      s->ticFrequency = static_cast<LONG>(wParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetTicFreq(hwnd, s, static_cast<LONG>(wParam));
       return 0;
-    case TBM_SETTIC: {
-      LONG p = static_cast<LONG>(lParam);
-      if (p < s->min || p > s->max || (StyleOf(hwnd) & TBS_NOTICKS)) return FALSE;
-      s->tics.push_back(p);
-      std::sort(s->tics.begin(), s->tics.end());
-      return TRUE;
-    }
+    case TBM_SETTIC:
+      return OnSetTic(hwnd, s, static_cast<LONG>(lParam));
     case TBM_CLEARTICS:
-      s->tics.clear();
-      if (wParam) InvalidateRect(hwnd, nullptr, FALSE);
+      OnClearTics(hwnd, s, wParam != 0);
       return 0;
     case TBM_GETNUMTICS:
-      if (StyleOf(hwnd) & TBS_NOTICKS) return 0;
-      return static_cast<LRESULT>(s->tics.size()) + 2;
-    case TBM_GETTIC: {
-      size_t i = static_cast<size_t>(wParam);
-      return i < s->tics.size() ? s->tics[i] : -1;
-    }
-    case TBM_GETTICPOS: {
-      size_t i = static_cast<size_t>(wParam);
-      if (i >= s->tics.size()) return -1;
-      return PixelOf(GeometryOf(hwnd, s), s, s->tics[i]);
-    }
+      return OnGetNumTics(hwnd, s);
+    case TBM_GETTIC:
+      return OnGetTic(s, static_cast<size_t>(wParam));
+    case TBM_GETTICPOS:
+      return OnGetTicPos(hwnd, s, static_cast<size_t>(wParam));
     case TBM_GETPTICS:
-      return s->tics.empty() ? 0 : reinterpret_cast<LRESULT>(s->tics.data());
+      return OnGetPTics(s);
     case TBM_SETSEL:
-      s->selStart = static_cast<SHORT>(LOWORD(lParam));
-      s->selEnd = static_cast<SHORT>(HIWORD(lParam));
-      if (wParam) InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetSel(hwnd, s, wParam != 0, static_cast<SHORT>(LOWORD(lParam)),
+               static_cast<SHORT>(HIWORD(lParam)));
       return 0;
     case TBM_SETSELSTART:
       s->selStart = static_cast<LONG>(lParam);
@@ -449,31 +550,23 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case TBM_GETSELEND:
       return s->selEnd;
     case TBM_CLEARSEL:
-      s->selStart = s->selEnd = 0;
+      OnClearSel(s);
       return 0;
-    case TBM_GETTHUMBRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (r) *r = ThumbRect(hwnd, s);
+    case TBM_GETTHUMBRECT:
+      OnGetThumbRect(hwnd, s, reinterpret_cast<RECT*>(lParam));
       return 0;
-    }
-    case TBM_GETCHANNELRECT: {
-      auto* r = reinterpret_cast<RECT*>(lParam);
-      if (r) *r = ChannelRect(hwnd, s);
+    case TBM_GETCHANNELRECT:
+      OnGetChannelRect(hwnd, s, reinterpret_cast<RECT*>(lParam));
       return 0;
-    }
     case TBM_SETTHUMBLENGTH:
-      s->thumbLength = static_cast<UINT>(wParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
+      OnSetThumbLength(hwnd, s, static_cast<UINT>(wParam));
       return 0;
     case TBM_GETTHUMBLENGTH:
       return GeometryOf(hwnd, s).thumbLen;
-    case TBM_SETBUDDY: {
-      HWND old = wParam ? s->buddyLeft : s->buddyRight;
-      (wParam ? s->buddyLeft : s->buddyRight) = reinterpret_cast<HWND>(lParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case TBM_SETBUDDY:
+      return OnSetBuddy(s, wParam != 0, reinterpret_cast<HWND>(lParam));
     case TBM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(wParam ? s->buddyLeft : s->buddyRight);
+      return reinterpret_cast<LRESULT>(BuddySlot(s, wParam != 0));
     default:
       return ControlDefaultProc(hwnd, msg, wParam, lParam, s, Paint);
   }

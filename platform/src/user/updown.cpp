@@ -127,6 +127,12 @@ void Step(HWND hwnd, UpDownState* s, int direction, UINT increment) {
   InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// The increment of a single step: the first entry of the acceleration table.
+UINT FirstIncrement(const UpDownState* s) {
+  return s->accel.empty() ? 1 : s->accel[0].nInc;
+}
+
+// The increment after the arrow has been held for heldMs.
 UINT IncrementFor(UpDownState* s) {
   UINT inc = s->accel.empty() ? 1 : s->accel[0].nInc;
   for (const UDACCEL& a : s->accel) {
@@ -141,7 +147,7 @@ LRESULT CALLBACK BuddySubclass(HWND buddy, UINT msg, WPARAM wParam, LPARAM lPara
   if (msg == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(updown) &&
       IsWindowEnabled(updown)) {
     auto* s = StateOf<UpDownState>(updown);
-    if (s) Step(updown, s, wParam == VK_UP ? 1 : -1, s->accel.empty() ? 1 : s->accel[0].nInc);
+    if (s) Step(updown, s, wParam == VK_UP ? 1 : -1, FirstIncrement(s));
     return 0;
   }
   if (msg == WM_NCDESTROY) RemoveWindowSubclass(buddy, BuddySubclass, 1);
@@ -186,10 +192,11 @@ HWND SetBuddy(HWND hwnd, UpDownState* s, HWND buddy) {
   return old;
 }
 
-int PartAt(HWND hwnd, LPARAM lParam) {
+// The arrow under a client point: +1 up (or right), -1 down (or left).
+int PartAt(HWND hwnd, POINT p) {
   RECT r = ClientRectOf(hwnd);
-  if (Horizontal(hwnd)) return GET_X_LPARAM(lParam) >= r.right / 2 ? 1 : -1;
-  return GET_Y_LPARAM(lParam) < r.bottom / 2 ? 1 : -1;
+  if (Horizontal(hwnd)) return p.x >= r.right / 2 ? 1 : -1;
+  return p.y < r.bottom / 2 ? 1 : -1;
 }
 
 void Paint(HWND hwnd, UpDownState* s) {
@@ -217,6 +224,115 @@ void Paint(HWND hwnd, UpDownState* s) {
   DrawArrow(dc, da, Horizontal(hwnd) ? 2 : 1, enabled);
 }
 
+// ---- message handlers ---------------------------------------------------------------
+
+void OnCreate(HWND hwnd, UpDownState* s) {
+  if (StyleOf(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, s, GetWindow(hwnd, GW_HWNDPREV));
+}
+
+LRESULT OnGetDlgCode(HWND hwnd) {
+  return (StyleOf(hwnd) & UDS_ARROWKEYS) ? DLGC_WANTARROWS : 0;
+}
+
+void OnKeyDown(HWND hwnd, UpDownState* s, UINT vk) {
+  if ((StyleOf(hwnd) & UDS_ARROWKEYS) && (vk == VK_UP || vk == VK_DOWN))
+    Step(hwnd, s, vk == VK_UP ? 1 : -1, FirstIncrement(s));
+}
+
+void OnEnable(HWND hwnd) {
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// A press on an arrow steps at once and starts the auto-repeat timer; an edit buddy
+// takes the focus first.
+void OnLButtonDown(HWND hwnd, UpDownState* s, POINT p) {
+  if (BuddyIsEdit(s->buddy) && GetFocus() != s->buddy) SetFocus(s->buddy);
+  if (!IsWindow(hwnd)) return;
+  s->pressed = PartAt(hwnd, p);
+  s->heldMs = 0;
+  SetCapture(hwnd);
+  if (!SimulatedTimers()) SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
+  Step(hwnd, s, s->pressed, IncrementFor(s));
+}
+
+void OnTimer(HWND hwnd, UpDownState* s, UINT_PTR id) {
+  if (id != kRepeatTimer || !s->pressed) return;
+  s->heldMs += s->heldMs == 0 ? kFirstDelay : kRepeatDelay;
+  if (!SimulatedTimers()) SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+  Step(hwnd, s, s->pressed, IncrementFor(s));
+}
+
+// The arrow comes up (buttonUp) or the capture went elsewhere: SB_ENDSCROLL.
+void OnRelease(HWND hwnd, UpDownState* s, bool buttonUp) {
+  if (!s->pressed) return;
+  s->pressed = 0;
+  KillTimer(hwnd, kRepeatTimer);
+  if (buttonUp && GetCapture() == hwnd) ReleaseCapture();
+  InvalidateRect(hwnd, nullptr, FALSE);
+  HWND parent = GetParent(hwnd);
+  if (parent)
+    SendMessageA(parent, Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL,
+                 MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s->pos)),
+                 reinterpret_cast<LPARAM>(hwnd));
+}
+
+void OnSetRange(UpDownState* s, int min, int max) {
+  s->min = min;
+  s->max = max;
+}
+
+// The 16-bit range packs the maximum low, the minimum high.
+LRESULT OnGetRange(const UpDownState* s) {
+  return MAKELONG(static_cast<WORD>(s->max), static_cast<WORD>(s->min));
+}
+
+void OnGetRange32(const UpDownState* s, int* min, int* max) {
+  if (min) *min = s->min;
+  if (max) *max = s->max;
+}
+
+// Clamps to the range, whichever way it runs, and answers the old position.
+LRESULT OnSetPos(HWND hwnd, UpDownState* s, int pos) {
+  int old = s->pos;
+  s->pos = std::clamp(pos, std::min(s->min, s->max), std::max(s->min, s->max));
+  SetBuddyInt(hwnd, s);
+  return old;
+}
+
+// The position in the low word, a non-zero high word when the buddy's text is no number.
+LRESULT OnGetPos(HWND hwnd, UpDownState* s) {
+  bool ok = GetBuddyInt(hwnd, s);
+  return MAKELONG(static_cast<WORD>(s->pos), ok ? 0 : 1);
+}
+
+LRESULT OnGetPos32(HWND hwnd, UpDownState* s, BOOL* error) {
+  bool ok = GetBuddyInt(hwnd, s);
+  if (error) *error = ok ? FALSE : TRUE;
+  return s->pos;
+}
+
+LRESULT OnSetAccel(UpDownState* s, size_t count, const UDACCEL* accel) {
+  if (!accel || count == 0) return FALSE;
+  s->accel.assign(accel, accel + count);
+  return TRUE;
+}
+
+// Copies up to capacity entries and answers how many the table has.
+LRESULT OnGetAccel(const UpDownState* s, size_t capacity, UDACCEL* out) {
+  size_t n = std::min(s->accel.size(), capacity);
+  for (size_t i = 0; out && i < n; ++i) out[i] = s->accel[i];
+  return static_cast<LRESULT>(s->accel.size());
+}
+
+// Only bases 10 and 16; answers the old base, 0 for any other.
+LRESULT OnSetBase(HWND hwnd, UpDownState* s, WPARAM base) {
+  if (base != 10 && base != 16) return 0;
+  int old = s->base;
+  s->base = static_cast<int>(base);
+  SetBuddyInt(hwnd, s);
+  return old;
+}
+
 }  // namespace
 
 bool& SimulatedTimers() {
@@ -230,101 +346,55 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!s) return DefWindowProcA(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE:
-      if (StyleOf(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, s, GetWindow(hwnd, GW_HWNDPREV));
+      OnCreate(hwnd, s);
       return 0;
     case WM_GETDLGCODE:
-      return (StyleOf(hwnd) & UDS_ARROWKEYS) ? DLGC_WANTARROWS : 0;
+      return OnGetDlgCode(hwnd);
     case WM_KEYDOWN:
-      if ((StyleOf(hwnd) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN))
-        Step(hwnd, s, wParam == VK_UP ? 1 : -1, s->accel.empty() ? 1 : s->accel[0].nInc);
+      OnKeyDown(hwnd, s, static_cast<UINT>(wParam));
       return 0;
     case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
+      OnEnable(hwnd);
       return 0;
-    case WM_LBUTTONDOWN: {
-      if (BuddyIsEdit(s->buddy) && GetFocus() != s->buddy) SetFocus(s->buddy);
-      if (!IsWindow(hwnd)) return 0;
-      s->pressed = PartAt(hwnd, lParam);
-      s->heldMs = 0;
-      SetCapture(hwnd);
-      if (!SimulatedTimers()) SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
-      Step(hwnd, s, s->pressed, IncrementFor(s));
+    case WM_LBUTTONDOWN:
+      OnLButtonDown(hwnd, s, PointOf(lParam));
       return 0;
-    }
     case WM_TIMER:
-      if (wParam != kRepeatTimer || !s->pressed) return 0;
-      s->heldMs += s->heldMs == 0 ? kFirstDelay : kRepeatDelay;
-      if (!SimulatedTimers()) SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
-      Step(hwnd, s, s->pressed, IncrementFor(s));
+      OnTimer(hwnd, s, static_cast<UINT_PTR>(wParam));
       return 0;
     case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED: {
-      if (!s->pressed) return 0;
-      s->pressed = 0;
-      KillTimer(hwnd, kRepeatTimer);
-      if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      HWND parent = GetParent(hwnd);
-      if (parent)
-        SendMessageA(parent, Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL,
-                     MAKEWPARAM(SB_ENDSCROLL, static_cast<WORD>(s->pos)),
-                     reinterpret_cast<LPARAM>(hwnd));
+    case WM_CAPTURECHANGED:
+      OnRelease(hwnd, s, msg == WM_LBUTTONUP);
       return 0;
-    }
     case UDM_SETRANGE:
-      s->max = static_cast<SHORT>(LOWORD(lParam));
-      s->min = static_cast<SHORT>(HIWORD(lParam));
+      OnSetRange(s, static_cast<SHORT>(HIWORD(lParam)), static_cast<SHORT>(LOWORD(lParam)));
       return 0;
     case UDM_GETRANGE:
-      return MAKELONG(static_cast<WORD>(s->max), static_cast<WORD>(s->min));
+      return OnGetRange(s);
     case UDM_SETRANGE32:
-      s->min = static_cast<int>(static_cast<intptr_t>(wParam));
-      s->max = static_cast<int>(lParam);
+      OnSetRange(s, static_cast<int>(static_cast<intptr_t>(wParam)), static_cast<int>(lParam));
       return 0;
     case UDM_GETRANGE32:
-      if (wParam) *reinterpret_cast<int*>(wParam) = s->min;
-      if (lParam) *reinterpret_cast<int*>(lParam) = s->max;
+      OnGetRange32(s, reinterpret_cast<int*>(wParam), reinterpret_cast<int*>(lParam));
       return 0;
     case UDM_SETPOS:
-    case UDM_SETPOS32: {
-      int old = s->pos;
-      int v = msg == UDM_SETPOS ? static_cast<SHORT>(LOWORD(lParam)) : static_cast<int>(lParam);
-      s->pos = std::clamp(v, std::min(s->min, s->max), std::max(s->min, s->max));
-      SetBuddyInt(hwnd, s);
-      return old;
-    }
-    case UDM_GETPOS: {
-      bool ok = GetBuddyInt(hwnd, s);
-      return MAKELONG(static_cast<WORD>(s->pos), ok ? 0 : 1);
-    }
-    case UDM_GETPOS32: {
-      bool ok = GetBuddyInt(hwnd, s);
-      if (lParam) *reinterpret_cast<BOOL*>(lParam) = ok ? FALSE : TRUE;
-      return s->pos;
-    }
+      return OnSetPos(hwnd, s, static_cast<SHORT>(LOWORD(lParam)));
+    case UDM_SETPOS32:
+      return OnSetPos(hwnd, s, static_cast<int>(lParam));
+    case UDM_GETPOS:
+      return OnGetPos(hwnd, s);
+    case UDM_GETPOS32:
+      return OnGetPos32(hwnd, s, reinterpret_cast<BOOL*>(lParam));
     case UDM_SETBUDDY:
       return reinterpret_cast<LRESULT>(SetBuddy(hwnd, s, reinterpret_cast<HWND>(wParam)));
     case UDM_GETBUDDY:
       return reinterpret_cast<LRESULT>(s->buddy);
-    case UDM_SETACCEL: {
-      auto* a = reinterpret_cast<const UDACCEL*>(lParam);
-      if (!a || wParam == 0) return FALSE;
-      s->accel.assign(a, a + wParam);
-      return TRUE;
-    }
-    case UDM_GETACCEL: {
-      auto* a = reinterpret_cast<UDACCEL*>(lParam);
-      size_t n = std::min(s->accel.size(), static_cast<size_t>(wParam));
-      for (size_t i = 0; a && i < n; ++i) a[i] = s->accel[i];
-      return static_cast<LRESULT>(s->accel.size());
-    }
-    case UDM_SETBASE: {
-      if (wParam != 10 && wParam != 16) return 0;
-      int old = s->base;
-      s->base = static_cast<int>(wParam);
-      SetBuddyInt(hwnd, s);
-      return old;
-    }
+    case UDM_SETACCEL:
+      return OnSetAccel(s, static_cast<size_t>(wParam), reinterpret_cast<const UDACCEL*>(lParam));
+    case UDM_GETACCEL:
+      return OnGetAccel(s, static_cast<size_t>(wParam), reinterpret_cast<UDACCEL*>(lParam));
+    case UDM_SETBASE:
+      return OnSetBase(hwnd, s, wParam);
     case UDM_GETBASE:
       return s->base;
     default:

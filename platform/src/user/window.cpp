@@ -79,15 +79,13 @@ void UnlinkLocked(State& s, Window* w) {
 }
 
 std::vector<HWND> ChildrenOf(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
+  LockedWindow w(window);
   return w ? w->children : std::vector<HWND>{};
 }
 
 void SendDestroyMessages(HWND window) {
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return;
     w->destroying = true;
   }
@@ -101,18 +99,16 @@ void FinalDestroy(HWND window) {
   for (HWND child : ChildrenOf(window)) FinalDestroy(child);
   DWORD thread = 0;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = PeekWindowLocked(window);
+    LockedWindow w(window);
     if (!w) return;
     thread = w->thread;
   }
   SendMessageA(window, WM_NCDESTROY, 0, 0);
   PurgeWindowMessages(window, thread);
   State& s = GlobalState();
-  Lock lock(s.lock);
-  Window* w = PeekWindowLocked(window);
+  LockedWindow w(window);
   if (!w) return;
-  UnlinkLocked(s, w);
+  UnlinkLocked(s, w.get());
   if (w->cls) w->cls->windowCount--;
   if (ThreadQueue* q = QueueOf(w->thread)) {
     std::lock_guard<std::mutex> ql(q->lock);
@@ -188,14 +184,13 @@ bool VisibleLocked(const Window* w) {
 }
 
 void* ControlData(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = PeekWindowLocked(window);
+  LockedWindow w(window);
   return w ? w->control : nullptr;
 }
 
 void SetControlData(HWND window, void* data) {
-  Lock lock(GlobalState().lock);
-  if (Window* w = PeekWindowLocked(window)) w->control = data;
+  LockedWindow w(window);
+  if (w) w->control = data;
 }
 
 void RegisterSystemClass(const char* name, WNDPROC proc, UINT style, HBRUSH background,
@@ -363,8 +358,7 @@ extern "C" WINBASEAPI BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, W
 }
 
 extern "C" WINBASEAPI int GetClassNameA(HWND window, LPSTR buffer, int capacity) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w || !buffer || capacity <= 0) return 0;
   size_t n = std::min(w->cls->name.size(), static_cast<size_t>(capacity - 1));
   std::memcpy(buffer, w->cls->name.data(), n);
@@ -373,8 +367,7 @@ extern "C" WINBASEAPI int GetClassNameA(HWND window, LPSTR buffer, int capacity)
 }
 
 extern "C" WINBASEAPI ULONG_PTR GetClassLongPtrA(HWND window, int index) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return 0;
   WindowClass* c = w->cls;
   switch (index) {
@@ -488,13 +481,12 @@ extern "C" WINBASEAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCS
   RECT r;
   GetWindowRect(hwnd, &r);
   {
-    Lock lock(s.lock);
-    if (Window* w = PeekWindowLocked(hwnd)) r = w->rect;
+    LockedWindow w(hwnd);
+    if (w) r = w->rect;
   }
   SendMessageA(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
   {
-    Lock lock(s.lock);
-    Window* w = PeekWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return nullptr;
     w->client = r;
   }
@@ -506,8 +498,7 @@ extern "C" WINBASEAPI HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCS
   RECT rect{};
   LONG_PTR id = 0;
   {
-    Lock lock(s.lock);
-    Window* w = PeekWindowLocked(hwnd);
+    LockedWindow w(hwnd);
     if (!w) return nullptr;
     w->created = true;
     client = w->client;
@@ -533,8 +524,7 @@ extern "C" WINBASEAPI BOOL DestroyWindow(HWND window) {
   DWORD exStyle = 0;
   LONG_PTR id = 0;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return FALSE;
     if (w->thread != CurrentThreadId()) {
       SetLastError(ERROR_ACCESS_DENIED);
@@ -593,8 +583,8 @@ extern "C" WINBASEAPI BOOL DestroyWindow(HWND window) {
     }
   }
   {
-    Lock lock(GlobalState().lock);
-    if (Window* w = PeekWindowLocked(window)) w->destroying = false;
+    LockedWindow w(window);
+    if (w) w->destroying = false;
   }
   SendDestroyMessages(window);
   FinalDestroy(window);
@@ -602,8 +592,7 @@ extern "C" WINBASEAPI BOOL DestroyWindow(HWND window) {
 }
 
 extern "C" WINBASEAPI BOOL IsWindow(HWND window) {
-  Lock lock(GlobalState().lock);
-  return PeekWindowLocked(window) ? TRUE : FALSE;
+  return LockedWindow(window) ? TRUE : FALSE;
 }
 
 extern "C" WINBASEAPI BOOL IsChild(HWND parent, HWND window) {
@@ -612,8 +601,7 @@ extern "C" WINBASEAPI BOOL IsChild(HWND parent, HWND window) {
 }
 
 extern "C" WINBASEAPI HWND GetParent(HWND window) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return nullptr;
   if (w->style & WS_CHILD) return w->parent;
   if (w->style & WS_POPUP) return w->owner;
@@ -622,8 +610,7 @@ extern "C" WINBASEAPI HWND GetParent(HWND window) {
 
 extern "C" WINBASEAPI HWND SetParent(HWND window, HWND newParent) {
   State& s = GlobalState();
-  Lock lock(s.lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return nullptr;
   Window* np = nullptr;
   if (newParent) {
@@ -642,7 +629,7 @@ extern "C" WINBASEAPI HWND SetParent(HWND window, HWND newParent) {
   ClientOriginOnScreen(newParent, &newOrigin);
   int dx = origin.x - newOrigin.x;
   int dy = origin.y - newOrigin.y;
-  UnlinkLocked(s, w);
+  UnlinkLocked(s, w.get());
   w->parent = newParent;
   if (np) {
     np->children.insert(np->children.begin(), window);
@@ -655,8 +642,8 @@ extern "C" WINBASEAPI HWND SetParent(HWND window, HWND newParent) {
 }
 
 extern "C" WINBASEAPI HWND GetAncestor(HWND window, UINT flags) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow found(window, LockedWindow::Report);
+  Window* w = found.get();
   if (!w) return nullptr;
   switch (flags) {
     case GA_PARENT:
@@ -683,8 +670,7 @@ extern "C" WINBASEAPI HWND GetDesktopWindow() {
 
 extern "C" WINBASEAPI HWND GetWindow(HWND window, UINT relation) {
   State& s = GlobalState();
-  Lock lock(s.lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return nullptr;
   if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
   if (relation == GW_OWNER) return w->owner;
@@ -743,8 +729,7 @@ extern "C" WINBASEAPI BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARA
 }
 
 extern "C" WINBASEAPI DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return 0;
   if (processId) *processId = static_cast<DWORD>(getpid());
   return w->thread;
@@ -775,16 +760,14 @@ T ExchangeExtra(Window* w, int index, const T* value) {
 LONG_PTR SetStyleLong(HWND window, int index, DWORD value) {
   DWORD old;
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
     old = index == GWL_STYLE ? w->style : w->exStyle;
   }
   STYLESTRUCT ss{old, value};
   SendMessageA(window, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
   {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
     if (index == GWL_STYLE) {
       w->style = ss.styleNew;
@@ -799,8 +782,7 @@ LONG_PTR SetStyleLong(HWND window, int index, DWORD value) {
 }  // namespace
 
 extern "C" WINBASEAPI LONG_PTR GetWindowLongPtrA(HWND window, int index) {
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return 0;
   switch (index) {
     case GWLP_WNDPROC:
@@ -820,14 +802,13 @@ extern "C" WINBASEAPI LONG_PTR GetWindowLongPtrA(HWND window, int index) {
     default:
       break;
   }
-  return ExchangeExtra<LONG_PTR>(w, index, nullptr);
+  return ExchangeExtra<LONG_PTR>(w.get(), index, nullptr);
 }
 
 extern "C" WINBASEAPI LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
   if (index == GWL_STYLE || index == GWL_EXSTYLE)
     return SetStyleLong(window, index, static_cast<DWORD>(value));
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return 0;
   LONG_PTR old = 0;
   switch (index) {
@@ -858,25 +839,23 @@ extern "C" WINBASEAPI LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PT
     default:
       break;
   }
-  return ExchangeExtra<LONG_PTR>(w, index, &value);
+  return ExchangeExtra<LONG_PTR>(w.get(), index, &value);
 }
 
 extern "C" WINBASEAPI LONG GetWindowLongA(HWND window, int index) {
   if (index >= 0) {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
-    return ExchangeExtra<LONG>(w, index, nullptr);
+    return ExchangeExtra<LONG>(w.get(), index, nullptr);
   }
   return static_cast<LONG>(GetWindowLongPtrA(window, index));
 }
 
 extern "C" WINBASEAPI LONG SetWindowLongA(HWND window, int index, LONG value) {
   if (index >= 0) {
-    Lock lock(GlobalState().lock);
-    Window* w = FindWindowLocked(window);
+    LockedWindow w(window, LockedWindow::Report);
     if (!w) return 0;
-    return ExchangeExtra<LONG>(w, index, &value);
+    return ExchangeExtra<LONG>(w.get(), index, &value);
   }
   return static_cast<LONG>(SetWindowLongPtrA(window, index, value));
 }
@@ -915,8 +894,7 @@ extern "C" WINBASEAPI int GetWindowTextLengthA(HWND window) {
 
 extern "C" WINBASEAPI BOOL SetPropA(HWND window, LPCSTR name, HANDLE data) {
   if (!name || IS_INTRESOURCE(name)) return FALSE;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return FALSE;
   std::string folded = FoldName(name);
   for (auto& p : w->props) {
@@ -931,8 +909,7 @@ extern "C" WINBASEAPI BOOL SetPropA(HWND window, LPCSTR name, HANDLE data) {
 
 extern "C" WINBASEAPI HANDLE GetPropA(HWND window, LPCSTR name) {
   if (!name || IS_INTRESOURCE(name)) return nullptr;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return nullptr;
   std::string folded = FoldName(name);
   for (auto& p : w->props) {
@@ -943,8 +920,7 @@ extern "C" WINBASEAPI HANDLE GetPropA(HWND window, LPCSTR name) {
 
 extern "C" WINBASEAPI HANDLE RemovePropA(HWND window, LPCSTR name) {
   if (!name || IS_INTRESOURCE(name)) return nullptr;
-  Lock lock(GlobalState().lock);
-  Window* w = FindWindowLocked(window);
+  LockedWindow w(window, LockedWindow::Report);
   if (!w) return nullptr;
   std::string folded = FoldName(name);
   for (auto it = w->props.begin(); it != w->props.end(); ++it) {

@@ -124,6 +124,28 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 Window* FindWindowLocked(HWND handle);
 // Same without touching the last error.
 Window* PeekWindowLocked(HWND handle);
+
+// The window behind a handle with the window table locked for as long as this lives, for
+// code that reads or changes one window's record (code already under the lock walks
+// parents with PeekWindowLocked). Empty for a bad handle; Report sets
+// ERROR_INVALID_WINDOW_HANDLE then, Peek leaves the last error alone.
+class LockedWindow {
+ public:
+  enum Mode { Peek, Report };
+  explicit LockedWindow(HWND handle, Mode mode = Peek)
+      : lock_(GlobalState().lock),
+        window_(mode == Report ? FindWindowLocked(handle) : PeekWindowLocked(handle)) {}
+  LockedWindow(const LockedWindow&) = delete;
+  LockedWindow& operator=(const LockedWindow&) = delete;
+
+  explicit operator bool() const { return window_ != nullptr; }
+  Window* operator->() const { return window_; }
+  Window* get() const { return window_; }
+
+ private:
+  Lock lock_;
+  Window* window_;
+};
 DWORD CurrentThreadId();
 ThreadQueue& CurrentQueue();
 ThreadQueue* QueueOf(DWORD thread);
@@ -136,6 +158,12 @@ void RegisterSystemClass(const char* name, WNDPROC proc, UINT style, HBRUSH back
 std::string FoldName(const char* name);
 // The atom of a name, adding it when add is set; 0 when not found. Lock held.
 ATOM AtomOfLocked(const std::string& name, bool add);
+
+// The point a mouse message carries in lParam (signed; client coordinates, or screen
+// coordinates for the non-client messages).
+inline POINT PointOf(LPARAM lParam) {
+  return POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
 
 // Frame widths around the client area for a style.
 RECT FrameInsets(DWORD style, DWORD exStyle);
