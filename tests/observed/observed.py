@@ -56,7 +56,9 @@ class Runner:
 
     def run(self, *args):
         done = subprocess.run([self.kelvane, *args], env=self.env, capture_output=True, text=True)
-        return done.returncode, done.stdout, done.stderr.strip().splitlines()[:1]
+        # The first message of our own; a leak checker's report may follow or precede it.
+        own = [line for line in done.stderr.splitlines() if line.startswith("kelvane")]
+        return done.returncode, done.stdout, own[:1]
 
     def json(self, *args):
         code, out, err = self.run(*args)
