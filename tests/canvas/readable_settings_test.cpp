@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "server/interface_ids.h"
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
 namespace kelv::host::canvas2 {
 namespace {

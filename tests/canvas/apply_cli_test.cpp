@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "support/run_command.h"
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
 namespace kelv::host::canvas2 {
 namespace {
