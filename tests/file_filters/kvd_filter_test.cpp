@@ -5,7 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/filters/filter_host.h"
+#include "tests/file_filters/filter_host.h"
 
 namespace kelv::test {
 namespace {
