@@ -8,7 +8,7 @@
 #include "server/interface_ids.h"
 #include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 enum class Shape { kNone, kRect, kEllipse };
@@ -181,4 +181,4 @@ TEST(FlipCategoryTest, FlipTakesTheSelectionsBoundsInItsOwnCategory) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

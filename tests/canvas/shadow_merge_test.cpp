@@ -6,7 +6,7 @@
 
 #include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 TEST(ShadowMergeTest, TheRecordIsLaidOverTheBitmapWhateverTheCoverage) {
@@ -156,4 +156,4 @@ TEST(ShadowMarginTest, RegionsReachPastTheRightAndBottomByTheBlur) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters
