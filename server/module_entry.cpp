@@ -1,5 +1,4 @@
-// The module's process entry and its four exported functions.
-#include "resources/module_resources.h"
+// The module's four exported functions.
 #include "server/class_factory.h"
 #include "server/class_table.h"
 #include "server/module.h"
@@ -7,21 +6,6 @@
 
 #include <new>
 #include "win32/kernel.h"
-#include "win32/module_entry.h"
-
-// White-box tests link the module's pieces into their own program; there the test
-// drives the process entry itself.
-#ifndef KELV_INTERNAL_TESTING
-namespace {
-
-BOOL DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
-  return kelv::ModuleProcessEntry(instance, reason, reserved);
-}
-
-}  // namespace
-
-KELV_DEFINE_MODULE_ENTRY(DllMain, &kKelvMainResources)
-#endif
 
 KELV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/host_interfaces.h"
+#include "support/guarded_buffer.h"
 
 namespace kelv::host {
 namespace {
@@ -36,10 +37,10 @@ Image TestImage(int32_t width, int32_t height) {
 TEST(CanvasTest, GetPixelsRepeatsEdgePixelsOutsideTheBitmap) {
   Image image = TestImage(4, 3);
   Canvas canvas(image);
-  // A rectangle reaching past every side, with one sentinel pixel beyond its end.
+  // A rectangle reaching past every side, with one guard pixel beyond its end.
   const int32_t left = -2, top = -1, right = 6, bottom = 5;
   const size_t count = (right - left) * (bottom - top);
-  std::vector<Pixel64> buffer(count + 1, kSentinel);
+  test::GuardedBuffer<Pixel64> buffer(count, 0, 1);
   PixelRequest request{left, top, right, bottom, kPixelFormat64, buffer.data()};
   ASSERT_EQ(canvas.GetPixels(&request), S_OK);
   for (int32_t y = top; y < bottom; ++y) {
@@ -49,7 +50,7 @@ TEST(CanvasTest, GetPixelsRepeatsEdgePixelsOutsideTheBitmap) {
       EXPECT_TRUE(Same(got, Source(sx, sy))) << "at " << x << "," << y;
     }
   }
-  EXPECT_TRUE(Same(buffer[count], kSentinel));
+  EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 TEST(CanvasTest, GetPixelsInFormat0NarrowsTheChannels) {
@@ -57,14 +58,14 @@ TEST(CanvasTest, GetPixelsInFormat0NarrowsTheChannels) {
   image.at(0, 0) = Pixel64{65535, 257, 0, 32896};
   image.at(1, 0) = Pixel64{128, 383, 65407, 65535};
   Canvas canvas(image);
-  std::vector<Pixel32> buffer(3, Pixel32{0xBD, 0xBD, 0xBD, 0xBD});
+  test::GuardedBuffer<Pixel32> buffer(2, 0, 1);
   PixelRequest request{0, 0, 2, 1, kPixelFormat32, buffer.data()};
   ASSERT_EQ(canvas.GetPixels(&request), S_OK);
   const Pixel32 expected[2] = {{255, 1, 0, 128}, {0, 1, 255, 255}};
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(std::memcmp(&buffer[i], &expected[i], 4), 0) << i;
   }
-  EXPECT_EQ(buffer[2].blue, 0xBD);
+  EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 TEST(CanvasTest, GetPixelsRejectsBadRequests) {
@@ -223,15 +224,14 @@ TEST(CanvasTest, ConvertColorTakesLightnessSaturationHueAlpha) {
   CanvasServices services;
   for (const HlsCase& test : kHlsCases) {
     SCOPED_TRACE(test.name);
-    // The colour between two sentinels, to catch a write beyond it.
-    Pixel64 out[3] = {kSentinel, kSentinel, kSentinel};
-    ASSERT_EQ(services.ConvertColor(&out[1], test.source), S_OK);
-    EXPECT_EQ(out[1].red, test.red);
-    EXPECT_EQ(out[1].green, test.green);
-    EXPECT_EQ(out[1].blue, test.blue);
-    EXPECT_EQ(out[1].alpha, test.alpha);
-    EXPECT_TRUE(Same(out[0], kSentinel));
-    EXPECT_TRUE(Same(out[2], kSentinel));
+    // The colour between two guard pixels, to catch a write beyond it.
+    test::GuardedBuffer<Pixel64> out(1, 1, 1);
+    ASSERT_EQ(services.ConvertColor(out.data(), test.source), S_OK);
+    EXPECT_EQ(out[0].red, test.red);
+    EXPECT_EQ(out[0].green, test.green);
+    EXPECT_EQ(out[0].blue, test.blue);
+    EXPECT_EQ(out[0].alpha, test.alpha);
+    EXPECT_TRUE(out.GuardsIntact());
   }
   const uint16_t source[4] = {1000, 2000, 3000, 4000};
   Pixel64 out = kSentinel;
@@ -303,15 +303,14 @@ TEST(CanvasTest, BeziersAreFlattenedBetweenTheirEnds) {
 
 TEST(CanvasTest, TextsAreCutToTheBuffer) {
   CanvasServices services;
-  char buffer[8];
-  std::memset(buffer, 0xBD, sizeof(buffer));
-  ASSERT_EQ(services.FormatColour(buffer, 6, Pixel64{0, 0, 65535, 65535}), S_OK);
-  EXPECT_STREQ(buffer, "R:255");
-  EXPECT_EQ(static_cast<uint8_t>(buffer[6]), 0xBD);
+  test::GuardedBuffer<char> guarded(6, 0, 2);
+  ASSERT_EQ(services.FormatColour(guarded.data(), 6, Pixel64{0, 0, 65535, 65535}), S_OK);
+  EXPECT_STREQ(guarded.data(), "R:255");
+  EXPECT_TRUE(guarded.GuardsIntact());
   char full[64];
   ASSERT_EQ(services.FormatColour(full, sizeof(full), Pixel64{257, 514, 65535, 0}), S_OK);
   EXPECT_STREQ(full, "R:255 G:2 B:1 A:0");
-  EXPECT_EQ(services.GetPickHint(buffer, 0), E_INVALIDARG);
+  EXPECT_EQ(services.GetPickHint(guarded.data(), 0), E_INVALIDARG);
   EXPECT_EQ(services.GetZoomHint(nullptr, 10), E_INVALIDARG);
   ASSERT_EQ(services.GetSelectionHint(full, sizeof(full)), S_OK);
   EXPECT_GT(std::strlen(full), 0u);

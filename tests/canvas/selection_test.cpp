@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "support/guarded_buffer.h"
+
 namespace kelv::host {
 namespace {
 
@@ -75,7 +77,7 @@ TEST(SelectionTest, GetMaskReadsZeroOutsideAndFillsOnlyTheRectangle) {
   Selection s(3, 2);
   s.set(0, 0, 10);
   s.set(2, 1, 200);
-  std::vector<Pixel32> buffer(5 * 3 + 1, Pixel32{0xBD, 0xBD, 0xBD, 0xBD});
+  test::GuardedBuffer<Pixel32> buffer(5 * 3, 0, 1);
   PixelRequest request{-1, -1, 4, 2, kPixelFormat32, buffer.data()};
   ASSERT_EQ(s.GetMask(&request), S_OK);
   for (int32_t y = -1; y < 2; ++y) {
@@ -85,7 +87,7 @@ TEST(SelectionTest, GetMaskReadsZeroOutsideAndFillsOnlyTheRectangle) {
       EXPECT_EQ(p.blue, 0);
     }
   }
-  EXPECT_EQ(buffer.back().alpha, 0xBD);
+  EXPECT_TRUE(buffer.GuardsIntact());
 
   std::vector<Pixel64> wide(1);
   PixelRequest request64{2, 1, 3, 2, kPixelFormat64, wide.data()};

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <vector>
 
 #include "server/records.h"
+#include "support/guarded_buffer.h"
 #include "support/pixel_compare.h"
 
 namespace kelv::test {
@@ -47,37 +47,12 @@ inline std::vector<Pixel32> RandomImage32(size_t count, uint32_t seed) {
   return image;
 }
 
-// An output buffer of count pixels between two runs of guard pixels filled with 0xBD.
-class GuardedPixels {
+// An output buffer of count pixels between two runs of eight guard pixels.
+class GuardedPixels : public GuardedBuffer<Pixel64> {
  public:
-  static constexpr size_t kGuard = 8;
-
-  explicit GuardedPixels(size_t count) : storage_(count + 2 * kGuard), count_(count) {
-    std::memset(storage_.data(), 0xBD, storage_.size() * sizeof(Pixel64));
-  }
+  explicit GuardedPixels(size_t count) : GuardedBuffer(count, 8, 8) {}
   // Copies the values in (the buffer as the host hands it in).
-  GuardedPixels(const std::vector<Pixel64>& values) : GuardedPixels(values.size()) {
-    std::memcpy(data(), values.data(), values.size() * sizeof(Pixel64));
-  }
-  Pixel64* data() { return storage_.data() + kGuard; }
-  Pixel64& operator[](size_t i) { return data()[i]; }
-  size_t size() const { return count_; }
-
-  // True while no byte outside the count pixels was written.
-  bool GuardsIntact() const {
-    auto intact = [](const Pixel64* p) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(p);
-      for (size_t i = 0; i < kGuard * sizeof(Pixel64); ++i) {
-        if (bytes[i] != 0xBD) return false;
-      }
-      return true;
-    };
-    return intact(storage_.data()) && intact(storage_.data() + kGuard + count_);
-  }
-
- private:
-  std::vector<Pixel64> storage_;
-  size_t count_;
+  GuardedPixels(const std::vector<Pixel64>& values) : GuardedBuffer(values, 8, 8) {}
 };
 
 }  // namespace kelv::test

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "fileformats/bmp/bmp_rle.h"
+#include "support/guarded_buffer.h"
 
 namespace kelv {
 namespace {
-
-constexpr uint8_t kSentinel = 0xBD;
 
 struct ProgressLog {
   std::vector<float> fractions;
@@ -27,30 +26,29 @@ struct ProgressLog {
 
 std::vector<uint8_t> Encode(bool fourBit, const std::vector<uint8_t>& pixels, uint32_t stride,
                             int32_t height) {
-  std::vector<uint8_t> out(BmpRleCapacity(stride, height) + 16, kSentinel);
+  test::GuardedBuffer<uint8_t> out(BmpRleCapacity(stride, height), 0, 16);
   size_t length = 0;
   auto encode = fourBit ? &EncodeBmpRle4 : &EncodeBmpRle8;
-  HRESULT hr = encode(pixels.data(), stride, height, out.data(), out.size() - 16, &length,
-                      ProgressReporter{});
+  HRESULT hr =
+      encode(pixels.data(), stride, height, out.data(), out.size(), &length, ProgressReporter{});
   EXPECT_EQ(hr, S_OK);
-  for (size_t i = out.size() - 16; i < out.size(); ++i) EXPECT_EQ(out[i], kSentinel);
-  out.resize(length);
-  return out;
+  EXPECT_TRUE(out.GuardsIntact());
+  std::vector<uint8_t> code = out.Contents();
+  code.resize(length);
+  return code;
 }
 
-// Decodes into a buffer of stride x height bytes followed by sentinel bytes.
+// Decodes into a buffer of stride x height bytes followed by guard bytes.
 std::vector<uint8_t> Decode(bool fourBit, const std::vector<uint8_t>& data, uint32_t stride,
                             int32_t height, uint8_t fill = 0) {
   const size_t size = size_t{stride} * height;
-  std::vector<uint8_t> buffer(size + 32, kSentinel);
+  test::GuardedBuffer<uint8_t> buffer(size, 0, 32);
   std::memset(buffer.data(), fill, size);
   RleDestination destination{buffer.data(), size, stride, height};
   auto decode = fourBit ? &DecodeBmpRle4 : &DecodeBmpRle8;
   EXPECT_EQ(decode(data.data(), data.size(), destination, ProgressReporter{}), S_OK);
-  for (size_t i = size; i < buffer.size(); ++i)
-    EXPECT_EQ(buffer[i], kSentinel) << "overrun at " << i;
-  buffer.resize(size);
-  return buffer;
+  EXPECT_TRUE(buffer.GuardsIntact());
+  return buffer.Contents();
 }
 
 TEST(BmpRle8, EncodesTheDocumentedRow) {
@@ -168,12 +166,12 @@ TEST(BmpRleEncoder, StopsAtTheCapacityItIsGiven) {
   std::vector<uint8_t> pixels(64);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
   for (bool fourBit : {false, true}) {
-    std::vector<uint8_t> out(40, kSentinel);
+    test::GuardedBuffer<uint8_t> out(20, 0, 20);
     size_t length = 99;
     auto encode = fourBit ? &EncodeBmpRle4 : &EncodeBmpRle8;
     EXPECT_EQ(encode(pixels.data(), 16, 4, out.data(), 20, &length, ProgressReporter{}), E_FAIL);
     EXPECT_EQ(length, 0u);
-    for (size_t i = 20; i < out.size(); ++i) EXPECT_EQ(out[i], kSentinel);
+    EXPECT_TRUE(out.GuardsIntact());
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "fileformats/kvd/record_file.h"
 #include "fileformats/kvd/zlib_hooks.h"
+#include "support/guarded_buffer.h"
 
 namespace kelv {
 namespace {
@@ -150,11 +151,11 @@ TEST_F(RecordFileTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(out[4998], 0xBD);
   // A compressed record larger than the destination fails; a raw one reads partly.
   EXPECT_TRUE(StatusFailed(file.ReadRecord(4, 0, out.data(), 100)));
-  std::vector<uint8_t> part(40, 0xBD);
+  test::GuardedBuffer<uint8_t> part(32, 0, 8);
   ASSERT_EQ(file.ReadRecord(2, 0, part.data(), 32, &read), kStatusOk);
   EXPECT_EQ(read, 32u);
-  EXPECT_TRUE(std::equal(part.begin(), part.begin() + 32, pattern.begin()));
-  EXPECT_EQ(part[32], 0xBD);
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), pattern.begin()));
+  EXPECT_TRUE(part.GuardsIntact());
   // Missing records.
   EXPECT_EQ(file.ReadRecord(4, 3, out.data(), out.size()), kStatusFailure);
   EXPECT_EQ(file.ReadRecord(1, 0, out.data(), out.size()), kStatusFailure);

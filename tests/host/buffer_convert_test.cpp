@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "support/guarded_buffer.h"
+
 namespace kelv::host {
 namespace {
 
@@ -152,7 +154,7 @@ TEST(EncodeFrame, EveryFormatRoundTripsWithinItsPrecision) {
     FrameBuffer b;
     ASSERT_TRUE(b.Allocate(c.format, picture.width, picture.height).ok);
     const size_t size = b.bytes.size();
-    b.bytes.assign(size + 16, 0xBD);
+    test::GuardedBuffer<uint8_t> encoded(size, 0, 16);
     EncodeRequest request;
     request.format = c.format;
     request.transparencyMode = c.mode;
@@ -161,15 +163,14 @@ TEST(EncodeFrame, EveryFormatRoundTripsWithinItsPrecision) {
       request.paletteCount = c.format <= kBuffer4Bit ? 4 : static_cast<int32_t>(all.size());
       b.palette.assign(request.palette, request.palette + request.paletteCount);
     }
-    ASSERT_TRUE(EncodeFrame(picture, request, b.bytes.data(), size).ok);
-    for (size_t i = size; i < b.bytes.size(); ++i)
-      ASSERT_EQ(b.bytes[i], 0xBD) << "overrun at " << i;
+    ASSERT_TRUE(EncodeFrame(picture, request, encoded.data(), size).ok);
+    ASSERT_TRUE(encoded.GuardsIntact());
+    b.bytes = encoded.Contents();
     const uint32_t used = (BufferFormatBits(c.format) * picture.width + 7) / 8;
     for (int32_t row = 0; row < picture.height; ++row) {
       for (uint32_t i = used; i < b.stride; ++i)
         EXPECT_EQ(b.bytes[row * b.stride + i], 0) << "padding";
     }
-    b.bytes.resize(size);
     Image back;
     ASSERT_TRUE(DecodeFrame(b, back).ok);
     if (c.tolerance >= 65535) continue;  // reduced formats: layout checked above

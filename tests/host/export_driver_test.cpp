@@ -11,6 +11,7 @@
 
 #include "host/fake_file_filters.h"
 #include "host/filter_path.h"
+#include "support/guarded_buffer.h"
 #include "support/run_command.h"
 
 namespace kelv::host {
@@ -107,11 +108,11 @@ TEST(DocumentSource, RendersEveryFormatWithinTheBuffer) {
   for (int32_t format = 0; format <= 9; ++format) {
     SCOPED_TRACE("format " + std::to_string(format));
     const uint32_t stride = BufferStride(BufferFormatBits(format), 5);
-    std::vector<uint8_t> buffer(stride * 3 + 32, 0xBD);
+    test::GuardedBuffer<uint8_t> buffer(stride * 3, 0, 32);
     RenderRequest r{format, 0,   kAllLayers, buffer.data(), static_cast<int32_t>(stride * 3),
                     1,      1.0, 4};
     ASSERT_EQ(source.Render(&r, &palette), S_OK) << source.lastError();
-    for (size_t i = stride * 3; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], 0xBD) << "overrun";
+    ASSERT_TRUE(buffer.GuardsIntact());
     FrameBuffer back;
     ASSERT_TRUE(back.Allocate(format, 5, 3).ok);
     std::copy_n(buffer.begin(), back.bytes.size(), back.bytes.begin());

@@ -53,6 +53,11 @@ class Runner:
         self.kelvane = kelvane
         self.work = work
         self.env = dict(os.environ, KELVANE_REGISTRY=os.path.join(work, "registry.db"))
+        # Under a leak checker with suppressions, the list of suppressions used would end
+        # up on stderr, where the first line is what kelvane says; a real leak still shows
+        # as the checker's exit status.
+        if self.env.get("LSAN_OPTIONS"):
+            self.env["LSAN_OPTIONS"] += ":print_suppressions=0"
 
     def run(self, *args):
         done = subprocess.run([self.kelvane, *args], env=self.env, capture_output=True, text=True)

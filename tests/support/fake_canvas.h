@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/host_interfaces.h"
+#include "support/guarded_buffer.h"
 #include "support/pixel_compare.h"
 
 namespace kelv::test {
@@ -261,13 +262,13 @@ class FakeCanvas : public IBitmapCanvas {
 // each side; the buffer's alpha holds the coverage, its colour channels a sentinel.
 class TestRegion {
  public:
-  static constexpr Pixel64 kGuard = {0xBDBD, 0xBDBD, 0xBDBD, 0xBDBD};
   // The entry value of a pixel: sentinel colour and its coverage.
   static constexpr Pixel64 Entry(uint16_t coverage) { return {0xDEAD, 0xBEEF, 0xD00D, coverage}; }
 
   TestRegion(int32_t left, int32_t top, int32_t right, int32_t bottom, uint16_t coverage = 65535)
-      : width_(std::max(0, right - left)), height_(std::max(0, bottom - top)) {
-    storage_.assign(count() + 4, kGuard);
+      : width_(std::max(0, right - left)),
+        height_(std::max(0, bottom - top)),
+        storage_(count(), 2, 2) {
     for (size_t i = 0; i < count(); ++i) pixels()[i] = Entry(coverage);
     std::memset(&region, 0, sizeof(region));
     region = FilterRegion{left, top, right, bottom, 1, pixels(), left, top, right, bottom, 1.0, -7};
@@ -278,7 +279,7 @@ class TestRegion {
     region.boundsRight = right;
     region.boundsBottom = bottom;
   }
-  Pixel64* pixels() { return storage_.data() + 2; }
+  Pixel64* pixels() { return storage_.data(); }
   // By bitmap coordinates.
   Pixel64& at(int32_t x, int32_t y) {
     return pixels()[static_cast<size_t>(y - region.top) * width_ + (x - region.left)];
@@ -288,19 +289,14 @@ class TestRegion {
   size_t count() const { return static_cast<size_t>(width_) * height_; }
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
-  bool GuardsIntact() const {
-    for (size_t i : {size_t{0}, size_t{1}, storage_.size() - 2, storage_.size() - 1}) {
-      if (storage_[i] != kGuard) return false;
-    }
-    return true;
-  }
+  testing::AssertionResult GuardsIntact() const { return storage_.GuardsIntact(); }
 
   FilterRegion region;
 
  private:
   int32_t width_;
   int32_t height_;
-  std::vector<Pixel64> storage_;
+  GuardedBuffer<Pixel64> storage_;
 };
 
 }  // namespace kelv::test

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "tests/filters/filter_host.h"
+#include "tests/file_filters/filter_host.h"
 
 namespace kelv::test {
 namespace {
@@ -177,13 +177,12 @@ TEST_F(KvdFilter, FramesAndLayersRoundTrip) {
   ASSERT_EQ(document.rendered.size(), 4u);
   for (int32_t f = 0; f < 2; ++f) {
     for (int32_t j = 0; j < 2; ++j) {
-      std::vector<uint8_t> buffer(800 + 16, 0xBD);
+      GuardedBuffer<uint8_t> buffer(800, 0, 16);
       FakeProgress progress;
       ASSERT_EQ(importer->ReadFrame(&progress, f, j, buffer.data(), 800, nullptr), S_OK);
-      EXPECT_TRUE(
-          std::equal(buffer.begin(), buffer.begin() + 800, document.rendered[f * 2 + j].begin()))
+      EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), document.rendered[f * 2 + j].begin()))
           << f << "/" << j;
-      EXPECT_EQ(buffer[800], 0xBD);
+      EXPECT_TRUE(buffer.GuardsIntact());
       EXPECT_EQ(progress.script.fractions, (std::vector<float>{1.0f}));
     }
   }
@@ -202,11 +201,11 @@ TEST_F(KvdFilter, StoredPixelRecordReadsPartly) {
   ComPtr<IBitmapImportFilter> importer = NewImporter(kKvdImport);
   std::u16string wide = Wide(path);
   ASSERT_EQ(importer->Open(wide.c_str()), S_OK);
-  std::vector<uint8_t> buffer(40, 0xBD);
+  GuardedBuffer<uint8_t> buffer(32, 0, 8);
   FakeProgress progress;
   ASSERT_EQ(importer->ReadFrame(&progress, 0, 0, buffer.data(), 32, nullptr), S_OK);
-  EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 32, document.rendered[0].begin()));
-  EXPECT_EQ(buffer[32], 0xBD);
+  EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), document.rendered[0].begin()));
+  EXPECT_TRUE(buffer.GuardsIntact());
 }
 
 TEST_F(KvdFilter, DamagedFilesAreRefused) {

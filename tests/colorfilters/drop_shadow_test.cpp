@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fake_canvas.h"
+#include "support/guarded_buffer.h"
 
 namespace kelv::test {
 namespace {
@@ -22,7 +23,7 @@ TEST(ShadowKernel, RadiusZeroIsOneTapOf47) {
 TEST(ShadowKernel, TapsFollowTheFormulaAndAreOffCentre) {
   for (int64_t o : {1, 2, 5, 37}) {
     const int64_t n = 2 * o + 1;
-    std::vector<uint32_t> taps(n + 1, 0xDEADBEEF);
+    GuardedBuffer<uint32_t> taps(n, 0, 1);
     const uint64_t sum = ShadowKernel(o, taps.data());
     uint64_t expectedSum = 0;
     const double g = n / 2.0;
@@ -33,7 +34,7 @@ TEST(ShadowKernel, TapsFollowTheFormulaAndAreOffCentre) {
       expectedSum += expected;
     }
     EXPECT_EQ(sum, expectedSum);
-    EXPECT_EQ(taps[n], 0xDEADBEEFu) << "wrote past the taps";
+    EXPECT_TRUE(taps.GuardsIntact()) << "wrote past the taps";
     // The centre G = o + 0.5 lies between taps o and o + 1, so the first tap is the
     // smallest: 47 at every radius.
     EXPECT_EQ(taps[0], 47u);

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "server/interface_ids.h"
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 SettingValue Integer(int32_t value, int32_t minimum, int32_t maximum) {
@@ -319,4 +319,4 @@ TEST(RegionMarginTest, OnlyTheShadowReachesPastItsBounds) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/page_fixture.h"
-#include "tests/filterapply2/filter2_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 #include "win32/commctrl.h"
 #include "win32/kelv_input.h"
 #include "win32/user.h"
@@ -57,9 +57,9 @@ enum : int {
 
 // Pages of this family, the gradients' band editor included, fit a host window of
 // 220 x 420 pixels.
-class Filter2PageTest : public PluginPageTest {
+class GeometricShadowGradientPageTest : public PluginPageTest {
  protected:
-  Filter2PageTest() : PluginPageTest(220, 420) {}
+  GeometricShadowGradientPageTest() : PluginPageTest(220, 420) {}
 
   // The band editor of a gradient page and its controls.
   HWND Editor() const {
@@ -164,9 +164,10 @@ const FreshPage kFreshPages[] = {
       {kEllYOffsetLabel, "0.00"}}},
 };
 
-class FreshFilter2Page : public Filter2PageTest, public testing::WithParamInterface<FreshPage> {};
+class FreshGeometricShadowGradientPage : public GeometricShadowGradientPageTest,
+                                         public testing::WithParamInterface<FreshPage> {};
 
-TEST_P(FreshFilter2Page, StoresItsInitialControlsAndShowsTheirLabels) {
+TEST_P(FreshGeometricShadowGradientPage, StoresItsInitialControlsAndShowsTheirLabels) {
   const FreshPage& test = GetParam();
   Open(test.xx);
   EXPECT_EQ(GetDlgCtrlID(page_), 0);
@@ -177,7 +178,7 @@ TEST_P(FreshFilter2Page, StoresItsInitialControlsAndShowsTheirLabels) {
   EXPECT_EQ(GetWindow(parent_, GW_CHILD), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FreshFilter2Page, testing::ValuesIn(kFreshPages),
+INSTANTIATE_TEST_SUITE_P(Pages, FreshGeometricShadowGradientPage, testing::ValuesIn(kFreshPages),
                          [](const testing::TestParamInfo<FreshPage>& info) {
                            return std::string(info.param.name);
                          });
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, FreshFilter2Page, testing::ValuesIn(kFreshPages)
 // Drop shadow, move, size, rotate
 // ---------------------------------------------------------------------------------
 
-TEST_F(Filter2PageTest, DropShadowLoadsAndStoresItsControls) {
+TEST_F(GeometricShadowGradientPageTest, DropShadowLoadsAndStoresItsControls) {
   Open(kDropShadow);
   EXPECT_EQ(Shown(page_, kShadowColor), (Pixel64{16384, 16384, 16384, 32768}));
   Load({IntegerRecord(3000, -1000, 1000), IntegerRecord(-25, -1000, 1000), RealRecord(7.9, 0, 100),
@@ -221,7 +222,7 @@ TEST_F(Filter2PageTest, DropShadowLoadsAndStoresItsControls) {
   EXPECT_EQ(Text(kShadowBlurLabel), "8");
 }
 
-TEST_F(Filter2PageTest, MoveHandsTheFillRecordsToTheFillControl) {
+TEST_F(GeometricShadowGradientPageTest, MoveHandsTheFillRecordsToTheFillControl) {
   Open(kMove);
   const int32_t handle = site_.ControlAt(page_, kMoveFill);
   ASSERT_NE(handle, 0);
@@ -243,7 +244,7 @@ TEST_F(Filter2PageTest, MoveHandsTheFillRecordsToTheFillControl) {
   EXPECT_EQ(Settings()[1].integer.value, 77);
 }
 
-TEST_F(Filter2PageTest, SizeLockCopiesAndFollowsTheHorizontalPercentage) {
+TEST_F(GeometricShadowGradientPageTest, SizeLockCopiesAndFollowsTheHorizontalPercentage) {
   Open(kSize);
   ASSERT_NE(site_.ControlAt(page_, kSizeFill), 0);
   Type(Item(kSizeHorizontal), "350");
@@ -265,7 +266,7 @@ TEST_F(Filter2PageTest, SizeLockCopiesAndFollowsTheHorizontalPercentage) {
   EXPECT_EQ(values[2].integer.value, 0);
 }
 
-TEST_F(Filter2PageTest, RotateZoomSliderHoldsTheLogarithm) {
+TEST_F(GeometricShadowGradientPageTest, RotateZoomSliderHoldsTheLogarithm) {
   Open(kRotate);
   EXPECT_EQ(Position(kRotateZoom), 20000 / 1);
   std::vector<SettingValue> values = {RealRecord(45.5, 0, 7200), RealRecord(250, 0.05, 10000)};
@@ -296,7 +297,7 @@ TEST_F(Filter2PageTest, RotateZoomSliderHoldsTheLogarithm) {
 // Gradients and the band editor
 // ---------------------------------------------------------------------------------
 
-TEST_F(Filter2PageTest, TheBandEditorSitsOverItsPlaceholder) {
+TEST_F(GeometricShadowGradientPageTest, TheBandEditorSitsOverItsPlaceholder) {
   for (auto [xx, placeholder] : {std::pair{kLinearGradient, kLinearBands},
                                  std::pair{kEllipticalGradient, kEllipticalBands}}) {
     Open(xx);
@@ -313,7 +314,7 @@ TEST_F(Filter2PageTest, TheBandEditorSitsOverItsPlaceholder) {
   }
 }
 
-TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
+TEST_F(GeometricShadowGradientPageTest, BandEditorEditsTheCurrentBand) {
   Open(kLinearGradient);
   HWND editor = Editor();
   HWND list = EditorItem(kBandsCurrent);
@@ -355,7 +356,7 @@ TEST_F(Filter2PageTest, BandEditorEditsTheCurrentBand) {
   EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 16);
 }
 
-TEST_F(Filter2PageTest, LinearGradientRoundTripsItsSettingsThroughThePage) {
+TEST_F(GeometricShadowGradientPageTest, LinearGradientRoundTripsItsSettingsThroughThePage) {
   Open(kLinearGradient);
   std::vector<SettingValue> values;
   values.push_back(IntegerRecord(7, 2, 16));
@@ -385,7 +386,7 @@ TEST_F(Filter2PageTest, LinearGradientRoundTripsItsSettingsThroughThePage) {
   EXPECT_DOUBLE_EQ(stored[67].real.value, 0.29);
 }
 
-TEST_F(Filter2PageTest, EllipticalLockScaleMovesBothScalings) {
+TEST_F(GeometricShadowGradientPageTest, EllipticalLockScaleMovesBothScalings) {
   Open(kEllipticalGradient);
   EXPECT_EQ(IsDlgButtonChecked(page_, kEllLock), BST_CHECKED);
   int before = Changes();
@@ -415,7 +416,7 @@ TEST_F(Filter2PageTest, EllipticalLockScaleMovesBothScalings) {
   EXPECT_DOUBLE_EQ(values[70].real.value, 0.0);
 }
 
-TEST_F(Filter2PageTest, EllipticalOffsetsComeBackToTheirPositions) {
+TEST_F(GeometricShadowGradientPageTest, EllipticalOffsetsComeBackToTheirPositions) {
   Open(kEllipticalGradient);
   std::vector<SettingValue> values;
   values.push_back(IntegerRecord(3, 2, 16));

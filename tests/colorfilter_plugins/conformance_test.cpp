@@ -2,7 +2,7 @@
 // happens to pixels outside the selection, empty regions and failing hosts.
 #include <gtest/gtest.h>
 
-#include "tests/filterapply/filter_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 
 namespace kelv::test {
 namespace {

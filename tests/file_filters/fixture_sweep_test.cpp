@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tests/filters/filter_host.h"
+#include "tests/file_filters/filter_host.h"
 
 namespace kelv::test {
 namespace {

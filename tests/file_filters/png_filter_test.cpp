@@ -1,8 +1,8 @@
 // The PNG filters through the class factory: format mapping of hand-built files,
 // palettes, tRNS transparency, resolution, gamma, interlacing, and what the exporter
 // writes.
-#include "tests/filters/filter_host.h"
-#include "tests/filters/png_builder.h"
+#include "tests/file_filters/filter_host.h"
+#include "tests/file_filters/png_builder.h"
 
 namespace kelv::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "host/canvas.h"
 #include "host/plugin_catalog.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 
 inline bool Same(const Pixel64& a, const Pixel64& b) {
   return std::memcmp(&a, &b, sizeof(a)) == 0;
@@ -179,4 +179,4 @@ inline Image FlipReference(const Image& source, const Selection& selection, bool
   return out;
 }
 
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/filterapply/filter_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 #include "win32/crt.h"
 
 namespace kelv::test {

@@ -3,7 +3,7 @@
 // handed back once with code 1000.
 #include <gtest/gtest.h>
 
-#include "tests/filterapply2/filter2_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 
 namespace kelv::test {
 namespace {

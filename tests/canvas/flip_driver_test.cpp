@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "server/interface_ids.h"
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 enum class Shape { kNone, kRect, kEllipse };
@@ -181,4 +181,4 @@ TEST(FlipCategoryTest, FlipTakesTheSelectionsBoundsInItsOwnCategory) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

@@ -1,7 +1,7 @@
 // The JPEG filters through the class factory: the reported formats and settings
 // (including the quality from the registry), progress steps, and what the exporter
 // writes.
-#include "tests/filters/filter_host.h"
+#include "tests/file_filters/filter_host.h"
 #include "win32/registry.h"
 
 namespace kelv::test {

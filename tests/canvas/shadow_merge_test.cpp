@@ -4,9 +4,9 @@
 // its blur kept past the bounds' right and bottom edges as well as the left and top.
 #include <gtest/gtest.h>
 
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 TEST(ShadowMergeTest, TheRecordIsLaidOverTheBitmapWhateverTheCoverage) {
@@ -156,4 +156,4 @@ TEST(ShadowMarginTest, RegionsReachPastTheRightAndBottomByTheBlur) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

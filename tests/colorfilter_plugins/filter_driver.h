@@ -1,4 +1,4 @@
-// The geometric, shadow and gradient filters by class byte and their fill settings, for
+// The color filters by class byte and the fill settings of those that take them, for
 // driving them through the module's class factory on a FakeCanvas.
 #pragma once
 
@@ -10,8 +10,24 @@
 
 namespace kelv::test {
 
-// Class bytes of the filters of this family.
-enum Filter2Class : uint8_t {
+// Class bytes of the color filters.
+enum FilterClass : uint8_t {
+  // Tone, neighbourhood and solid color.
+  kSolidColor = 0x06,
+  kSharpen = 0x28,
+  kSmudge = 0x0E,
+  kGaussianBlur = 0x42,
+  kEmboss = 0x15,
+  kColorize = 0x27,
+  kBrightnessContrast = 0x1E,
+  kGrayscale = 0x1C,
+  kGamma = 0x29,
+  kDilate = 0x24,
+  kErode = 0x25,
+  kFade = 0x43,
+  kInvert = 0x44,
+  kNoise = 0x37,
+  // Geometric, shadow and gradient.
   kFlip = 0x2B,
   kMirror = 0x2E,
   kDropShadow = 0x21,

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/filterapply2/filter2_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 
 namespace kelv::test {
 namespace {

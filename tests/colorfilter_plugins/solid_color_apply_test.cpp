@@ -2,7 +2,7 @@
 // reads the bitmap, and what it hands back.
 #include <gtest/gtest.h>
 
-#include "tests/filterapply/filter_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 
 namespace kelv::test {
 namespace {

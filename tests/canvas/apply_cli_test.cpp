@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "support/run_command.h"
-#include "tests/canvas2/filter_setup.h"
+#include "tests/canvas/filter_setup.h"
 
-namespace kelv::host::canvas2 {
+namespace kelv::host::module_filters {
 namespace {
 
 using test::CommandResult;
@@ -386,4 +386,4 @@ TEST_F(ApplyCliErrors, HelpExplainsTheReadableSettings) {
 }
 
 }  // namespace
-}  // namespace kelv::host::canvas2
+}  // namespace kelv::host::module_filters

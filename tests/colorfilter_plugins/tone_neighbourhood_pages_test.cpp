@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/page_fixture.h"
-#include "tests/filterapply/filter_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 #include "win32/commctrl.h"
 #include "win32/kelv_input.h"
 #include "win32/user.h"

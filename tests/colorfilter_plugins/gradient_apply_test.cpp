@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/filterapply2/filter2_driver.h"
+#include "tests/colorfilter_plugins/filter_driver.h"
 #include "win32/registry.h"
 
 namespace kelv::test {

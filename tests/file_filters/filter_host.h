@@ -15,6 +15,7 @@
 #include "host/com_ptr.h"
 #include "server/file_records.h"
 #include "server/host_interfaces.h"
+#include "support/guarded_buffer.h"
 #include "support/run_command.h"
 #include "tests/server/module_api.h"
 #include "win32/crt.h"
@@ -268,7 +269,8 @@ struct Imported {
   DocumentInfo document{};
   std::vector<uint8_t> pixels;   // stride x height bytes
   std::vector<uint8_t> palette;  // 256 entries
-  bool guardIntact = true;
+  // No write past the pixels or the palette.
+  testing::AssertionResult guardIntact = testing::AssertionSuccess();
 };
 
 inline Imported Import(uint8_t importer, const std::string& path,
@@ -283,17 +285,15 @@ inline Imported Import(uint8_t importer, const std::string& path,
   if (result.info == S_OK && result.document.height > 0 && result.document.stride > 0 &&
       uint64_t(result.document.stride) * result.document.height <= (64u << 20)) {
     const size_t size = size_t(result.document.stride) * result.document.height;
-    std::vector<uint8_t> buffer(size + 64, 0xBD);
-    std::vector<uint8_t> palette(256 * 4 + 64, 0xBD);
+    GuardedBuffer<uint8_t> buffer(size, 0, 64);
+    GuardedBuffer<uint8_t> palette(256 * 4, 0, 64);
     FakeProgress sink;
     result.read = filter->ReadFrame(progress ? progress : &sink, 0, 0, buffer.data(),
                                     static_cast<int32_t>(size), palette.data());
-    for (size_t i = size; i < buffer.size(); ++i) result.guardIntact &= buffer[i] == 0xBD;
-    for (size_t i = 1024; i < palette.size(); ++i) result.guardIntact &= palette[i] == 0xBD;
-    buffer.resize(size);
-    palette.resize(1024);
-    result.pixels = std::move(buffer);
-    result.palette = std::move(palette);
+    result.guardIntact = buffer.GuardsIntact();
+    if (result.guardIntact) result.guardIntact = palette.GuardsIntact();
+    result.pixels = buffer.Contents();
+    result.palette = palette.Contents();
   }
   filter->Close();
   return result;
