@@ -6,6 +6,7 @@
 #include "cli/json_writer.h"
 #include "host/export_driver.h"
 #include "host/import_driver.h"
+#include "host/setting_text.h"
 #include "win32/crt.h"
 
 namespace kelv::cli {
@@ -49,7 +50,7 @@ std::string Real(double value) {
 
 // The value as the text output shows it.
 std::string ValueText(const SettingValue& v) {
-  return v.type == kSettingReal ? Real(v.real.value) : host::SettingList::ValueText(v);
+  return v.type == kSettingReal ? Real(v.real.value) : host::SettingValueText(v);
 }
 
 std::string SettingName(uint32_t index) {
@@ -249,7 +250,7 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     } else if (v.type == kSettingEmpty) {
       json.Null();
     } else {
-      json.String(host::SettingList::ValueText(v));
+      json.String(host::SettingValueText(v));
     }
     if (v.type == kSettingInteger) {
       json.Key("minimum").Number(v.integer.minimum);

@@ -1,10 +1,9 @@
 // File conversion between formats.
 #include "host/file_conversion.h"
 
-#include <cstdlib>
-
 #include "host/export_driver.h"
 #include "host/filter_status.h"
+#include "host/setting_text.h"
 
 namespace kelv::host {
 namespace {
@@ -70,8 +69,10 @@ Status ChooseExportSettings(const SettingList& exporterSettings, const SettingLi
   }
   for (const std::string& assignment : options.assignments) {
     std::string error;
-    if (!out.ApplyOverride(assignment, error)) return Status::Error(exporterName + ": " + error);
-    const long index = std::strtol(assignment.c_str(), nullptr, 10);
+    uint32_t index = 0;
+    if (!ApplySettingAssignment(out, SettingGuide(), assignment, error, &index)) {
+      return Status::Error(exporterName + ": " + error);
+    }
     userFormat = userFormat || index == kSettingFormat;
     userMode = userMode || index == kSettingTransparencyMode;
   }

@@ -14,13 +14,14 @@
 #include "host/import_driver.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
+#include "host/setting_text.h"
 
 namespace kelv::host {
 
 struct ConvertOptions {
   // Overrides the Format setting.
   std::optional<int32_t> format;
-  // "INDEX=VALUE" of --set, in the order given, applied after format.
+  // "NAME=VALUE" or "INDEX=VALUE" of --set, in the order given, applied after format.
   std::vector<std::string> assignments;
   int32_t importOptionsWord = 0;
   ProgressMeter* progress = nullptr;  // not owned

@@ -58,10 +58,11 @@ TEST(ChooseExportSettings, FormatAndAssignmentsOverride) {
       {4, {}, "BMP does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
       {std::nullopt, {"0=9"}, "BMP does not offer format 9"},
       {std::nullopt, {"1=4"}, "BMP does not allow transparency mode 4 with format 7 (allowed: 1)"},
-      {std::nullopt, {"8=2"}, "setting 8 must lie within 0..1, not 2"},
-      {std::nullopt, {"9=1"}, "setting 9 does not exist"},
-      {std::nullopt, {"x=1"}, "--set takes INDEX=VALUE"},
-      {std::nullopt, {"4=abc"}, "setting 4 takes a number"},
+      {std::nullopt, {"8=2"}, "BMP: setting 8 takes a whole number from 0 to 1, not '2'"},
+      {std::nullopt, {"9=1"}, "BMP: there is no setting 9; the settings are 0 to 8"},
+      {std::nullopt, {"x=1"}, "BMP: there is no setting 'x'; the settings are 0 to 8"},
+      {std::nullopt, {"8"}, "BMP: --set takes NAME=VALUE or INDEX=VALUE, not '8'"},
+      {std::nullopt, {"4=abc"}, "BMP: setting 4 takes a number from 0 to 100, not 'abc'"},
   };
   for (const Case& c : cases) {
     ConvertOptions bad;
