@@ -45,9 +45,13 @@ struct ConvertReport {
 // Which export settings are used: the exporter's own, replaced by the importer's when
 // the two are counterparts (records the importer leaves empty keep the exporter's);
 // then the format and the assignments; then fitted to the exporter's capabilities.
+// The assignments take the guide's names and ranges (host/setting_text.h); without one,
+// the exporter's own records give the ranges, so that a record carried over from an
+// import does not hold the exporter's own options to the importer's range.
 Status ChooseExportSettings(const SettingList& exporterSettings, const SettingList* imported,
                             const ConvertOptions& options, const uint32_t capabilities[12],
-                            const std::string& exporterName, SettingList& out);
+                            const std::string& exporterName, SettingList& out,
+                            const SettingGuide* guide = nullptr);
 
 Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,
                    ConvertReport& report);
