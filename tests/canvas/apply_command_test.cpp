@@ -57,6 +57,35 @@ TEST_F(ApplyCommand, InvertsTheWholePictureKeepingItsAlpha) {
   }
 }
 
+// Settings go by the names the filter's rows give them, in any case, as by number.
+TEST_F(ApplyCommand, SettingsByNameAreSettingsByNumber) {
+  const std::string in = Picture(24, 16);
+  struct Case {
+    std::vector<std::string> byName;
+    std::vector<std::string> byNumber;
+  } cases[] = {
+      {{"BMPBrConCF", "--set", "brightness=70"}, {"BMPBrConCF", "--set", "0=70"}},
+      {{"BMPBrConCF", "--set", "Contrast=20", "--set", "brightness=35"},
+       {"BMPBrConCF", "--set", "1=20", "--set", "0=35"}},
+      {{"BMPGaussianBlurCF", "--set", "radius=30"}, {"BMPGaussianBlurCF", "--set", "0=30"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> named = {c.byName[0], in, dir_.file("named.png")};
+    named.insert(named.end(), c.byName.begin() + 1, c.byName.end());
+    std::vector<std::string> numbered = {c.byNumber[0], in, dir_.file("numbered.png")};
+    numbered.insert(numbered.end(), c.byNumber.begin() + 1, c.byNumber.end());
+    ASSERT_EQ(Run(named).status, 0) << c.byName[2];
+    ASSERT_EQ(Run(numbered).status, 0) << c.byNumber[2];
+    const Image a = Read("named.png"), b = Read("numbered.png"), original = Read("in.png");
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Pixel64)), 0)
+        << c.byName[2];
+    EXPECT_NE(
+        std::memcmp(a.pixels.data(), original.pixels.data(), a.pixels.size() * sizeof(Pixel64)), 0)
+        << c.byName[2] << " changes the picture";
+  }
+}
+
 TEST_F(ApplyCommand, SettingsAndSelectionsAreApplied) {
   const std::string in = Picture(30, 20);
   // Contrast 0 flattens every channel to brightness x 65535 / 100 (50: 32767).
