@@ -11,25 +11,6 @@
 namespace kelv::cli {
 namespace {
 
-const char* TypeName(int32_t type) {
-  switch (type) {
-    case kSettingEmpty:
-      return "empty";
-    case kSettingInteger:
-      return "integer";
-    case kSettingSixIntegers:
-      return "six integers";
-    case kSettingReal:
-      return "real";
-    case kSettingBytes:
-      return "bytes";
-    case kSettingText:
-      return "text";
-    default:
-      return "unknown";
-  }
-}
-
 bool IsNumber(int32_t type) {
   return type == kSettingInteger || type == kSettingReal;
 }
@@ -57,7 +38,8 @@ std::string NumberText(int32_t type, double value) {
 // "0 brightness: integer, default 50 (shown 0%), range 0..100 (shown -100% to 100%),
 // unit %; lightens above 50, darkens below".
 std::string RowLine(const host::SettingInfo& row) {
-  std::string line = std::to_string(row.index) + " " + row.name + ": " + TypeName(row.type);
+  std::string line =
+      std::to_string(row.index) + " " + row.name + ": " + host::SettingTypeName(row.type);
   if (IsNumber(row.type)) {
     const bool shown = host::HasShownForm(row);
     line += ", default " + NumberText(row.type, row.value);
@@ -78,7 +60,7 @@ std::string RowLine(const host::SettingInfo& row) {
 
 // "3: integer 7, range 0..11" for a record without a row.
 std::string RecordLine(uint32_t index, const SettingValue& v) {
-  std::string line = std::to_string(index) + ": " + TypeName(v.type);
+  std::string line = std::to_string(index) + ": " + host::SettingTypeName(v.type);
   if (v.type != kSettingEmpty) line += " " + host::SettingValueText(v);
   double minimum = 0, maximum = 0;
   if (RecordRange(v, minimum, maximum)) {
@@ -111,7 +93,7 @@ void WriteSettings(JsonWriter& json, const PluginSettings& settings) {
     if (row) {
       json.Key("name").String(row->name);
       json.Key("meaning").String(row->meaning);
-      json.Key("type").String(TypeName(row->type));
+      json.Key("type").String(host::SettingTypeName(row->type));
       if (IsNumber(row->type)) {
         json.Key("default").Real(row->value);
         json.Key("minimum").Real(row->minimum);
@@ -134,7 +116,7 @@ void WriteSettings(JsonWriter& json, const PluginSettings& settings) {
       json.Key("labelId").Number(row->labelId);
       json.EndObject();
     } else if (record) {
-      json.Key("type").String(TypeName(record->type));
+      json.Key("type").String(host::SettingTypeName(record->type));
     }
     if (record) {
       json.Key("value");

@@ -551,6 +551,25 @@ bool ApplySettingChanges(SettingList& settings, const SettingGuide& guide,
 
 // ---- writing -----------------------------------------------------------------------------
 
+const char* SettingTypeName(int32_t type) {
+  switch (type) {
+    case kSettingEmpty:
+      return "empty";
+    case kSettingInteger:
+      return "integer";
+    case kSettingSixIntegers:
+      return "six integers";
+    case kSettingReal:
+      return "real";
+    case kSettingBytes:
+      return "bytes";
+    case kSettingText:
+      return "text";
+    default:
+      return "unknown";
+  }
+}
+
 std::string SettingValueText(const SettingValue& v) {
   switch (v.type) {
     case kSettingInteger:

@@ -157,6 +157,9 @@ bool ApplySettingChanges(SettingList& settings, const SettingGuide& guide,
 
 // ---- writing -----------------------------------------------------------------------
 
+// "empty", "integer", "six integers", "real", "bytes", "text" or "unknown".
+const char* SettingTypeName(int32_t type);
+
 // The value of a record as text, in the form SetSettingFromText reads.
 std::string SettingValueText(const SettingValue& record);
 
