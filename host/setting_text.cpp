@@ -75,31 +75,6 @@ std::string Plural(uint32_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-}  // namespace
-
-std::string SettingsThereAre(const SettingGuide& guide, uint32_t count) {
-  if (count == 0) return "the plug-in has no settings";
-  std::vector<std::string> parts;
-  for (uint32_t i = 0; i < count;) {
-    if (const SettingInfo* row = guide.Row(i)) {
-      parts.push_back(row->name + " (" + std::to_string(i) + ")");
-      ++i;
-      continue;
-    }
-    uint32_t last = i;
-    while (last + 1 < count && !guide.Row(last + 1)) ++last;
-    parts.push_back(last == i ? std::to_string(i)
-                              : std::to_string(i) + " to " + std::to_string(last));
-    i = last + 1;
-  }
-  if (count == 1) return "the only setting is " + parts.front();
-  std::string text = "the settings are ";
-  for (size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
-  return text;
-}
-
-namespace {
-
 // "takes a whole number from 0 to 100" and the like: what a record of a type takes.
 std::string Takes(int32_t type, const std::optional<std::pair<double, double>>& range) {
   const char* what = type == kSettingInteger ? "a whole number" : "a number";
@@ -259,6 +234,27 @@ std::optional<std::pair<double, double>> SettingGuide::Range(uint32_t index,
 }
 
 // ---- reading -----------------------------------------------------------------------------
+
+std::string SettingsThereAre(const SettingGuide& guide, uint32_t count) {
+  if (count == 0) return "the plug-in has no settings";
+  std::vector<std::string> parts;
+  for (uint32_t i = 0; i < count;) {
+    if (const SettingInfo* row = guide.Row(i)) {
+      parts.push_back(row->name + " (" + std::to_string(i) + ")");
+      ++i;
+      continue;
+    }
+    uint32_t last = i;
+    while (last + 1 < count && !guide.Row(last + 1)) ++last;
+    parts.push_back(last == i ? std::to_string(i)
+                              : std::to_string(i) + " to " + std::to_string(last));
+    i = last + 1;
+  }
+  if (count == 1) return "the only setting is " + parts.front();
+  std::string text = "the settings are ";
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
+  return text;
+}
 
 bool FindSetting(const SettingGuide& guide, uint32_t count, const std::string& key, uint32_t& index,
                  std::string& error) {
