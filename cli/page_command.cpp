@@ -492,10 +492,24 @@ struct PageControl {
   int id = 0;
   std::string className;
   std::string text;
+  // The text of the static text just before it (dialogs put a control's caption just
+  // before the control), and of the value label that shows it.
+  std::string caption;
+  std::string labelText;
   bool visible = false;
   bool enabled = false;
   const host::SettingInfo* row = nullptr;
 };
+
+// The id static texts without one of their own carry (0xFFFF as a control id).
+constexpr int kStaticId = -1;
+
+std::string WindowText(HWND window) {
+  if (!window) return {};
+  std::vector<char> text(static_cast<size_t>(std::max(0, GetWindowTextLengthA(window))) + 1, 0);
+  GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
 
 std::vector<PageControl> ListControls(const PageHost& page, const host::SettingGuide& guide) {
   std::vector<PageControl> controls;
@@ -503,6 +517,7 @@ std::vector<PageControl> ListControls(const PageHost& page, const host::SettingG
                                                 {"format", page.FormatPage()}};
   for (const auto& [name, root] : roots) {
     if (!root) continue;
+    std::string caption;
     for (HWND w = GetWindow(root, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
       PageControl control;
       control.page = name;
@@ -510,12 +525,21 @@ std::vector<PageControl> ListControls(const PageHost& page, const host::SettingG
       char className[64] = {};
       GetClassNameA(w, className, sizeof(className));
       control.className = className;
-      std::vector<char> text(static_cast<size_t>(std::max(0, GetWindowTextLengthA(w))) + 1, 0);
-      GetWindowTextA(w, text.data(), static_cast<int>(text.size()));
-      control.text = text.data();
+      control.text = WindowText(w);
       control.visible = IsWindowVisible(w) != FALSE;
       control.enabled = IsWindowEnabled(w) != FALSE;
       if (std::strcmp(name, "option") == 0) control.row = guide.RowOfControl(control.id);
+      const bool valueLabel = control.row && control.row->labelId == control.id;
+      if (control.id == kStaticId && HasClass(w, "Static")) {
+        caption = control.text;
+      } else {
+        // A caption belongs to the next control; a value label between them shares it.
+        control.caption = caption;
+        if (!valueLabel) caption.clear();
+      }
+      if (control.row && control.row->labelId != 0 && control.row->labelId != control.id) {
+        control.labelText = WindowText(GetDlgItem(root, control.row->labelId));
+      }
       controls.push_back(std::move(control));
     }
   }
@@ -530,6 +554,8 @@ void WriteControls(JsonWriter& json, const std::vector<PageControl>& controls) {
     json.Key("id").Number(c.id);
     json.Key("class").String(c.className);
     json.Key("text").String(c.text);
+    if (!c.caption.empty()) json.Key("caption").String(c.caption);
+    if (!c.labelText.empty()) json.Key("labelText").String(c.labelText);
     json.Key("visible").Bool(c.visible);
     json.Key("enabled").Bool(c.enabled);
     if (c.row) {

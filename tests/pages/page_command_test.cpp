@@ -144,11 +144,13 @@ TEST_F(PageCommand, JsonListsThePagesControlsAndTheSettingsTheyShow) {
   } cases[] = {
       {"\"id\": 1051,",
        {"\"page\": \"option\"", "\"kind\": \"slider\"", "\"setting\": 0",
-        "\"settingName\": \"brightness\"", "\"visible\": true"}},
+        "\"caption\": \"Brightness:\"", "\"labelText\": \"0%\"", "\"settingName\": \"brightness\"",
+        "\"visible\": true"}},
       {"\"id\": 1053,",
        {"\"class\": \"Static\"", "\"text\": \"0%\"", "\"kind\": \"label\"",
         "\"settingName\": \"brightness\""}},
-      {"\"id\": 1052,", {"\"kind\": \"slider\"", "\"settingName\": \"contrast\""}},
+      {"\"id\": 1052,",
+       {"\"kind\": \"slider\"", "\"settingName\": \"contrast\"", "\"caption\": \"Contrast:\""}},
   };
   const std::string controls = r.out.substr(r.out.find("\"controls\""));
   for (const Case& c : cases) {
