@@ -8,12 +8,13 @@
 #include "cli/command.h"
 #include "host/apply_driver.h"
 #include "host/plugin_catalog.h"
+#include "host/setting_text.h"
 
 namespace kelv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelvane apply PLUGIN IN OUT [--set INDEX=VALUE]... [--band K=#RRGGBB[AA]]... "
+    "usage: kelvane apply PLUGIN IN OUT [--set NAME=VALUE]... [--band K=#RRGGBB[AA]]... "
     "[--fill MODE[,#RRGGBB[AA]]] [--select rect:X,Y,W,H | ellipse:X,Y,W,H | mask:FILE] "
     "[--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] [--replace-color RRGGBB[AA]] [--alternate] "
     "[--threads N] (kelvane apply --help explains them)";
@@ -22,12 +23,13 @@ constexpr const char* kHelp =
     "usage: kelvane apply PLUGIN IN OUT [OPTIONS]\n"
     "\n"
     "Runs a color filter over the picture IN and writes OUT. The settings start from what\n"
-    "the filter's option page shows (kelvane page PLUGIN lists them by number); these\n"
-    "options change them, --set first, then --fill, then --band:\n"
+    "the filter's option page shows (kelvane info PLUGIN lists them by name and number);\n"
+    "these options change them, --set first, then --fill, then --band:\n"
     "\n"
-    "  --set INDEX=VALUE        setting INDEX: a whole number, a number, six numbers\n"
-    "                           separated by commas, a text or hexadecimal bytes, as the\n"
-    "                           setting's type is; within the setting's range\n"
+    "  --set NAME=VALUE         the setting of that name (or number: --set INDEX=VALUE): a\n"
+    "                           whole number, a number, six numbers separated by commas, a\n"
+    "                           text or hexadecimal bytes, as the setting's type is; within\n"
+    "                           the setting's range\n"
     "  --set INDEX=#RRGGBB[AA]  a colour into the four settings INDEX..INDEX+3 (red,\n"
     "                           green, blue, alpha; alpha ff when left out), as colour\n"
     "                           controls keep theirs: the drop shadow's colour is 3, a\n"
@@ -89,13 +91,12 @@ int ApplyCommand(Args args) {
     return 0;
   }
   std::string error;
-  std::vector<std::string> overrides, bands;
-  for (std::string value; TakeOption(args, "--set", value, error);) overrides.push_back(value);
+  host::SettingChanges changes;
+  for (std::string value; TakeOption(args, "--set", value, error);) changes.set.push_back(value);
   if (!error.empty()) return Fail(error);
-  for (std::string value; TakeOption(args, "--band", value, error);) bands.push_back(value);
+  for (std::string value; TakeOption(args, "--band", value, error);) changes.bands.push_back(value);
   if (!error.empty()) return Fail(error);
-  std::string fillText;
-  const bool hasFill = TakeOption(args, "--fill", fillText, error);
+  if (std::string value; TakeOption(args, "--fill", value, error)) changes.fill = value;
   if (!error.empty()) return Fail(error);
   std::string selectText, threadsText;
   const bool hasSelect = TakeOption(args, "--select", selectText, error);
@@ -150,6 +151,7 @@ int ApplyCommand(Args args) {
   job.flags = alternate ? 1u : 0u;
   host::SettingList settings;
   host::SettingsLayout layout;
+  host::SettingGuide guide;
   bool readable = false;
   {
     host::ComPtr<IBitmapColorFilter> probe;
@@ -157,23 +159,15 @@ int ApplyCommand(Args args) {
     if (FAILED(hr)) return Fail(name + ": cannot create the filter");
     status = host::ReadFilterSettings(probe.get(), settings, readable, &layout);
     if (!status.ok) return Fail(name + ": " + status.message);
+    guide = host::SettingGuide::Of(probe.get());
   }
-  if ((!overrides.empty() || !bands.empty() || hasFill) && !readable) {
+  if (!changes.empty() && !readable) {
     return Fail(name +
                 ": its settings cannot be read (it has no option page here), so --set, "
                 "--band and --fill cannot be checked");
   }
-  for (const std::string& assignment : overrides) {
-    if (!settings.ApplyOverride(assignment, error)) return Fail(name + ": " + error);
-  }
-  if (hasFill) {
-    if (layout.fills.empty()) return Fail(name + ": --fill: it has no fill choice");
-    if (!host::ApplyFillOverride(settings, layout.fills.front(), fillText, error)) {
-      return Fail(name + ": " + error);
-    }
-  }
-  for (const std::string& assignment : bands) {
-    if (!host::ApplyBandOverride(settings, assignment, error)) return Fail(name + ": " + error);
+  if (!host::ApplySettingChanges(settings, guide, layout.fills, changes, error)) {
+    return Fail(name + ": " + error);
   }
   if (readable && !settings.empty()) job.settings = &settings;
 
@@ -187,7 +181,7 @@ int ApplyCommand(Args args) {
   return 0;
 }
 
-const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set I=V]... [OPTIONS]",
+const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set NAME=V]... [OPTIONS]",
                                   "run a color filter over a picture (OPTIONS: --band K=C, "
                                   "--fill MODE[,C], --select S, --color C, --alt-color C, "
                                   "--replace-color C, --alternate, --threads N; "

@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "host/apply_driver.h"
 #include "host/plugin_catalog.h"
+#include "host/setting_text.h"
 
 namespace kelv::cli {
 namespace {
@@ -294,29 +295,21 @@ bool WriteContactSheet(const std::string& dir, std::string& error) {
     // The page's values with the sheet's changes, when the page can be read.
     host::SettingList settings;
     host::SettingsLayout layout;
+    host::SettingGuide guide;
     bool readable = false;
     {
       host::ComPtr<IBitmapColorFilter> probe;
-      if (SUCCEEDED(job.create(probe)))
+      if (SUCCEEDED(job.create(probe))) {
         status = host::ReadFilterSettings(probe.get(), settings, readable, &layout);
+        guide = host::SettingGuide::Of(probe.get());
+      }
     }
     if (readable && !settings.empty()) {
-      bool ok = true;
-      for (const char* assignment : filter.overrides) {
-        ok = ok && settings.ApplyOverride(assignment, error);
-      }
-      if (ok && filter.fill) {
-        if (layout.fills.empty()) {
-          error = "no fill choice";
-          ok = false;
-        } else {
-          ok = host::ApplyFillOverride(settings, layout.fills.front(), filter.fill, error);
-        }
-      }
-      for (const char* assignment : filter.bands) {
-        ok = ok && host::ApplyBandOverride(settings, assignment, error);
-      }
-      if (!ok) {
+      host::SettingChanges changes;
+      changes.set.assign(filter.overrides.begin(), filter.overrides.end());
+      changes.bands.assign(filter.bands.begin(), filter.bands.end());
+      if (filter.fill) changes.fill = filter.fill;
+      if (!host::ApplySettingChanges(settings, guide, layout.fills, changes, error)) {
         error = cell.label + ": " + error;
         return false;
       }

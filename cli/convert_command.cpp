@@ -43,7 +43,7 @@ int ConvertCommand(Args args) {
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
   }
   if (args.size() != 2) {
-    return Fail("usage: kelvane convert IN OUT [--set INDEX=VALUE]... [--format N] [--no-gamma]");
+    return Fail("usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--no-gamma]");
   }
   host::Status status = host::EnsurePluginsRegistered();
   if (!status.ok) return Fail(status.message);
@@ -74,7 +74,7 @@ int ConvertCommand(Args args) {
 }
 
 const CommandRegistration kConvert(
-    {"convert", "convert IN OUT [--set I=V]... [--format N]",
+    {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
      "convert a picture file; the extensions choose the import and export filters (also "
      "--no-gamma)",
      50, ConvertCommand});

@@ -6,6 +6,7 @@
 #include "cli/json_writer.h"
 #include "host/export_driver.h"
 #include "host/import_driver.h"
+#include "host/setting_text.h"
 #include "win32/crt.h"
 
 namespace kelv::cli {
@@ -15,25 +16,6 @@ std::string Millimetres(int64_t nanometres) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.2f", static_cast<double>(nanometres) / 1e6);
   return text;
-}
-
-const char* SettingTypeName(int32_t type) {
-  switch (type) {
-    case kSettingEmpty:
-      return "empty";
-    case kSettingInteger:
-      return "integer";
-    case kSettingSixIntegers:
-      return "six integers";
-    case kSettingReal:
-      return "real";
-    case kSettingBytes:
-      return "bytes";
-    case kSettingText:
-      return "text";
-    default:
-      return "unknown";
-  }
 }
 
 // Reals always show a decimal point, so that 1.0 reads apart from the integer 1.
@@ -49,7 +31,7 @@ std::string Real(double value) {
 
 // The value as the text output shows it.
 std::string ValueText(const SettingValue& v) {
-  return v.type == kSettingReal ? Real(v.real.value) : host::SettingList::ValueText(v);
+  return v.type == kSettingReal ? Real(v.real.value) : host::SettingValueText(v);
 }
 
 std::string SettingName(uint32_t index) {
@@ -77,6 +59,9 @@ struct Inspection {
   std::vector<host::LayerProperties> layers;
   std::vector<bool> layersReported;
   host::SettingList settings;
+  // The names of the settings: the import filter's rows, else its counterpart's (the
+  // settings are laid out as the counterpart export filter's).
+  host::SettingGuide guide;
   std::string counterpart;  // ProgID or CLSID, empty for none
 };
 
@@ -87,6 +72,13 @@ host::Status Inspect(const std::string& path, Inspection& out) {
   out.info = session.info();
   out.documentClass = session.documentClass();
   out.settings = session.settings();
+  out.guide = host::SettingGuide::Of(session.filter());
+  if (!out.guide.hasRows() && session.counterpart()) {
+    host::ComPtr<IUnknown> exporter;
+    if (SUCCEEDED(host::CreatePlugin(*session.counterpart(), IID_IUnknown, exporter.put_void()))) {
+      out.guide = host::SettingGuide::Of(exporter.get());
+    }
+  }
   if (session.counterpart()) {
     out.counterpart = host::ClsidToString(*session.counterpart());
     std::vector<host::RegisteredPlugin> plugins;
@@ -170,7 +162,7 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   for (uint32_t s = 0; s < x.settings.size(); ++s) {
     const SettingValue& v = x.settings[s];
     std::string line =
-        "  " + std::to_string(s) + " " + SettingName(s) + ": " + SettingTypeName(v.type);
+        "  " + std::to_string(s) + " " + SettingName(s) + ": " + host::SettingTypeName(v.type);
     if (v.type != kSettingEmpty) line += " " + ValueText(v);
     std::string bounds = Bounds(v);
     if (!bounds.empty()) line += " (" + bounds + ")";
@@ -240,7 +232,8 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     json.BeginObject();
     json.Key("index").Number(s);
     json.Key("name").String(SettingName(s));
-    json.Key("type").String(SettingTypeName(v.type));
+    if (const host::SettingInfo* row = x.guide.Row(s)) json.Key("settingName").String(row->name);
+    json.Key("type").String(host::SettingTypeName(v.type));
     json.Key("value");
     if (v.type == kSettingInteger) {
       json.Number(v.integer.value);
@@ -249,7 +242,7 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     } else if (v.type == kSettingEmpty) {
       json.Null();
     } else {
-      json.String(host::SettingList::ValueText(v));
+      json.String(host::SettingValueText(v));
     }
     if (v.type == kSettingInteger) {
       json.Key("minimum").Number(v.integer.minimum);

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -22,6 +23,7 @@
 #include "host/format_page.h"
 #include "host/page_site.h"
 #include "host/plugin_catalog.h"
+#include "host/setting_text.h"
 #include "win32/commctrl.h"
 #include "win32/crt.h"
 #include "win32/kelv_input.h"
@@ -39,7 +41,7 @@ constexpr int kDefaultHeight = 245;
 constexpr int kPanelGap = 4;
 
 constexpr const char* kUsage =
-    "usage: kelvane page PLUGIN [--png FILE] [--size WxH] [--set INDEX=VALUE]... [ACTION]... "
+    "usage: kelvane page PLUGIN [--png FILE] [--size WxH] [--set NAME=VALUE]... [ACTION]... "
     "[--json]";
 
 void RegisterFrameClasses() {
@@ -193,13 +195,6 @@ bool ParseInt(const std::string& text, long long& out) {
   return errno == 0 && end && *end == '\0';
 }
 
-bool ParseReal(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && out == out;
-}
-
 bool ParseKey(std::string name, UINT& key) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   struct Named {
@@ -226,21 +221,9 @@ bool ParseKey(std::string name, UINT& key) {
   return false;
 }
 
-bool ParseColor(const std::string& text, Pixel64& out) {
-  if (text.size() != 6 && text.size() != 8) return false;
-  unsigned channel[4] = {0, 0, 0, 255};
-  for (size_t i = 0; i < text.size() / 2; ++i) {
-    auto result = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, channel[i], 16);
-    if (result.ec != std::errc() || result.ptr != text.data() + 2 * i + 2) return false;
-  }
-  out = Pixel64{static_cast<uint16_t>(channel[2] * 257), static_cast<uint16_t>(channel[1] * 257),
-                static_cast<uint16_t>(channel[0] * 257), static_cast<uint16_t>(channel[3] * 257)};
-  return true;
-}
-
 struct Action {
-  std::string kind;  // click, type, slide, pick, key, color
-  int id = 0;
+  std::string kind;    // click, type, slide, pick, key, color
+  std::string target;  // a control id, or the name of the setting whose control it is
   std::string value;
 };
 
@@ -249,7 +232,7 @@ struct PageArgs {
   std::string png;
   int width = kDefaultWidth;
   int height = kDefaultHeight;
-  std::vector<std::pair<long long, std::string>> sets;
+  std::vector<std::string> sets;  // NAME=VALUE or INDEX=VALUE
   std::vector<Action> actions;
   bool json = false;
 };
@@ -259,15 +242,6 @@ bool ParseArgs(const Args& args, PageArgs& out, std::string& error) {
     if (i + count < args.size()) return true;
     error = args[i] + " needs " + (count == 1 ? "a value" : std::to_string(count) + " values");
     return false;
-  };
-  auto controlId = [&](const std::string& text, int& id) {
-    long long value = 0;
-    if (!ParseInt(text, value) || value < 0 || value > 0xFFFF) {
-      error = "'" + text + "' is not a control id";
-      return false;
-    }
-    id = static_cast<int>(value);
-    return true;
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -290,21 +264,14 @@ bool ParseArgs(const Args& args, PageArgs& out, std::string& error) {
       out.height = static_cast<int>(h);
     } else if (arg == "--set") {
       if (!needs(i, 1)) return false;
-      const std::string& set = args[++i];
-      size_t eq = set.find('=');
-      long long index = 0;
-      if (eq == std::string::npos || !ParseInt(set.substr(0, eq), index)) {
-        error = "--set wants INDEX=VALUE, not '" + set + "'";
-        return false;
-      }
-      out.sets.emplace_back(index, set.substr(eq + 1));
+      out.sets.push_back(args[++i]);
     } else if (arg == "--click" || arg == "--type" || arg == "--slide" || arg == "--pick" ||
                arg == "--key" || arg == "--color") {
       size_t count = arg == "--click" ? 1 : 2;
       if (!needs(i, count)) return false;
       Action action;
       action.kind = arg.substr(2);
-      if (!controlId(args[i + 1], action.id)) return false;
+      action.target = args[i + 1];
       if (count == 2) action.value = args[i + 2];
       i += count;
       out.actions.push_back(std::move(action));
@@ -327,31 +294,11 @@ bool ParseArgs(const Args& args, PageArgs& out, std::string& error) {
 
 // --- settings ---------------------------------------------------------------------------
 
-// A host-owned copy of a settings array, so that SetSettings never reads the plug-in's own
-// buffers while it replaces them.
-struct SettingsCopy {
-  std::vector<SettingValue> records;
-  std::vector<std::u16string> texts;
-  std::vector<std::vector<uint8_t>> bytes;
-
-  explicit SettingsCopy(const SettingValue* values, uint32_t count)
-      : records(values, values + count), texts(count), bytes(count) {
-    for (uint32_t i = 0; i < count; ++i) {
-      SettingValue& record = records[i];
-      if (record.type == kSettingText) {
-        texts[i].assign(record.text.chars ? record.text.chars : u"", record.text.count);
-        record.text.chars = texts[i].data();
-      } else if (record.type == kSettingBytes) {
-        if (record.bytes.data)
-          bytes[i].assign(record.bytes.data, record.bytes.data + record.bytes.count);
-        record.bytes.data = bytes[i].empty() ? nullptr : bytes[i].data();
-        record.bytes.count = static_cast<uint32_t>(bytes[i].size());
-      }
-    }
-  }
-};
-
-bool ApplySets(PageHost& page, const PageArgs& args, std::string& error) {
+// The --set values, checked against the page's settings and the plug-in's rows, handed
+// back to the plug-in in a host-owned copy (so that SetSettings never reads the
+// plug-in's own buffers while it replaces them).
+bool ApplySets(PageHost& page, const PageArgs& args, const host::SettingGuide& guide,
+               std::string& error) {
   if (args.sets.empty()) return true;
   SettingValue* values = nullptr;
   uint32_t count = 0;
@@ -360,59 +307,11 @@ bool ApplySets(PageHost& page, const PageArgs& args, std::string& error) {
     error = "the plug-in gives no settings to set";
     return false;
   }
-  SettingsCopy copy(values, count);
-  for (const auto& [index, text] : args.sets) {
-    if (index < 0 || index >= static_cast<long long>(count)) {
-      error = "setting " + std::to_string(index) + " does not exist (the plug-in has " +
-              std::to_string(count) + ")";
-      return false;
-    }
-    SettingValue& record = copy.records[static_cast<size_t>(index)];
-    const std::string where = "setting " + std::to_string(index);
-    switch (record.type) {
-      case kSettingInteger: {
-        long long value = 0;
-        if (!ParseInt(text, value)) {
-          error = where + " is an integer, not '" + text + "'";
-          return false;
-        }
-        bool bounded = record.integer.minimum != 0 || record.integer.maximum != 0;
-        if (value < INT32_MIN || value > INT32_MAX ||
-            (bounded && (value < record.integer.minimum || value > record.integer.maximum))) {
-          error = where + " must lie within " + std::to_string(record.integer.minimum) + ".." +
-                  std::to_string(record.integer.maximum);
-          return false;
-        }
-        record.integer.value = static_cast<int32_t>(value);
-        break;
-      }
-      case kSettingReal: {
-        double value = 0;
-        if (!ParseReal(text, value)) {
-          error = where + " is a real number, not '" + text + "'";
-          return false;
-        }
-        bool bounded = record.real.minimum != 0.0 || record.real.maximum != 0.0;
-        if (bounded && (value < record.real.minimum || value > record.real.maximum)) {
-          error = where + " is outside its range";
-          return false;
-        }
-        record.real.value = value;
-        break;
-      }
-      case kSettingText: {
-        auto slot = static_cast<size_t>(index);
-        copy.texts[slot] = Utf8ToWide(text);
-        record.text.chars = copy.texts[slot].data();
-        record.text.count = static_cast<uint32_t>(copy.texts[slot].size());
-        break;
-      }
-      default:
-        error = where + " cannot be set from the command line";
-        return false;
-    }
+  host::SettingList copy(values, count);
+  for (const std::string& assignment : args.sets) {
+    if (!host::ApplySettingAssignment(copy, guide, assignment, error)) return false;
   }
-  hr = page.plugin->SetSettings(copy.records.data(), count, TRUE);
+  hr = page.plugin->SetSettings(copy.data(), copy.size(), TRUE);
   if (FAILED(hr)) {
     error = "the plug-in refused the settings";
     return false;
@@ -420,9 +319,44 @@ bool ApplySets(PageHost& page, const PageArgs& args, std::string& error) {
   return true;
 }
 
-bool RunAction(PageHost& page, const Action& action, std::string& error) {
-  HWND control = FindControl(page, action.id);
-  const std::string where = "control " + std::to_string(action.id);
+// The control an action names: a control id, or a setting's name (the control that
+// shows it, from the plug-in's rows).
+bool ControlOf(const std::string& target, const host::SettingGuide& guide, int& id,
+               std::string& error) {
+  long long value = 0;
+  if (ParseInt(target, value)) {
+    if (value < 0 || value > 0xFFFF) {
+      error = "'" + target + "' is not a control id";
+      return false;
+    }
+    id = static_cast<int>(value);
+    return true;
+  }
+  const host::SettingInfo* row = guide.Row(target);
+  if (!row) {
+    error = "'" + target + "' is not a control id";
+    if (guide.hasRows()) {
+      error += " or the name of a setting; " +
+               host::SettingsThereAre(guide, guide.rows().back().index + 1);
+    } else {
+      error += " (the plug-in names no settings)";
+    }
+    return false;
+  }
+  if (row->controlId == 0) {
+    error = guide.Subject(row->index) + " has no control on the page";
+    return false;
+  }
+  id = row->controlId;
+  return true;
+}
+
+bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& guide,
+               std::string& error) {
+  int id = 0;
+  if (!ControlOf(action.target, guide, id, error)) return false;
+  HWND control = FindControl(page, id);
+  const std::string where = "control " + std::to_string(id);
   if (!control) {
     error = "the page has no " + where;
     return false;
@@ -470,11 +404,11 @@ bool RunAction(PageHost& page, const Action& action, std::string& error) {
     ok = KelvPressKey(target ? target : control, key);
   } else if (action.kind == "color") {
     Pixel64 color{};
-    if (!ParseColor(action.value, color)) {
-      error = "'" + action.value + "' is not a colour (RRGGBB or RRGGBBAA)";
+    if (!host::ParseColour(action.value, color, error)) {
+      error = "--color " + action.target + ": " + error;
       return false;
     }
-    ok = page.site.PickColor(page.OptionPage(), action.id, color) ? TRUE : FALSE;
+    ok = page.site.PickColor(page.OptionPage(), id, color) ? TRUE : FALSE;
   }
   if (!ok) {
     error = "cannot " + action.kind + " " + where + " (hidden, disabled or of another kind)";
@@ -551,8 +485,94 @@ std::string SettingsText(const std::string& progId, int changed, const SettingVa
   return out;
 }
 
+// One window of a page as --json lists it: the page's own child windows, each with
+// the setting it shows where the plug-in's rows name its id.
+struct PageControl {
+  const char* page;  // "option" or "format"
+  int id = 0;
+  std::string className;
+  std::string text;
+  // The text of the static text just before it (dialogs put a control's caption just
+  // before the control), and of the value label that shows it.
+  std::string caption;
+  std::string labelText;
+  bool visible = false;
+  bool enabled = false;
+  const host::SettingInfo* row = nullptr;
+};
+
+// The id static texts without one of their own carry (0xFFFF as a control id).
+constexpr int kStaticId = -1;
+
+std::string WindowText(HWND window) {
+  if (!window) return {};
+  std::vector<char> text(static_cast<size_t>(std::max(0, GetWindowTextLengthA(window))) + 1, 0);
+  GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
+std::vector<PageControl> ListControls(const PageHost& page, const host::SettingGuide& guide) {
+  std::vector<PageControl> controls;
+  const std::pair<const char*, HWND> roots[] = {{"option", page.OptionPage()},
+                                                {"format", page.FormatPage()}};
+  for (const auto& [name, root] : roots) {
+    if (!root) continue;
+    std::string caption;
+    for (HWND w = GetWindow(root, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      PageControl control;
+      control.page = name;
+      control.id = GetDlgCtrlID(w);
+      char className[64] = {};
+      GetClassNameA(w, className, sizeof(className));
+      control.className = className;
+      control.text = WindowText(w);
+      control.visible = IsWindowVisible(w) != FALSE;
+      control.enabled = IsWindowEnabled(w) != FALSE;
+      if (std::strcmp(name, "option") == 0) control.row = guide.RowOfControl(control.id);
+      const bool valueLabel = control.row && control.row->labelId == control.id;
+      if (control.id == kStaticId && HasClass(w, "Static")) {
+        caption = control.text;
+      } else {
+        // A caption belongs to the next control; a value label between them shares it.
+        control.caption = caption;
+        if (!valueLabel) caption.clear();
+      }
+      if (control.row && control.row->labelId != 0 && control.row->labelId != control.id) {
+        control.labelText = WindowText(GetDlgItem(root, control.row->labelId));
+      }
+      controls.push_back(std::move(control));
+    }
+  }
+  return controls;
+}
+
+void WriteControls(JsonWriter& json, const std::vector<PageControl>& controls) {
+  json.Key("controls").BeginArray();
+  for (const PageControl& c : controls) {
+    json.BeginObject();
+    json.Key("page").String(c.page);
+    json.Key("id").Number(c.id);
+    json.Key("class").String(c.className);
+    json.Key("text").String(c.text);
+    if (!c.caption.empty()) json.Key("caption").String(c.caption);
+    if (!c.labelText.empty()) json.Key("labelText").String(c.labelText);
+    json.Key("visible").Bool(c.visible);
+    json.Key("enabled").Bool(c.enabled);
+    if (c.row) {
+      const bool label = c.row->labelId == c.id && c.row->controlId != c.id;
+      json.Key("kind").String(label ? "label" : host::ControlKindName(c.row->controlKind));
+      json.Key("setting").Number(c.row->index);
+      json.Key("settingName").String(c.row->name);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 std::string SettingsJson(const std::string& progId, const std::string& png, int changed,
-                         const SettingValue* values, uint32_t count) {
+                         const SettingValue* values, uint32_t count,
+                         const host::SettingGuide& guide,
+                         const std::vector<PageControl>& controls) {
   JsonWriter json;
   json.BeginObject();
   json.Key("plugin").String(progId);
@@ -568,6 +588,7 @@ std::string SettingsJson(const std::string& progId, const std::string& png, int 
     const SettingValue& r = values[i];
     json.BeginObject();
     json.Key("index").Number(i);
+    if (const host::SettingInfo* row = guide.Row(i)) json.Key("name").String(row->name);
     json.Key("type").String(TypeName(r.type));
     switch (r.type) {
       case kSettingInteger:
@@ -599,6 +620,7 @@ std::string SettingsJson(const std::string& progId, const std::string& png, int 
     json.EndObject();
   }
   json.EndArray();
+  WriteControls(json, controls);
   json.EndObject();
   return json.str() + "\n";
 }
@@ -614,9 +636,10 @@ int PageCommand(Args rawArgs) {
 
   PageHost page;
   if (!OpenPages(description, args.width, args.height, page, error)) return Fail(error);
-  if (!ApplySets(page, args, error)) return Fail(error);
+  const host::SettingGuide guide = host::SettingGuide::Of(page.plugin.get());
+  if (!ApplySets(page, args, guide, error)) return Fail(error);
   for (const Action& action : args.actions) {
-    if (!RunAction(page, action, error)) return Fail(error);
+    if (!RunAction(page, action, guide, error)) return Fail(error);
   }
   KelvPumpMessages();
   if (!args.png.empty() && !WritePagePng(page, args.png, error)) return Fail(error);
@@ -628,16 +651,18 @@ int PageCommand(Args rawArgs) {
   if (!values) count = 0;
   const std::string& progId = description.registration.progId;
   int changed = page.site.settingsChangedCount();
-  std::fputs(args.json ? SettingsJson(progId, args.png, changed, values, count).c_str()
-                       : SettingsText(progId, changed, values, count).c_str(),
-             stdout);
+  const std::string out = args.json ? SettingsJson(progId, args.png, changed, values, count, guide,
+                                                   ListControls(page, guide))
+                                    : SettingsText(progId, changed, values, count);
+  std::fputs(out.c_str(), stdout);
   return 0;
 }
 
 const CommandRegistration kPage(
-    {"page", "page PLUGIN [--png FILE] [--size WxH] [--set INDEX=VALUE]... [ACTION]... [--json]",
+    {"page", "page PLUGIN [--png FILE] [--size WxH] [--set NAME=VALUE]... [ACTION]... [--json]",
      "show a plug-in's option page and operate it (ACTION: --click ID, --type ID TEXT, "
-     "--slide ID POSITION, --pick ID INDEX, --key ID KEY, --color ID RRGGBB[AA])",
+     "--slide ID POSITION, --pick ID INDEX, --key ID KEY, --color ID RRGGBB[AA]; ID is a "
+     "control id or the name of the setting it shows)",
      30, PageCommand});
 
 // --- the demo step ----------------------------------------------------------------------

@@ -1,15 +1,139 @@
 // kelvane register, unregister, list and info.
 #include "cli/plugin_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/command.h"
 #include "cli/json_writer.h"
+#include "host/apply_driver.h"
 
 namespace kelv::cli {
 namespace {
 
-void WriteDescription(JsonWriter& json, const host::PluginDescription& d, bool full) {
+bool IsNumber(int32_t type) {
+  return type == kSettingInteger || type == kSettingReal;
+}
+
+// The record's range as it states it (0..0 states none).
+bool RecordRange(const SettingValue& v, double& minimum, double& maximum) {
+  if (v.type == kSettingInteger) {
+    minimum = v.integer.minimum;
+    maximum = v.integer.maximum;
+  } else if (v.type == kSettingReal) {
+    minimum = v.real.minimum;
+    maximum = v.real.maximum;
+  } else {
+    return false;
+  }
+  return minimum != 0 || maximum != 0;
+}
+
+// A number of a setting in its record's form: whole for integers.
+std::string NumberText(int32_t type, double value) {
+  return type == kSettingInteger ? std::to_string(static_cast<int64_t>(value))
+                                 : host::RealText(value);
+}
+
+// "0 brightness: integer, default 50 (shown 0%), range 0..100 (shown -100% to 100%),
+// unit %; lightens above 50, darkens below".
+std::string RowLine(const host::SettingInfo& row) {
+  std::string line =
+      std::to_string(row.index) + " " + row.name + ": " + host::SettingTypeName(row.type);
+  if (IsNumber(row.type)) {
+    const bool shown = host::HasShownForm(row);
+    line += ", default " + NumberText(row.type, row.value);
+    if (shown) line += " (shown " + host::ShownText(row, row.value) + ")";
+    if (row.minimum != 0 || row.maximum != 0) {
+      line +=
+          ", range " + NumberText(row.type, row.minimum) + ".." + NumberText(row.type, row.maximum);
+      if (shown) {
+        line += " (shown " + host::ShownText(row, row.minimum) + " to " +
+                host::ShownText(row, row.maximum) + ")";
+      }
+    }
+  }
+  if (!row.unit.empty()) line += ", unit " + row.unit;
+  if (!row.meaning.empty()) line += "; " + row.meaning;
+  return line;
+}
+
+// "3: integer 7, range 0..11" for a record without a row.
+std::string RecordLine(uint32_t index, const SettingValue& v) {
+  std::string line = std::to_string(index) + ": " + host::SettingTypeName(v.type);
+  if (v.type != kSettingEmpty) line += " " + host::SettingValueText(v);
+  double minimum = 0, maximum = 0;
+  if (RecordRange(v, minimum, maximum)) {
+    line += ", range " + NumberText(v.type, minimum) + ".." + NumberText(v.type, maximum);
+  }
+  return line;
+}
+
+void WriteRecordValue(JsonWriter& json, const SettingValue& v) {
+  if (v.type == kSettingInteger) {
+    json.Number(v.integer.value);
+  } else if (v.type == kSettingReal) {
+    json.Real(v.real.value);
+  } else if (v.type == kSettingEmpty) {
+    json.Null();
+  } else {
+    json.String(host::SettingValueText(v));
+  }
+}
+
+void WriteSettings(JsonWriter& json, const PluginSettings& settings) {
+  const uint32_t rowsEnd = settings.guide.hasRows() ? settings.guide.rows().back().index + 1 : 0;
+  const uint32_t count = std::max(settings.records.size(), rowsEnd);
+  json.Key("settings").BeginArray();
+  for (uint32_t i = 0; i < count; ++i) {
+    const host::SettingInfo* row = settings.guide.Row(i);
+    const SettingValue* record = i < settings.records.size() ? &settings.records[i] : nullptr;
+    json.BeginObject();
+    json.Key("index").Number(i);
+    if (row) {
+      json.Key("name").String(row->name);
+      json.Key("meaning").String(row->meaning);
+      json.Key("type").String(host::SettingTypeName(row->type));
+      if (IsNumber(row->type)) {
+        json.Key("default").Real(row->value);
+        json.Key("minimum").Real(row->minimum);
+        json.Key("maximum").Real(row->maximum);
+      }
+      json.Key("unit").String(row->unit);
+      json.Key("shown").BeginObject();
+      json.Key("scale").Real(row->shownScale);
+      json.Key("offset").Real(row->shownOffset);
+      json.Key("decimals").Number(row->shownDecimals);
+      if (IsNumber(row->type)) {
+        json.Key("default").String(host::ShownText(*row, row->value));
+        json.Key("minimum").String(host::ShownText(*row, row->minimum));
+        json.Key("maximum").String(host::ShownText(*row, row->maximum));
+      }
+      json.EndObject();
+      json.Key("control").BeginObject();
+      json.Key("kind").String(host::ControlKindName(row->controlKind));
+      json.Key("id").Number(row->controlId);
+      json.Key("labelId").Number(row->labelId);
+      json.EndObject();
+    } else if (record) {
+      json.Key("type").String(host::SettingTypeName(record->type));
+    }
+    if (record) {
+      json.Key("value");
+      WriteRecordValue(json, *record);
+      double minimum = 0, maximum = 0;
+      if (!row && RecordRange(*record, minimum, maximum)) {
+        json.Key("minimum").Real(minimum);
+        json.Key("maximum").Real(maximum);
+      }
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WriteDescription(JsonWriter& json, const host::PluginDescription& d, bool full,
+                      const PluginSettings* settings = nullptr) {
   json.BeginObject();
   json.Key("progId").String(d.registration.progId);
   json.Key("clsid").String(d.registration.clsidString);
@@ -45,6 +169,7 @@ void WriteDescription(JsonWriter& json, const host::PluginDescription& d, bool f
     if (d.kind == host::PluginKindName::kTool) {
       json.Key("toolFlags").BeginArray().Number(d.toolFlags[0]).Number(d.toolFlags[1]).EndArray();
     }
+    if (settings) WriteSettings(json, *settings);
   }
   json.EndObject();
 }
@@ -107,7 +232,31 @@ std::string PluginListJson(const std::vector<host::PluginDescription>& plugins) 
   return json.str();
 }
 
-std::string PluginInfoText(const host::PluginDescription& d) {
+bool ReadPluginSettings(const host::PluginDescription& plugin, PluginSettings& out,
+                        std::string& error) {
+  out = PluginSettings{};
+  host::ComPtr<IPluginOptions> object;
+  const HRESULT hr =
+      host::CreatePlugin(plugin.registration.clsid, IID_IPluginOptions, object.put_void());
+  if (FAILED(hr) || !object) {
+    error = "cannot create " + plugin.registration.progId;
+    return false;
+  }
+  out.guide = host::SettingGuide::Of(object.get());
+  bool readable = false;
+  host::Status status = host::ReadFilterSettings(object.get(), out.records, readable);
+  if (!status.ok || !readable) {
+    // No page to read: the records the object holds as they are.
+    SettingValue* values = nullptr;
+    uint32_t count = 0;
+    if (SUCCEEDED(object->GetSettings(&values, &count)) && values) {
+      out.records = host::SettingList(values, count);
+    }
+  }
+  return true;
+}
+
+std::string PluginInfoText(const host::PluginDescription& d, const PluginSettings* settings) {
   std::string text;
   auto add = [&text](const char* label, const std::string& value) {
     text += label;
@@ -144,12 +293,25 @@ std::string PluginInfoText(const host::PluginDescription& d) {
   if (d.kind == host::PluginKindName::kTool) {
     add("Tool flags:", std::to_string(d.toolFlags[0]) + ", " + std::to_string(d.toolFlags[1]));
   }
+  if (settings) {
+    const uint32_t rowsEnd =
+        settings->guide.hasRows() ? settings->guide.rows().back().index + 1 : 0;
+    const uint32_t count = std::max(settings->records.size(), rowsEnd);
+    if (count > 0) text += "Setting list:\n";
+    for (uint32_t i = 0; i < count; ++i) {
+      if (const host::SettingInfo* row = settings->guide.Row(i)) {
+        text += "  " + RowLine(*row) + "\n";
+      } else if (i < settings->records.size()) {
+        text += "  " + RecordLine(i, settings->records[i]) + "\n";
+      }
+    }
+  }
   return text;
 }
 
-std::string PluginInfoJson(const host::PluginDescription& d) {
+std::string PluginInfoJson(const host::PluginDescription& d, const PluginSettings* settings) {
   JsonWriter json;
-  WriteDescription(json, d, true);
+  WriteDescription(json, d, true, settings);
   return json.str();
 }
 
@@ -197,7 +359,10 @@ int InfoCommand(Args args) {
   host::PluginDescription d;
   if (status.ok) status = host::FindPlugin(args[0], d);
   if (!status.ok) return Fail(status.message);
-  std::fputs((json ? PluginInfoJson(d) : PluginInfoText(d)).c_str(), stdout);
+  PluginSettings settings;
+  std::string error;
+  if (!ReadPluginSettings(d, settings, error)) return Fail(error);
+  std::fputs((json ? PluginInfoJson(d, &settings) : PluginInfoText(d, &settings)).c_str(), stdout);
   return 0;
 }
 
@@ -211,8 +376,9 @@ const CommandRegistration kList({"list", "list [--kind KIND] [--json]",
                                  "colorfilter, transition, selection)",
                                  20, ListCommand});
 const CommandRegistration kInfo({"info", "info PLUGIN [--json]",
-                                 "describe a plug-in (ProgID, its last word, or its name)", 21,
-                                 InfoCommand});
+                                 "describe a plug-in and its settings (PLUGIN: ProgID, its last "
+                                 "word, or its name)",
+                                 21, InfoCommand});
 
 bool WritePluginList(const std::string& dir, std::string& error) {
   std::vector<host::PluginDescription> plugins;

@@ -1,5 +1,5 @@
-// The color filter driver: regions, threads, buffers and merging; settings copies and
-// the command line's values.
+// The color filter driver: regions, threads, buffers and merging; the settings a page
+// shows, selections and pictures.
 #include "host/apply_driver.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include "host/import_driver.h"
 #include "host/page_site.h"
 #include "server/interface_ids.h"
-#include "win32/crt.h"
 #include "win32/kernel.h"
 #include "win32/user.h"
 
@@ -40,16 +39,6 @@ bool ParseInteger(const std::string& text, int32_t& out) {
   return true;
 }
 
-bool ParseReal(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != 0 || end == text.c_str() || !std::isfinite(value)) return false;
-  out = value;
-  return true;
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -62,30 +51,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string FormatReal(double value) {
-  char text[64];
-  // Whole numbers as they are written ("7200", not "7.2e+03").
-  if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-    std::snprintf(text, sizeof(text), "%.0f", value);
-    return text;
-  }
-  std::snprintf(text, sizeof(text), "%.17g", value);
-  // The shortest form that reads back to the same value.
-  for (int digits = 1; digits <= 17; ++digits) {
-    char shorter[64];
-    std::snprintf(shorter, sizeof(shorter), "%.*g", digits, value);
-    if (std::strtod(shorter, nullptr) == value) return shorter;
-  }
-  return text;
-}
-
 // The lowest color filter category bit of a filter.
 uint32_t LowestColorFilterBit(IBitmapColorFilter* filter) {
   uint32_t flags = 0, documents = 0;
@@ -93,205 +58,6 @@ uint32_t LowestColorFilterBit(IBitmapColorFilter* filter) {
   const uint32_t bits = flags & kCategoryColorFilterMask;
   return bits & (~bits + 1);
 }
-
-}  // namespace
-
-// ---- SettingList
-// -----------------------------------------------------------------------------------
-
-SettingList::SettingList(const SettingValue* values, uint32_t count)
-    : values_(values, values + (values ? count : 0)),
-      bytes_(values_.size()),
-      texts_(values_.size()) {
-  for (size_t i = 0; i < values_.size(); ++i) {
-    const SettingValue& v = values_[i];
-    if (v.type == kSettingBytes && v.bytes.data && v.bytes.count > 0) {
-      bytes_[i].assign(v.bytes.data, v.bytes.data + v.bytes.count);
-    } else if (v.type == kSettingText && v.text.chars) {
-      texts_[i].assign(v.text.chars, v.text.chars + v.text.count);
-    }
-  }
-  Rebind();
-}
-
-SettingList::SettingList(const SettingList& other)
-    : values_(other.values_), bytes_(other.bytes_), texts_(other.texts_) {
-  Rebind();
-}
-
-SettingList& SettingList::operator=(const SettingList& other) {
-  if (this != &other) {
-    values_ = other.values_;
-    bytes_ = other.bytes_;
-    texts_ = other.texts_;
-    Rebind();
-  }
-  return *this;
-}
-
-void SettingList::Rebind() {
-  for (size_t i = 0; i < values_.size(); ++i) {
-    SettingValue& v = values_[i];
-    if (v.type == kSettingBytes) {
-      v.bytes.count = static_cast<uint32_t>(bytes_[i].size());
-      v.bytes.data = bytes_[i].empty() ? nullptr : bytes_[i].data();
-    } else if (v.type == kSettingText) {
-      v.text.count = static_cast<uint32_t>(texts_[i].size());
-      v.text.chars = texts_[i].data();  // null-terminated by std::u16string
-    }
-  }
-}
-
-bool SettingList::SetFromText(size_t index, const std::string& text, std::string& error) {
-  if (index >= values_.size()) {
-    error = "setting " + std::to_string(index) + " does not exist (the plug-in has " +
-            std::to_string(values_.size()) + (values_.size() == 1 ? " setting)" : " settings)");
-    return false;
-  }
-  SettingValue& v = values_[index];
-  const std::string name = "setting " + std::to_string(index);
-  switch (v.type) {
-    case kSettingInteger: {
-      int32_t value = 0;
-      if (!ParseInteger(text, value)) {
-        error = name + " takes a whole number, not '" + text + "'";
-        return false;
-      }
-      const bool ownRange =
-          v.integer.value >= v.integer.minimum && v.integer.value <= v.integer.maximum;
-      if (ownRange && (value < v.integer.minimum || value > v.integer.maximum)) {
-        error = name + " must lie within " + std::to_string(v.integer.minimum) + ".." +
-                std::to_string(v.integer.maximum) + ", not " + text;
-        return false;
-      }
-      v.integer.value = value;
-      return true;
-    }
-    case kSettingReal: {
-      double value = 0;
-      if (!ParseReal(text, value)) {
-        error = name + " takes a number, not '" + text + "'";
-        return false;
-      }
-      const bool ownRange = v.real.value >= v.real.minimum && v.real.value <= v.real.maximum;
-      if (ownRange && (value < v.real.minimum || value > v.real.maximum)) {
-        error = name + " must lie within " + FormatReal(v.real.minimum) + ".." +
-                FormatReal(v.real.maximum) + ", not " + text;
-        return false;
-      }
-      v.real.value = value;
-      return true;
-    }
-    case kSettingSixIntegers: {
-      const std::vector<std::string> parts = Split(text, ',');
-      int32_t six[6];
-      bool ok = parts.size() == 6;
-      for (size_t i = 0; ok && i < 6; ++i) ok = ParseInteger(parts[i], six[i]);
-      if (!ok) {
-        error = name + " takes six whole numbers separated by commas, not '" + text + "'";
-        return false;
-      }
-      std::copy(six, six + 6, v.six);
-      return true;
-    }
-    case kSettingText:
-      texts_[index] = kelv::Utf8ToWide(text);
-      Rebind();
-      return true;
-    case kSettingBytes: {
-      std::vector<uint8_t> bytes;
-      bool ok = text.size() % 2 == 0;
-      for (size_t i = 0; ok && i < text.size(); i += 2) {
-        const int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
-        ok = high >= 0 && low >= 0;
-        if (ok) bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-      }
-      if (!ok) {
-        error = name + " takes hexadecimal byte pairs, not '" + text + "'";
-        return false;
-      }
-      bytes_[index] = std::move(bytes);
-      Rebind();
-      return true;
-    }
-    default:
-      error = name + " is empty and takes no value";
-      return false;
-  }
-}
-
-bool SettingList::SetColour(size_t first, const Pixel64& colour, std::string& error) {
-  const std::string name = "setting " + std::to_string(first);
-  if (first >= values_.size() || values_.size() - first < 4) {
-    error = name + " starts no colour: a colour takes four settings (red, green, blue, alpha) " +
-            "and the plug-in has " + std::to_string(values_.size()) +
-            (values_.size() == 1 ? " setting" : " settings");
-    return false;
-  }
-  for (size_t i = first; i < first + 4; ++i) {
-    if (values_[i].type != kSettingInteger) {
-      error = name + " starts no colour: setting " + std::to_string(i) +
-              " is not a whole number (a colour takes four whole-number settings)";
-      return false;
-    }
-  }
-  // Checked on a copy first, so that a refusal changes nothing.
-  SettingList trial(*this);
-  const uint16_t channels[4] = {colour.red, colour.green, colour.blue, colour.alpha};
-  for (size_t i = 0; i < 4; ++i) {
-    if (!trial.SetFromText(first + i, std::to_string(channels[i]), error)) return false;
-  }
-  *this = trial;
-  return true;
-}
-
-bool SettingList::ApplyOverride(const std::string& assignment, std::string& error) {
-  const size_t equals = assignment.find('=');
-  int32_t index = -1;
-  if (equals == std::string::npos || !ParseInteger(assignment.substr(0, equals), index) ||
-      index < 0) {
-    error = "--set takes INDEX=VALUE with a setting number, not '" + assignment + "'";
-    return false;
-  }
-  const std::string value = assignment.substr(equals + 1);
-  if (!value.empty() && value[0] == '#') {
-    Pixel64 colour{};
-    if (!ParseColour(value, colour, error)) {
-      error = "setting " + std::to_string(index) + ": " + error;
-      return false;
-    }
-    return SetColour(static_cast<size_t>(index), colour, error);
-  }
-  return SetFromText(static_cast<size_t>(index), value, error);
-}
-
-std::string SettingList::ValueText(const SettingValue& v) {
-  switch (v.type) {
-    case kSettingInteger:
-      return std::to_string(v.integer.value);
-    case kSettingReal:
-      return FormatReal(v.real.value);
-    case kSettingSixIntegers: {
-      std::string text;
-      for (int i = 0; i < 6; ++i) text += (i ? "," : "") + std::to_string(v.six[i]);
-      return text;
-    }
-    case kSettingText:
-      return v.text.chars ? kelv::WideToUtf8(std::u16string_view(v.text.chars, v.text.count)) : "";
-    case kSettingBytes: {
-      std::string text;
-      char pair[3];
-      for (uint32_t i = 0; v.bytes.data && i < v.bytes.count; ++i) {
-        std::snprintf(pair, sizeof(pair), "%02x", v.bytes.data[i]);
-        text += pair;
-      }
-      return text;
-    }
-  }
-  return "";
-}
-
-namespace {
 
 // A top-level window of the headless window system to hold an option page while the
 // host reads it; destroyed with the object.
@@ -353,131 +119,6 @@ Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& availa
   plugin->DestroyOptionPage();
   if (FAILED(hr)) return Status::Error("the settings cannot be read (" + HexStatus(hr) + ")");
   return {};
-}
-
-// ---- readable settings
-// -------------------------------------------------------------------------------
-
-namespace {
-
-constexpr uint32_t kBandCountRecord = 0;
-constexpr uint32_t kFirstBandRecord = 2;
-constexpr int32_t kMostBands = 16;
-constexpr uint32_t kBandRecords = kFirstBandRecord + 4 * kMostBands;  // 66
-constexpr int kFillModeCount = 6;
-
-// Lower case without spaces, hyphens and underscores.
-std::string Folded(const std::string& text) {
-  std::string folded;
-  for (char c : text) {
-    if (c == ' ' || c == '-' || c == '_') continue;
-    folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
-  return folded;
-}
-
-// The short name of a mode: its name's first word in lower case ("keep").
-std::string ShortFillName(int mode) {
-  std::string name = FillModeName(mode);
-  name = name.substr(0, name.find(' '));
-  return Folded(name);
-}
-
-std::string OfferedModes(uint32_t mask) {
-  std::string text;
-  for (int mode = 0; mode < kFillModeCount; ++mode) {
-    if (!(mask & (1u << mode))) continue;
-    text += (text.empty() ? "" : ", ") + ShortFillName(mode) + " (" + std::to_string(mode) + ")";
-  }
-  return text.empty() ? "none" : text;
-}
-
-}  // namespace
-
-bool HasColourBands(const SettingList& settings) {
-  if (settings.size() < kBandRecords) return false;
-  for (uint32_t i = 0; i < kBandRecords; ++i) {
-    if (settings[i].type != kSettingInteger) return false;
-  }
-  const SettingValue& count = settings[kBandCountRecord];
-  return count.integer.minimum == 2 && count.integer.maximum == kMostBands;
-}
-
-bool ApplyBandOverride(SettingList& settings, const std::string& assignment, std::string& error) {
-  const size_t equals = assignment.find('=');
-  int32_t band = 0;
-  if (equals == std::string::npos || !ParseInteger(assignment.substr(0, equals), band)) {
-    error = "--band takes K=#RRGGBB[AA] with a band number, not '" + assignment + "'";
-    return false;
-  }
-  if (band < 1 || band > kMostBands) {
-    error = "--band: the bands are numbered 1 to " + std::to_string(kMostBands) + ", not " +
-            std::to_string(band);
-    return false;
-  }
-  if (!HasColourBands(settings)) {
-    error = "--band: the plug-in has no colour bands (only the gradients have)";
-    return false;
-  }
-  const std::string value = assignment.substr(equals + 1);
-  Pixel64 colour{};
-  if (!ParseColour(value, colour, error)) {
-    error = "--band " + std::to_string(band) + ": " + error;
-    return false;
-  }
-  SettingList trial(settings);
-  const size_t first = kFirstBandRecord + 4 * static_cast<size_t>(band - 1);
-  if (!trial.SetColour(first, colour, error)) return false;
-  if (trial[kBandCountRecord].integer.value < band &&
-      !trial.SetFromText(kBandCountRecord, std::to_string(band), error)) {
-    return false;
-  }
-  settings = trial;
-  return true;
-}
-
-int ParseFillMode(const std::string& text) {
-  int32_t number = -1;
-  if (ParseInteger(text, number)) return number >= 0 && number < kFillModeCount ? number : -1;
-  const std::string folded = Folded(text);
-  if (folded.empty()) return -1;
-  for (int mode = 0; mode < kFillModeCount; ++mode) {
-    if (folded == Folded(FillModeName(mode)) || folded == ShortFillName(mode)) return mode;
-  }
-  return -1;
-}
-
-bool ApplyFillOverride(SettingList& settings, const FillRecords& fill, const std::string& text,
-                       std::string& error) {
-  const size_t comma = text.find(',');
-  const std::string modeText = text.substr(0, comma);
-  const int mode = ParseFillMode(modeText);
-  if (mode < 0) {
-    error = "--fill takes MODE[,#RRGGBB[AA]] with MODE one of " + OfferedModes(fill.choiceMask) +
-            ", not '" + modeText + "'";
-    return false;
-  }
-  if (!(fill.choiceMask & (1u << mode))) {
-    error = "--fill: the fill choice offers " + OfferedModes(fill.choiceMask) + ", not " +
-            ShortFillName(mode) + " (" + std::to_string(mode) + ")";
-    return false;
-  }
-  if (fill.first >= settings.size() || settings.size() - fill.first < 5) {
-    error = "--fill: the fill choice's records are not in the settings";
-    return false;
-  }
-  SettingList trial(settings);
-  if (!trial.SetFromText(fill.first, std::to_string(mode), error)) return false;
-  if (comma != std::string::npos) {
-    Pixel64 colour{};
-    if (!ParseColour(text.substr(comma + 1), colour, error)) {
-      error = "--fill: " + error;
-      return false;
-    }
-    if (!trial.SetColour(fill.first + 1, colour, error)) return false;
-  }
-  settings = trial;
-  return true;
 }
 
 // ---- threading
@@ -745,24 +386,8 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
   return {};
 }
 
-// ---- command-line values
-// ---------------------------------------------------------------------------------
-
-bool ParseColour(const std::string& text, Pixel64& out, std::string& error) {
-  std::string hex = (!text.empty() && text[0] == '#') ? text.substr(1) : text;
-  bool ok = hex.size() == 6 || hex.size() == 8;
-  for (char c : hex) ok = ok && HexDigit(c) >= 0;
-  if (!ok) {
-    error = "a colour is RRGGBB or RRGGBBAA in hexadecimal, not '" + text + "'";
-    return false;
-  }
-  auto byte = [&hex](size_t at) {
-    return static_cast<uint8_t>(HexDigit(hex[at]) * 16 + HexDigit(hex[at + 1]));
-  };
-  out = Pixel64{Widen(byte(4)), Widen(byte(2)), Widen(byte(0)),
-                hex.size() == 8 ? Widen(byte(6)) : uint16_t{65535}};
-  return true;
-}
+// ---- selections and pictures
+// ----------------------------------------------------------------------------
 
 bool ParseSelection(const std::string& text, int32_t width, int32_t height, Selection& out,
                     std::string& error) {

@@ -1,8 +1,8 @@
 // Applying a color filter to a host image: the selection's bounds cut into regions,
 // each region's buffer alpha filled with the coverage, Apply called per region (on
 // several threads where the filter allows it, one filter object per thread), and the
-// hand-backs merged by their result codes (host/canvas.h). Also the pieces the command
-// line needs around it: settings copies and --set values, colours, selections, pictures.
+// hand-backs merged by their result codes (host/canvas.h). Also what comes before it:
+// the settings a filter's page shows, selections and pictures by file name.
 #pragma once
 
 #include <cstdint>
@@ -15,60 +15,12 @@
 #include "host/image.h"
 #include "host/plugin_catalog.h"
 #include "host/selection.h"
+#include "host/setting_list.h"
 #include "server/plugin_interfaces.h"
 
 namespace kelv::host {
 
-// ---- settings owned by the host ------------------------------------------------------------
-
-// A deep copy of a settings array: byte and text payloads are owned by the list, so it
-// outlives the plug-in array it was copied from.
-class SettingList {
- public:
-  SettingList() = default;
-  SettingList(const SettingValue* values, uint32_t count);
-  SettingList(const SettingList& other);
-  SettingList& operator=(const SettingList& other);
-
-  const SettingValue* data() const { return values_.data(); }
-  uint32_t size() const { return static_cast<uint32_t>(values_.size()); }
-  bool empty() const { return values_.empty(); }
-  const SettingValue& operator[](size_t index) const { return values_[index]; }
-
-  // Changes the value of record index as text says, keeping its type, range and flags
-  // (integer: a decimal number; real: a number; six integers: six numbers separated by
-  // commas; text: any text; bytes: hexadecimal digit pairs). Integer and real values
-  // must lie within the record's minimum and maximum, unless the record's own value lies
-  // outside them (its range is then in other units than its value, and only the number
-  // itself is checked). False with a message.
-  bool SetFromText(size_t index, const std::string& text, std::string& error);
-
-  // A colour into the four integer records first .. first + 3 as red, green, blue and
-  // alpha (0..65535 each), the way colour controls store theirs; each record must take
-  // its value as SetFromText would. False with a message, nothing changed.
-  bool SetColour(size_t first, const Pixel64& colour, std::string& error);
-
-  // "INDEX=VALUE" as given to --set; a VALUE that begins with '#' is a colour
-  // (#RRGGBB or #RRGGBBAA) for the four records from INDEX on (SetColour).
-  bool ApplyOverride(const std::string& assignment, std::string& error);
-
-  // The value of a record as text, in the form SetFromText reads.
-  static std::string ValueText(const SettingValue& record);
-
- private:
-  void Rebind();
-  std::vector<SettingValue> values_;
-  std::vector<std::vector<uint8_t>> bytes_;  // per record, type 4
-  std::vector<std::u16string> texts_;        // per record, type 5
-};
-
-// Where a page's host-made fill control keeps its five records (mode, red, green,
-// blue, alpha; host/page_site.h) in the settings, and the modes it offers (bit n offers
-// mode n).
-struct FillRecords {
-  uint32_t first = 0;
-  uint32_t choiceMask = 0;
-};
+// ---- settings read through the page -----------------------------------------------------
 
 // What the host learns about a settings array while its page stores it: the fill
 // controls whose records landed in the array, in the order the page read them.
@@ -84,29 +36,6 @@ struct SettingsLayout {
 // noted there.
 Status ReadFilterSettings(IPluginOptions* plugin, SettingList& out, bool& available,
                           SettingsLayout* layout = nullptr);
-
-// ---- the command line's readable settings ----------------------------------------------------
-
-// The band records both gradients keep: 0 the number of bands (2..16), 1 the current
-// band, then red, green, blue and alpha of each of 16 bands from record 2 on. True when
-// the list is laid out that way (its first 66 records are integers, record 0 ranging
-// 2..16).
-bool HasColourBands(const SettingList& settings);
-
-// "K=#RRGGBB[AA]" as given to --band: the colour of band K (1..16, as the page's band
-// list counts) into its four records; a number of bands below K is raised to K. False
-// with a message, nothing changed.
-bool ApplyBandOverride(SettingList& settings, const std::string& assignment, std::string& error);
-
-// The fill mode a name or number stands for: 0..5, or a mode's name (host/page_site.h)
-// in any case, whole or its first word, spaces optional ("keep", "Keep original",
-// "wrap-around"); -1 when it names none.
-int ParseFillMode(const std::string& text);
-
-// "MODE[,#RRGGBB[AA]]" as given to --fill: the mode (one the control offers) and, when
-// given, the fill colour (used by mode 2) into the fill's five records.
-bool ApplyFillOverride(SettingList& settings, const FillRecords& fill, const std::string& text,
-                       std::string& error);
 
 // ---- threading and regions ----------------------------------------------------------------------
 
@@ -174,11 +103,8 @@ struct ApplyReport {
 Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOptions& options,
                         ApplyReport* report = nullptr);
 
-// ---- command-line values
-// -------------------------------------------------------------------------
-
-// "RRGGBB" or "RRGGBBAA" (hexadecimal, optional leading '#'; alpha ff when absent).
-bool ParseColour(const std::string& text, Pixel64& out, std::string& error);
+// ---- selections and pictures
+// ---------------------------------------------------------------------
 
 // "rect:X,Y,W,H", "ellipse:X,Y,W,H" or "mask:FILE" (a picture of the image's size whose
 // alpha, or grey level when it is opaque throughout, is the coverage).

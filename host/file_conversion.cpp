@@ -1,13 +1,31 @@
 // File conversion between formats.
 #include "host/file_conversion.h"
 
-#include <cstdlib>
-
 #include "host/export_driver.h"
 #include "host/filter_status.h"
+#include "host/setting_text.h"
 
 namespace kelv::host {
 namespace {
+
+// What --set values of an export are checked against: the filter's rows, and for the
+// ranges its rows do not give, the records its option page shows (a fresh object's, so
+// that the page leaves the exporting object alone), else its own records. Records
+// carried over from an import say no range of their own.
+SettingGuide ExportGuide(IBitmapExportFilter* filter, const CLSID& clsid, const SettingList& own) {
+  SettingGuide guide = SettingGuide::Of(filter);
+  ComPtr<IPluginOptions> probe;
+  SettingList shown;
+  bool readable = false;
+  if (SUCCEEDED(CreatePlugin(clsid, IID_IPluginOptions, probe.put_void())) && probe &&
+      ReadFilterSettings(probe.get(), shown, readable).ok && readable &&
+      shown.size() == own.size()) {
+    guide.SetReference(shown);
+  } else {
+    guide.SetReference(own);
+  }
+  return guide;
+}
 
 Status Export(const Document& document, const std::string& path, const ConvertOptions& options,
               const SettingList* imported, const std::optional<CLSID>& importCounterpart,
@@ -31,7 +49,11 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
                            std::to_string(imported->size()) + ") do not fit " + name + " (" +
                            std::to_string(own.size()) + "); its own are used");
   }
-  status = ChooseExportSettings(own, carried, options, caps, name, report.exportSettings);
+  const SettingGuide guide =
+      options.assignments.empty()
+          ? SettingGuide()
+          : ExportGuide(filter.get(), report.exporter.registration.clsid, own);
+  status = ChooseExportSettings(own, carried, options, caps, name, report.exportSettings, &guide);
   if (!status.ok) return status;
 
   HRESULT hr = filter->ApplySettings(report.exportSettings.data(),
@@ -54,7 +76,13 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
 
 Status ChooseExportSettings(const SettingList& exporterSettings, const SettingList* imported,
                             const ConvertOptions& options, const uint32_t capabilities[12],
-                            const std::string& exporterName, SettingList& out) {
+                            const std::string& exporterName, SettingList& out,
+                            const SettingGuide* guide) {
+  SettingGuide ownRanges;
+  if (!guide) {
+    ownRanges.SetReference(exporterSettings);
+    guide = &ownRanges;
+  }
   out = exporterSettings;
   if (imported) {
     for (uint32_t i = 0; i < out.size() && i < imported->size(); ++i) {
@@ -70,8 +98,10 @@ Status ChooseExportSettings(const SettingList& exporterSettings, const SettingLi
   }
   for (const std::string& assignment : options.assignments) {
     std::string error;
-    if (!out.ApplyOverride(assignment, error)) return Status::Error(exporterName + ": " + error);
-    const long index = std::strtol(assignment.c_str(), nullptr, 10);
+    uint32_t index = 0;
+    if (!ApplySettingAssignment(out, *guide, assignment, error, &index)) {
+      return Status::Error(exporterName + ": " + error);
+    }
     userFormat = userFormat || index == kSettingFormat;
     userMode = userMode || index == kSettingTransparencyMode;
   }

@@ -14,13 +14,14 @@
 #include "host/import_driver.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
+#include "host/setting_text.h"
 
 namespace kelv::host {
 
 struct ConvertOptions {
   // Overrides the Format setting.
   std::optional<int32_t> format;
-  // "INDEX=VALUE" of --set, in the order given, applied after format.
+  // "NAME=VALUE" or "INDEX=VALUE" of --set, in the order given, applied after format.
   std::vector<std::string> assignments;
   int32_t importOptionsWord = 0;
   ProgressMeter* progress = nullptr;  // not owned
@@ -44,9 +45,13 @@ struct ConvertReport {
 // Which export settings are used: the exporter's own, replaced by the importer's when
 // the two are counterparts (records the importer leaves empty keep the exporter's);
 // then the format and the assignments; then fitted to the exporter's capabilities.
+// The assignments take the guide's names and ranges (host/setting_text.h); without one,
+// the exporter's own records give the ranges, so that a record carried over from an
+// import does not hold the exporter's own options to the importer's range.
 Status ChooseExportSettings(const SettingList& exporterSettings, const SettingList* imported,
                             const ConvertOptions& options, const uint32_t capabilities[12],
-                            const std::string& exporterName, SettingList& out);
+                            const std::string& exporterName, SettingList& out,
+                            const SettingGuide* guide = nullptr);
 
 Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,
                    ConvertReport& report);

@@ -353,10 +353,11 @@ TEST_F(ApplyCliErrors, WrongBandsFillsAndColoursAreRefusedClearly) {
       {{"BMPShadowCF", in, out, "--set", "1=#ff0000"},
        "setting 1 starts no colour: setting 2 is not a whole number"},
       {{"BMPMoveCF", in, out, "--set", "0=#ff0000"},
-       "setting 0 must lie within -4000..4000, not 65535"},
+       "setting 0 takes a whole number from -4000 to 4000, not '65535' (the red of #ff0000ff)"},
       {{"BMPShadowCF", in, out, "--set", "3=#ff00zz"}, "setting 3: a colour is RRGGBB"},
       {{"BMPLinearGradCF", in, out, "--set", "64=#ffffff"}, "setting 66 is not a whole number"},
-      {{"BMPRotateCF", in, out, "--set", "0=-5"}, "setting 0 must lie within 0..7200, not -5"},
+      {{"BMPRotateCF", in, out, "--set", "0=-5"},
+       "setting 0 takes a number from 0 to 7200, not '-5'"},
   };
   for (const Case& c : cases) {
     const CommandResult r = Run(c.args);

@@ -57,6 +57,35 @@ TEST_F(ApplyCommand, InvertsTheWholePictureKeepingItsAlpha) {
   }
 }
 
+// Settings go by the names the filter's rows give them, in any case, as by number.
+TEST_F(ApplyCommand, SettingsByNameAreSettingsByNumber) {
+  const std::string in = Picture(24, 16);
+  struct Case {
+    std::vector<std::string> byName;
+    std::vector<std::string> byNumber;
+  } cases[] = {
+      {{"BMPBrConCF", "--set", "brightness=70"}, {"BMPBrConCF", "--set", "0=70"}},
+      {{"BMPBrConCF", "--set", "Contrast=20", "--set", "brightness=35"},
+       {"BMPBrConCF", "--set", "1=20", "--set", "0=35"}},
+      {{"BMPGaussianBlurCF", "--set", "radius=30"}, {"BMPGaussianBlurCF", "--set", "0=30"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> named = {c.byName[0], in, dir_.file("named.png")};
+    named.insert(named.end(), c.byName.begin() + 1, c.byName.end());
+    std::vector<std::string> numbered = {c.byNumber[0], in, dir_.file("numbered.png")};
+    numbered.insert(numbered.end(), c.byNumber.begin() + 1, c.byNumber.end());
+    ASSERT_EQ(Run(named).status, 0) << c.byName[2];
+    ASSERT_EQ(Run(numbered).status, 0) << c.byNumber[2];
+    const Image a = Read("named.png"), b = Read("numbered.png"), original = Read("in.png");
+    ASSERT_EQ(a.pixels.size(), b.pixels.size());
+    EXPECT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Pixel64)), 0)
+        << c.byName[2];
+    EXPECT_NE(
+        std::memcmp(a.pixels.data(), original.pixels.data(), a.pixels.size() * sizeof(Pixel64)), 0)
+        << c.byName[2] << " changes the picture";
+  }
+}
+
 TEST_F(ApplyCommand, SettingsAndSelectionsAreApplied) {
   const std::string in = Picture(30, 20);
   // Contrast 0 flattens every channel to brightness x 65535 / 100 (50: 32767).
@@ -134,10 +163,15 @@ TEST_F(ApplyCommand, WrongInputGivesOneClearLine) {
       {{"BMPInvertCF", in, out, "--select", "mask:" + dir_.file("none.png")}, "none.png"},
       {{"BMPInvertCF", in, out, "--color", "red"}, "--color"},
       {{"BMPInvertCF", in, out, "--replace-color"}, "--replace-color needs a value"},
-      {{"BMPBrConCF", in, out, "--set", "5=1"}, "setting 5 does not exist"},
-      {{"BMPBrConCF", in, out, "--set", "0=101"}, "within 0..100"},
+      {{"BMPBrConCF", in, out, "--set", "5=1"},
+       "Brightness/Contrast: there is no setting 5; the settings are brightness (0), contrast (1)"},
+      {{"BMPBrConCF", in, out, "--set", "0=101"},
+       "setting 'brightness' (0) takes a whole number from 0 to 100, not '101'"},
+      {{"BMPBrConCF", in, out, "--set", "contrast=1e400"},
+       "setting 'contrast' (1) takes a whole number from 0 to 100, not '1e400'"},
       {{"BMPBrConCF", in, out, "--set", "0=abc"}, "whole number"},
-      {{"BMPBrConCF", in, out, "--set", "brightness"}, "INDEX=VALUE"},
+      {{"BMPBrConCF", in, out, "--set", "brightness"},
+       "--set takes NAME=VALUE or INDEX=VALUE, not 'brightness'"},
       {{"BMPInvertCF", in, out, "--threads", "0"}, "--threads"},
       {{"BMPInvertCF", in, out, "--bogus"}, "unknown option '--bogus'"},
       {{"BMPInvertCF", in}, "usage: kelvane apply"},

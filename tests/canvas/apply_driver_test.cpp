@@ -1,6 +1,5 @@
 // The color filter driver with host-side stand-in filters: regions, buffers on entry,
-// merging, threads, cancelling and failures; settings copies and --set values; colours,
-// selections and pictures from the command line.
+// merging, threads, cancelling and failures; selections from the command line.
 #include "host/apply_driver.h"
 
 #include <gtest/gtest.h>
@@ -392,132 +391,8 @@ TEST(ApplyDriverTest, EmptySelectionsAndMismatchedSizes) {
   EXPECT_FALSE(ApplyColorFilter(job, empty, ApplyOptions{}).ok);
 }
 
-// ---- settings
-// ----------------------------------------------------------------------------------------
-
-SettingValue Integer(int32_t value, int32_t minimum, int32_t maximum) {
-  SettingValue v{};
-  v.type = kSettingInteger;
-  v.continuous = 1;
-  v.enabled = 1;
-  v.integer = {value, minimum, maximum};
-  return v;
-}
-
-SettingValue Real(double value, double minimum, double maximum) {
-  SettingValue v{};
-  v.type = kSettingReal;
-  v.real = {value, minimum, maximum};
-  return v;
-}
-
-TEST(SettingListTest, CopiesOwnTheirPayloads) {
-  std::u16string text = u"hello";
-  uint8_t bytes[3] = {1, 2, 3};
-  SettingValue records[3] = {};
-  records[0].type = kSettingText;
-  records[0].text.count = 5;
-  records[0].text.chars = text.data();
-  records[1].type = kSettingBytes;
-  records[1].bytes.count = 3;
-  records[1].bytes.data = bytes;
-  records[2] = Integer(4, 0, 9);
-  SettingList list(records, 3);
-  text[0] = u'j';
-  bytes[0] = 9;
-  SettingList copy = list;
-  list = SettingList();
-  ASSERT_EQ(copy.size(), 3u);
-  EXPECT_EQ(std::u16string(copy[0].text.chars), u"hello");
-  const char16_t* chars = copy[0].text.chars;  // unaligned in the record: read by value
-  EXPECT_NE(chars, text.data());
-  EXPECT_EQ(copy[1].bytes.data[0], 1);
-  EXPECT_EQ(SettingList::ValueText(copy[0]), "hello");
-  EXPECT_EQ(SettingList::ValueText(copy[1]), "010203");
-  EXPECT_EQ(SettingList::ValueText(copy[2]), "4");
-}
-
-TEST(SettingListTest, OverridesAreCheckedAgainstTheRecords) {
-  SettingValue six{};
-  six.type = kSettingSixIntegers;
-  SettingValue empty{};
-  SettingValue text{};
-  text.type = kSettingText;
-  const SettingValue records[] = {
-      Integer(50, 0, 100),       Real(0.5, 0.0, 1.0), six, empty, text,
-      Real(1.0, 100.0, 10000.0),  // a range in other units than the value
-  };
-  struct Case {
-    const char* assignment;
-    bool ok;
-    const char* valueOrMessage;  // the new value text, or a part of the message
-  } cases[] = {
-      {"0=75", true, "75"},
-      {"0=-3", false, "within 0..100"},
-      {"0=101", false, "within 0..100"},
-      {"0=7.5", false, "whole number"},
-      {"0=", false, "whole number"},
-      {"1=0.25", true, "0.25"},
-      {"1=2", false, "within 0..1"},
-      {"1=abc", false, "takes a number"},
-      {"1=nan", false, "takes a number"},
-      {"2=1,2,3,4,5,6", true, "1,2,3,4,5,6"},
-      {"2=1,2,3", false, "six whole numbers"},
-      {"3=1", false, "empty"},
-      {"4=Grüße", true, "Grüße"},
-      {"5=2.5", true, "2.5"},
-      {"6=1", false, "does not exist"},
-      {"x=1", false, "INDEX=VALUE"},
-      {"-1=1", false, "INDEX=VALUE"},
-      {"01", false, "INDEX=VALUE"},
-  };
-  for (const Case& c : cases) {
-    SettingList list(records, 6);
-    std::string error;
-    const bool ok = list.ApplyOverride(c.assignment, error);
-    EXPECT_EQ(ok, c.ok) << c.assignment << ": " << error;
-    if (ok) {
-      const size_t index = static_cast<size_t>(c.assignment[0] - '0');
-      EXPECT_EQ(SettingList::ValueText(list[index]), c.valueOrMessage) << c.assignment;
-      if (index == 0) {
-        EXPECT_EQ(list[0].integer.minimum, 0);  // range and flags stay
-        EXPECT_EQ(list[0].integer.maximum, 100);
-        EXPECT_EQ(list[0].continuous, 1);
-        EXPECT_EQ(list[0].enabled, 1);
-      }
-    } else {
-      EXPECT_NE(error.find(c.valueOrMessage), std::string::npos) << c.assignment << ": " << error;
-    }
-  }
-}
-
-// ---- command-line values
-// -------------------------------------------------------------------------------
-
-TEST(CommandValuesTest, Colours) {
-  struct Case {
-    const char* text;
-    bool ok;
-    Pixel64 expected;
-  } cases[] = {
-      {"ff8000", true, {0, 128 * 257, 65535, 65535}},
-      {"#FF800040", true, {0, 128 * 257, 65535, 64 * 257}},
-      {"00000000", true, {0, 0, 0, 0}},
-      {"ff80", false, {}},
-      {"gg8000", false, {}},
-      {"", false, {}},
-  };
-  for (const Case& c : cases) {
-    Pixel64 out{0xBDBD, 0xBDBD, 0xBDBD, 0xBDBD};
-    std::string error;
-    EXPECT_EQ(ParseColour(c.text, out, error), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_TRUE(Same(out, c.expected)) << c.text;
-    } else {
-      EXPECT_FALSE(error.empty());
-    }
-  }
-}
+// ---- selections
+// --------------------------------------------------------------------------------------
 
 TEST(CommandValuesTest, Selections) {
   struct Case {

@@ -13,6 +13,7 @@
 #include "host/apply_driver.h"
 #include "host/canvas.h"
 #include "host/plugin_catalog.h"
+#include "host/setting_text.h"
 
 namespace kelv::host::module_filters {
 
@@ -96,22 +97,14 @@ inline testing::AssertionResult Prepare(const std::string& word, const Changes& 
   if (!status.ok || !readable) {
     return testing::AssertionFailure() << word << ": settings unreadable " << status.message;
   }
+  SettingChanges all;
+  all.set = changes.set;
+  if (changes.fill) all.fill = changes.fill;
+  all.bands = changes.bands;
   std::string error;
-  for (const std::string& assignment : changes.set) {
-    if (!out.settings.ApplyOverride(assignment, error)) {
-      return testing::AssertionFailure() << word << ": " << error;
-    }
-  }
-  if (changes.fill) {
-    if (out.layout.fills.empty()) return testing::AssertionFailure() << word << ": no fill";
-    if (!ApplyFillOverride(out.settings, out.layout.fills.front(), changes.fill, error)) {
-      return testing::AssertionFailure() << word << ": " << error;
-    }
-  }
-  for (const std::string& assignment : changes.bands) {
-    if (!ApplyBandOverride(out.settings, assignment, error)) {
-      return testing::AssertionFailure() << word << ": " << error;
-    }
+  if (!ApplySettingChanges(out.settings, SettingGuide::Of(probe.get()), out.layout.fills, all,
+                           error)) {
+    return testing::AssertionFailure() << word << ": " << error;
   }
   if (!out.settings.empty()) out.job.settings = &out.settings;
   return testing::AssertionSuccess();

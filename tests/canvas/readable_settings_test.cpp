@@ -34,7 +34,7 @@ SettingValue Real(double value, double minimum, double maximum) {
 // Every value of a list as text, to see that a refusal changed nothing.
 std::vector<std::string> Values(const SettingList& list) {
   std::vector<std::string> values;
-  for (uint32_t i = 0; i < list.size(); ++i) values.push_back(SettingList::ValueText(list[i]));
+  for (uint32_t i = 0; i < list.size(); ++i) values.push_back(SettingValueText(list[i]));
   return values;
 }
 
@@ -70,17 +70,19 @@ TEST(ColourSettingTest, HashValuesFillFourRecords) {
       // Plain values still work beside colours.
       {"2=4", true, {{2, 4}}, ""},
       {"4=#ff0000", false, {}, "setting 4 starts no colour: a colour takes four settings"},
-      {"0=#ff0000", false, {}, "setting 0 must lie within -4000..4000, not 65535"},
+      {"0=#ff0000", false, {}, "setting 0 takes a whole number from -4000 to 4000, not '65535'"},
       {"3=#ff00", false, {}, "setting 3: a colour is RRGGBB or RRGGBBAA"},
       {"3=#gg0000", false, {}, "setting 3: a colour is RRGGBB or RRGGBBAA"},
-      {"9=#ff0000", false, {}, "setting 9 starts no colour"},
-      {"x=#ff0000", false, {}, "--set takes INDEX=VALUE"},
+      {"9=#ff0000", false, {}, "there is no setting 9; the settings are 0 to 6"},
+      {"5=#ff0000", false, {}, "setting 5 starts no colour"},
+      {"x=#ff0000", false, {}, "there is no setting 'x'"},
   };
   for (const ColourCase& c : cases) {
     SettingList list = MoveLike();
     const std::vector<std::string> before = Values(list);
     std::string error;
-    EXPECT_EQ(list.ApplyOverride(c.assignment, error), c.ok) << c.assignment << ": " << error;
+    EXPECT_EQ(ApplySettingAssignment(list, SettingGuide(), c.assignment, error), c.ok)
+        << c.assignment << ": " << error;
     if (c.ok) {
       for (const auto& [index, value] : c.values) {
         EXPECT_EQ(list[index].integer.value, value) << c.assignment << " record " << index;
@@ -96,7 +98,7 @@ TEST(ColourSettingTest, ARealAmongTheFourIsRefused) {
   SettingList list = GradientLike();
   const std::vector<std::string> before = Values(list);
   std::string error;
-  EXPECT_FALSE(list.ApplyOverride("64=#ffffff", error));
+  EXPECT_FALSE(ApplySettingAssignment(list, SettingGuide(), "64=#ffffff", error));
   EXPECT_EQ(error,
             "setting 64 starts no colour: setting 66 is not a whole number (a colour takes "
             "four whole-number settings)");
@@ -129,7 +131,8 @@ TEST(BandSettingTest, BandsAreCountedFromOneAndRaiseTheCount) {
     ASSERT_TRUE(HasColourBands(list));
     const std::vector<std::string> before = Values(list);
     std::string error;
-    EXPECT_EQ(ApplyBandOverride(list, c.assignment, error), c.ok) << c.assignment << ": " << error;
+    EXPECT_EQ(ApplyBandOverride(list, SettingGuide(), c.assignment, error), c.ok)
+        << c.assignment << ": " << error;
     if (c.ok) {
       EXPECT_EQ(list[0].integer.value, c.count) << c.assignment;
       for (size_t i = 0; i < 4; ++i) {
@@ -138,7 +141,7 @@ TEST(BandSettingTest, BandsAreCountedFromOneAndRaiseTheCount) {
       // The other bands keep their colours.
       for (size_t r = 2; r < 66; ++r) {
         if (r >= c.first && r < c.first + 4) continue;
-        EXPECT_EQ(SettingList::ValueText(list[r]), before[r]) << c.assignment << " " << r;
+        EXPECT_EQ(SettingValueText(list[r]), before[r]) << c.assignment << " " << r;
       }
     } else {
       EXPECT_NE(error.find(c.error), std::string::npos) << c.assignment << ": " << error;
@@ -150,12 +153,12 @@ TEST(BandSettingTest, BandsAreCountedFromOneAndRaiseTheCount) {
 TEST(BandSettingTest, AHigherCountStaysAndOnlyGradientsHaveBands) {
   SettingList list = GradientLike(5);
   std::string error;
-  ASSERT_TRUE(ApplyBandOverride(list, "2=#123456", error)) << error;
+  ASSERT_TRUE(ApplyBandOverride(list, SettingGuide(), "2=#123456", error)) << error;
   EXPECT_EQ(list[0].integer.value, 5);
 
   SettingList move = MoveLike();
   EXPECT_FALSE(HasColourBands(move));
-  EXPECT_FALSE(ApplyBandOverride(move, "1=#ff0000", error));
+  EXPECT_FALSE(ApplyBandOverride(move, SettingGuide(), "1=#ff0000", error));
   EXPECT_EQ(error, "--band: the plug-in has no colour bands (only the gradients have)");
   // Band-sized lists of another shape are not taken for bands.
   std::vector<SettingValue> records(70, Integer(0, 0, 65535));
@@ -236,7 +239,8 @@ TEST(FillSettingTest, TheModeMustBeOfferedAndTheColourIsOptional) {
     SettingList list = MoveLike();
     const std::vector<std::string> before = Values(list);
     std::string error;
-    EXPECT_EQ(ApplyFillOverride(list, fill, c.text, error), c.ok) << c.text << ": " << error;
+    EXPECT_EQ(ApplyFillOverride(list, SettingGuide(), fill, c.text, error), c.ok)
+        << c.text << ": " << error;
     if (c.ok) {
       EXPECT_EQ(list[2].integer.value, c.mode) << c.text;
       for (size_t i = 0; i < 4; ++i) {
@@ -251,7 +255,7 @@ TEST(FillSettingTest, TheModeMustBeOfferedAndTheColourIsOptional) {
   // Records that do not fit the list.
   SettingList list = MoveLike();
   std::string error;
-  EXPECT_FALSE(ApplyFillOverride(list, FillRecords{3, 31}, "keep", error));
+  EXPECT_FALSE(ApplyFillOverride(list, SettingGuide(), FillRecords{3, 31}, "keep", error));
   EXPECT_EQ(error, "--fill: the fill choice's records are not in the settings");
 }
 

@@ -62,6 +62,45 @@ TEST_F(Kelvane, InfoFindsByWordProgIdAndName) {
   EXPECT_NE(filter.out.find("{C5342532-48BD-11D1-B823-444553540000}"), std::string::npos);
 }
 
+// info lists every setting: from the rows where the plug-in declares them (name, type,
+// default, range, shown form, unit, meaning), from its settings array where not.
+TEST_F(Kelvane, InfoListsEverySetting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {{"info", "BMPGaussianBlurCF"},
+       {"Setting list:\n  0 radius: integer, default 5 (shown 0.500), range 0..250 (shown 0.000 "
+        "to 25.000); blur radius in tenths of a pixel\n"}},
+      {{"info", "BMPBrConCF"},
+       {"  0 brightness: integer, default 50 (shown 0%), range 0..100 (shown -100% to 100%), "
+        "unit %; lightens above 50, darkens below\n",
+        "  1 contrast: integer, default 50 (shown 0%), range 0..100 (shown -100% to 100%), unit "
+        "%; steeper above 50, flatter below\n"}},
+      {{"info", "BMPMoveCF"},
+       {"  0: integer 0, range -4000..4000\n", "  2: integer 0, range 0..5\n",
+        "  6: integer 65535, range 0..65535\n"}},
+      {{"info", "JPGImport"}, {"  9: empty\n"}},
+      {{"info", "BMPGaussianBlurCF", "--json"},
+       {"\"name\": \"radius\"", "\"meaning\": \"blur radius in tenths of a pixel\"",
+        "\"default\": 5,", "\"maximum\": 250,", "\"decimals\": 3,", "\"default\": \"0.500\"",
+        "\"maximum\": \"25.000\"", "\"kind\": \"slider\"", "\"id\": 1178,", "\"labelId\": 1179"}},
+      {{"info", "BMPBrConCF", "--json"}, {"\"unit\": \"%\"", "\"minimum\": \"-100%\""}},
+      {{"info", "BMPMoveCF", "--json"},
+       {"\"index\": 2,\n      \"type\": \"integer\",\n      \"value\": 0,\n      \"minimum\": 0,"}},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = Run(c.args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
+    for (const char* line : c.lines) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << c.args[1] << ": " << line << "\n" << r.out;
+    }
+  }
+  CommandResult none = Run({"info", "TRNFade"});
+  ASSERT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out.find("Setting list:"), std::string::npos) << none.out;
+}
+
 TEST_F(Kelvane, ErrorsAreOneLineWithAFailureStatus) {
   struct Case {
     std::vector<std::string> args;

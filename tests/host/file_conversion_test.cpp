@@ -41,6 +41,43 @@ TEST(ChooseExportSettings, EmptyImportedRecordsKeepTheExportersOwn) {
   EXPECT_EQ(out[8].type, kSettingInteger);
 }
 
+// Carried records have no range (0..0): the exporter's own records, or its rows, give
+// the range that --set values are held to.
+TEST(ChooseExportSettings, AssignmentsToCarriedRecordsTakeTheExportersRanges) {
+  std::vector<SettingValue> raw = test::CommonSettings(7, 1);
+  raw.push_back(test::IntegerValue(0));
+  SettingList imported(raw.data(), 9);
+  constexpr SettingRow rows[] = {{.index = 8,
+                                  .name = "compress",
+                                  .type = kSettingInteger,
+                                  .minimum = 0,
+                                  .maximum = 1,
+                                  .control = {}}};
+  const SettingGuide named({SettingInfoFromRow(rows[0])});
+  struct Case {
+    const SettingGuide* guide;
+    const char* assignment;
+    const char* error;  // "" when it is taken
+  } cases[] = {
+      {nullptr, "8=1", ""},
+      {nullptr, "8=2", "BMP: setting 8 takes a whole number from 0 to 1, not '2'"},
+      {&named, "compress=1", ""},
+      {&named, "compress=3",
+       "BMP: setting 'compress' (8) takes a whole number from 0 to 1, not '3'"},
+  };
+  for (const Case& c : cases) {
+    ConvertOptions options;
+    options.assignments = {c.assignment};
+    SettingList out;
+    const Status status =
+        ChooseExportSettings(Exporter(), &imported, options, kCaps, "BMP", out, c.guide);
+    EXPECT_EQ(status.message, c.error) << c.assignment;
+    if (status.ok) {
+      EXPECT_EQ(IntegerSetting(out, 8, -1), 1) << c.assignment;
+    }
+  }
+}
+
 TEST(ChooseExportSettings, FormatAndAssignmentsOverride) {
   ConvertOptions options;
   options.format = 6;
@@ -58,10 +95,11 @@ TEST(ChooseExportSettings, FormatAndAssignmentsOverride) {
       {4, {}, "BMP does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
       {std::nullopt, {"0=9"}, "BMP does not offer format 9"},
       {std::nullopt, {"1=4"}, "BMP does not allow transparency mode 4 with format 7 (allowed: 1)"},
-      {std::nullopt, {"8=2"}, "setting 8 must lie within 0..1, not 2"},
-      {std::nullopt, {"9=1"}, "setting 9 does not exist"},
-      {std::nullopt, {"x=1"}, "--set takes INDEX=VALUE"},
-      {std::nullopt, {"4=abc"}, "setting 4 takes a number"},
+      {std::nullopt, {"8=2"}, "BMP: setting 8 takes a whole number from 0 to 1, not '2'"},
+      {std::nullopt, {"9=1"}, "BMP: there is no setting 9; the settings are 0 to 8"},
+      {std::nullopt, {"x=1"}, "BMP: there is no setting 'x'; the settings are 0 to 8"},
+      {std::nullopt, {"8"}, "BMP: --set takes NAME=VALUE or INDEX=VALUE, not '8'"},
+      {std::nullopt, {"4=abc"}, "BMP: setting 4 takes a number from 0 to 100, not 'abc'"},
   };
   for (const Case& c : cases) {
     ConvertOptions bad;

@@ -86,6 +86,41 @@ TEST_F(KelvaneConvert, CounterpartsTakeTheSettingsOfTheFileThatWasRead) {
   EXPECT_NE(r.out.find("(BMP Import -> PNG Export, format 8)"), std::string::npos) << r.out;
 }
 
+// Records carried over from the file that was read say no range of their own (0..0);
+// the export filter's own ranges hold its options, so they can be set as from any file.
+TEST_F(KelvaneConvert, CarriedRecordsDoNotBlockTheExportersOwnOptions) {
+  const std::string png = Png();
+  const std::string bmp = dir_.file("plain.bmp");
+  const std::string jpg = dir_.file("photo.jpg");
+  ASSERT_EQ(Run({"convert", png, bmp}).status, 0);
+  ASSERT_EQ(Run({"convert", png, jpg}).status, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* inspected;  // the output's record 8, as inspect shows it
+  } cases[] = {
+      {{"convert", bmp, dir_.file("rle.bmp"), "--format", "2", "--set", "8=1"},
+       "  8 setting 8: integer 1"},
+      {{"convert", png, dir_.file("interlaced.png"), "--set", "8=1"}, "  8 setting 8: integer 1"},
+      {{"convert", dir_.file("interlaced.png"), dir_.file("plain.png"), "--set", "8=0"},
+       "  8 setting 8: integer 0"},
+      {{"convert", jpg, dir_.file("x.png"), "--set", "2=16"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = Run(c.args);
+    ASSERT_EQ(r.status, 0) << c.args[1] << ": " << r.err;
+    if (!c.inspected) continue;
+    CommandResult info = Run({"inspect", c.args[2]});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find(c.inspected), std::string::npos) << c.args[2] << "\n" << info.out;
+  }
+  // The exporter's own range still holds.
+  CommandResult r = Run({"convert", bmp, dir_.file("bad.bmp"), "--set", "8=5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("BMP Export: setting 8 takes a whole number from 0 to 1, not '5'"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
   const std::string png = Png();
   // A damaged copy: the first 100 bytes of the file.
@@ -110,7 +145,8 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
        cut + ": damaged or truncated pixel data (PNG Import: E_FAIL"},
       {{"convert", png, dir_.file("keep.bmp"), "--format", "4"},
        "BMP Export does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
-      {{"convert", png, dir_.file("keep.bmp"), "--set", "8=5"}, "setting 8 must lie within"},
+      {{"convert", png, dir_.file("keep.bmp"), "--set", "8=5"},
+       "BMP Export: setting 8 takes a whole number from 0 to 1, not '5'"},
       {{"convert", png, dir_.file("keep.bmp"), "--set", "1=4"},
        "BMP Export does not allow transparency mode 4 with format 7 (allowed: 1)"},
       {{"convert", png, dir_.file("keep.bmp"), "--set"}, "--set needs a value"},
