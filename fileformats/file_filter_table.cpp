@@ -10,11 +10,15 @@
 #include "fileformats/kvd/kvd_import.h"
 #include "fileformats/png/png_export.h"
 #include "fileformats/png/png_import.h"
+#include "resources/resource_ids.h"
 #include "server/class_list.h"
 #include "server/interface_ids.h"
 
 namespace kelv {
 namespace {
+
+// The PSD import filter has no counterpart: its CLSID reads all zeros.
+constexpr int kClassByteNone = -1;
 
 constexpr CLSID Counterpart(int xx) {
   return xx < 0 ? CLSID{} : PluginClsid(static_cast<uint8_t>(xx));
@@ -89,15 +93,22 @@ constexpr Capability kKvdCaps[] = {{8, 0x34}};
 }  // namespace
 
 // Import filters: word, class, document classes, name, description, extension,
-// settings, counterpart CLSID byte (-1: none).
-#define KELV_IMPORT_FILTERS(X)                            \
-  X(BMPImport, BmpImportFilter, 1, 64, 1, 2, 9, 0x0A)     \
-  X(AVIImport, ImportFilter, 2, 65, 5, 6, 9, 0x0B)        \
-  X(JPGImport, JpegImportFilter, 1, 67, 13, 14, 10, 0x0C) \
-  X(GIFImport, ImportFilter, 3, 66, 9, 10, 13, 0x0D)      \
-  X(PSDImport, ImportFilter, 1, 68, 38, 39, 0, -1)        \
-  X(PNGImport, PngImportFilter, 1, 92, 93, 94, 9, 0x33)   \
-  X(KVDImport, KvdImportFilter, 3, 126, 125, 124, 8, 0x39)
+// settings, counterpart (kClassByteNone: none).
+#define KELV_IMPORT_FILTERS(X)                                                       \
+  X(BMPImport, BmpImportFilter, 1, IDS_BMP_IMPORT_NAME, IDS_BMP_IMPORT_DESCRIPTION,  \
+    IDS_BMP_IMPORT_EXTENSION, 9, kClassByteBMPExport)                                \
+  X(AVIImport, ImportFilter, 2, IDS_AVI_IMPORT_NAME, IDS_AVI_IMPORT_DESCRIPTION,     \
+    IDS_AVI_IMPORT_EXTENSION, 9, kClassByteAVIExport)                                \
+  X(JPGImport, JpegImportFilter, 1, IDS_JPG_IMPORT_NAME, IDS_JPG_IMPORT_DESCRIPTION, \
+    IDS_JPG_IMPORT_EXTENSION, 10, kClassByteJPGExport)                               \
+  X(GIFImport, ImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,     \
+    IDS_GIF_IMPORT_EXTENSION, 13, kClassByteGIFExport)                               \
+  X(PSDImport, ImportFilter, 1, IDS_PSD_IMPORT_NAME, IDS_PSD_IMPORT_DESCRIPTION,     \
+    IDS_PSD_IMPORT_EXTENSION, 0, kClassByteNone)                                     \
+  X(PNGImport, PngImportFilter, 1, IDS_PNG_IMPORT_NAME, IDS_PNG_IMPORT_DESCRIPTION,  \
+    IDS_PNG_IMPORT_EXTENSION, 9, kClassBytePNGExport)                                \
+  X(KVDImport, KvdImportFilter, 3, IDS_KVD_IMPORT_NAME, IDS_KVD_IMPORT_DESCRIPTION,  \
+    IDS_KVD_IMPORT_EXTENSION, 8, kClassByteKVDExport)
 
 #define KELV_DEFINE_IMPORT(word, cls, classes, nameId, descId, extId, count, counterpart) \
   HRESULT Create##word(IUnknown* outer, void** out) {                                     \
@@ -111,13 +122,20 @@ KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
 // Export filters: word, class, document classes, name, description, extension, page,
 // export flag, settings, counterpart, capabilities, defaults of Format,
 // TransparencyMode, ColorCount and RenderOption.
-#define KELV_EXPORT_FILTERS(X)                                                            \
-  X(BMPExport, BmpExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))     \
-  X(AVIExport, ExportFilter, 2, 72, 7, 8, 150, 0, 9, 0x03, kAviCaps, (7, 1, 0, 1))        \
-  X(JPGExport, JpegExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1)) \
-  X(GIFExport, ExportFilter, 3, 71, 11, 12, 104, 2, 13, 0x09, kGifCaps, (2, 2, 256, 0))   \
-  X(PNGExport, PngExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))   \
-  X(KVDExport, KvdExportFilter, 3, 123, 122, 121, 151, 2, 8, 0x38, kKvdCaps, (8, 4, 0, 1))
+#define KELV_EXPORT_FILTERS(X)                                                                    \
+  X(BMPExport, BmpExportFilter, 1, IDS_BMP_EXPORT_NAME, IDS_BMP_EXPORT_DESCRIPTION,               \
+    IDS_BMP_EXPORT_EXTENSION, IDD_BMP_EXPORT, 2, 9, kClassByteBMPImport, kBmpCaps, (7, 1, 0, 1))  \
+  X(AVIExport, ExportFilter, 2, IDS_AVI_EXPORT_NAME, IDS_AVI_EXPORT_DESCRIPTION,                  \
+    IDS_AVI_EXPORT_EXTENSION, IDD_AVI_EXPORT, 0, 9, kClassByteAVIImport, kAviCaps, (7, 1, 0, 1))  \
+  X(JPGExport, JpegExportFilter, 1, IDS_JPG_EXPORT_NAME, IDS_JPG_EXPORT_DESCRIPTION,              \
+    IDS_JPG_EXPORT_EXTENSION, IDD_JPG_EXPORT, 2, 10, kClassByteJPGImport, kJpgCaps, (7, 1, 0, 1)) \
+  X(GIFExport, ExportFilter, 3, IDS_GIF_EXPORT_NAME, IDS_GIF_EXPORT_DESCRIPTION,                  \
+    IDS_GIF_EXPORT_EXTENSION, IDD_GIF_EXPORT, 2, 13, kClassByteGIFImport, kGifCaps,               \
+    (2, 2, 256, 0))                                                                               \
+  X(PNGExport, PngExportFilter, 1, IDS_PNG_EXPORT_NAME, IDS_PNG_EXPORT_DESCRIPTION,               \
+    IDS_PNG_EXPORT_EXTENSION, IDD_PNG_EXPORT, 2, 9, kClassBytePNGImport, kPngCaps, (8, 4, 0, 1))  \
+  X(KVDExport, KvdExportFilter, 3, IDS_KVD_EXPORT_NAME, IDS_KVD_EXPORT_DESCRIPTION,               \
+    IDS_KVD_EXPORT_EXTENSION, IDD_NO_SETTINGS, 2, 8, kClassByteKVDImport, kKvdCaps, (8, 4, 0, 1))
 
 #define KELV_DEFAULTS(format, mode, colors, render) \
   ExportDefaults {                                  \
