@@ -10,14 +10,6 @@
 
 namespace kelv {
 
-// A pair of radio buttons for an integer setting: `off` checked stores 0, `on`
-// checked stores 1.
-struct RadioChoice {
-  int off;
-  int on;
-  const SettingRow* row;
-};
-
 class ExportPage : public OptionPage {
  public:
   // The rows' sliders come from the page framework; every row whose control is a choice
@@ -35,6 +27,13 @@ class ExportPage : public OptionPage {
   HRESULT LoadControls(const SettingValue* values) override;
 
  private:
+  // A pair of radio buttons for an integer setting: `off` checked stores 0, `on`
+  // checked stores 1.
+  struct RadioChoice {
+    int off;
+    int on;
+    const SettingRow* row;
+  };
   std::vector<RadioChoice> choices_;
 };
 

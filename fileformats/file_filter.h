@@ -1,5 +1,6 @@
 // Shared pieces of the import and export filter bases: type strings, counterparts, path
-// conversion, the settings a read file fills, stride and physical size, progress.
+// conversion, the settings rows and the settings a read file fills, stride and physical
+// size, progress.
 #pragma once
 
 #include <array>
