@@ -12,11 +12,11 @@ namespace kelv {
 class ExportFilter
     : public PluginObject<IBitmapExportFilter, FileFilterDescriptor::Export, PluginKind::kExport> {
  public:
-  // Every export filter starts with the eight common settings at the descriptor's
-  // defaults; a format adds its own from index 8.
-  ExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
+  // Every export filter starts with its rows' records: the eight common settings at
+  // the defaults the descriptor also carries, then the format's own from index 8.
+  ExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor, SettingRows rows)
       : PluginObject(outer, descriptor) {
-    FillDefaultExportSettings(settings_, descriptor_);
+    DeclareSettings(rows);
   }
 
   // Reading the settings asks the host's format page and then the own page, only when
@@ -87,7 +87,7 @@ class ExportFilter
     formatPageId_ = pageId;
     // The page starts from the defaults; the filter's own array keeps what was set.
     SettingValue defaults[kCommonSettingCount] = {};
-    FillDefaultExportSettings(defaults, descriptor_);
+    InitSettingsFromRows(defaults, kCommonSettingCount, settingRows());
     host->SetPageValues(formatPageId_, defaults);
     HWND window = nullptr;
     if (SUCCEEDED(host->GetPageWindow(formatPageId_, &window)) && window) {
@@ -119,32 +119,20 @@ class ExportFilter
   }
 
  protected:
-  // A setting as an integer or real, falling back to the given value when the record
-  // holds another type.
-  int32_t IntegerSetting(uint32_t index, int32_t fallback) const {
-    return SettingInteger(settings_[index], fallback);
-  }
-  double RealSetting(uint32_t index, double fallback) const {
-    return SettingReal(settings_[index], fallback);
-  }
-  int32_t FormatSetting() const {
-    return IntegerSetting(kSettingFormat, descriptor_.defaultFormat);
-  }
+  // A setting as the record holds it, integer or real; a record of another type gives the
+  // row's value.
+  int32_t IntegerSetting(const SettingRow& row) const { return SettingInteger(settings_, row); }
+  double RealSetting(const SettingRow& row) const { return SettingReal(settings_, row); }
+  // The common rows lead every export filter's rows, in index order.
+  const SettingRow& CommonRow(CommonSetting setting) const { return settingRows()[setting]; }
+  int32_t FormatSetting() const { return IntegerSetting(CommonRow(kSettingFormat)); }
   int32_t TransparencySetting() const {
-    return IntegerSetting(kSettingTransparencyMode, descriptor_.defaultTransparencyMode);
+    return IntegerSetting(CommonRow(kSettingTransparencyMode));
   }
-  int32_t ColorCountSetting() const {
-    return IntegerSetting(kSettingColorCount, descriptor_.defaultColorCount);
-  }
-  int32_t PaletteOptionSetting() const {
-    return IntegerSetting(kSettingPaletteOption, descriptor_.defaultPaletteOption);
-  }
-  int32_t RenderOptionSetting() const {
-    return IntegerSetting(kSettingRenderOption, descriptor_.defaultRenderOption);
-  }
-  double RenderLevelSetting() const {
-    return RealSetting(kSettingRenderLevel, descriptor_.defaultRenderLevel);
-  }
+  int32_t ColorCountSetting() const { return IntegerSetting(CommonRow(kSettingColorCount)); }
+  int32_t PaletteOptionSetting() const { return IntegerSetting(CommonRow(kSettingPaletteOption)); }
+  int32_t RenderOptionSetting() const { return IntegerSetting(CommonRow(kSettingRenderOption)); }
+  double RenderLevelSetting() const { return RealSetting(CommonRow(kSettingRenderLevel)); }
 
   IFormatPageHost* formatHost_ = nullptr;  // not counted; kept while the page exists
   int32_t formatPageId_ = 0;

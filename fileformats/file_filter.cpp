@@ -37,9 +37,14 @@ bool ConvertPath(LPCWSTR path, char* out, size_t size) {
   return true;
 }
 
-void FillIntegerSetting(SettingValue& record, int32_t value, int32_t minimum, int32_t maximum) {
-  // File filter settings are choices as far as the pages are concerned: continuous 0.
-  SetIntegerSetting(record, value, minimum, maximum, 0, true);
+void FillSetting(SettingValue* settings, const SettingRow& row, double value) {
+  SettingValue& record = settings[row.index];
+  if (row.type == kSettingReal) {
+    SetRealSetting(record, value, row.minimum, row.maximum, row.continuous, true);
+  } else {
+    SetIntegerSetting(record, static_cast<int32_t>(value), static_cast<int32_t>(row.minimum),
+                      static_cast<int32_t>(row.maximum), row.continuous, true);
+  }
 }
 
 void FillReadSettings(SettingValue* settings, int32_t format) {
@@ -75,25 +80,14 @@ void FillReadSettings(SettingValue* settings, int32_t format) {
       transparency = kTransparencyOpaque;
       break;
   }
-  FillIntegerSetting(settings[kSettingFormat], format);
-  if (!keepTransparency) FillIntegerSetting(settings[kSettingTransparencyMode], transparency);
-  FillIntegerSetting(settings[kSettingColorCount], colorCount);
-  FillIntegerSetting(settings[kSettingLocalPalettes], 0);
-  SetRealSetting(settings[kSettingHostPercent], 0.0, 0.0, 100.0, 0, true);
-  FillIntegerSetting(settings[kSettingPaletteOption], 4);
-  FillIntegerSetting(settings[kSettingRenderOption], 1);
-  SetRealSetting(settings[kSettingRenderLevel], 1.0, 0.0, 1.0, 0, true);
-}
-
-void FillDefaultExportSettings(SettingValue* settings, const FileFilterDescriptor::Export& d) {
-  FillIntegerSetting(settings[kSettingFormat], d.defaultFormat);
-  FillIntegerSetting(settings[kSettingTransparencyMode], d.defaultTransparencyMode);
-  FillIntegerSetting(settings[kSettingColorCount], d.defaultColorCount);
-  FillIntegerSetting(settings[kSettingLocalPalettes], d.defaultLocalPalettes);
-  SetRealSetting(settings[kSettingHostPercent], d.defaultHostPercent, 0.0, 100.0, 0, true);
-  FillIntegerSetting(settings[kSettingPaletteOption], d.defaultPaletteOption);
-  FillIntegerSetting(settings[kSettingRenderOption], d.defaultRenderOption);
-  SetRealSetting(settings[kSettingRenderLevel], d.defaultRenderLevel, 0.0, 1.0, 0, true);
+  const auto& rows = kReadCommonRows;
+  FillSetting(settings, rows[kSettingFormat], format);
+  if (!keepTransparency) FillSetting(settings, rows[kSettingTransparencyMode], transparency);
+  FillSetting(settings, rows[kSettingColorCount], colorCount);
+  for (uint32_t index : {kSettingLocalPalettes, kSettingHostPercent, kSettingPaletteOption,
+                         kSettingRenderOption, kSettingRenderLevel}) {
+    FillSetting(settings, rows[index], rows[index].value);
+  }
 }
 
 int32_t SettingInteger(const SettingValue& record, int32_t fallback) {
@@ -110,6 +104,14 @@ double SettingReal(const SettingValue& record, double fallback) {
   if (record.type == kSettingReal) return record.real.value;
   if (record.type == kSettingInteger) return record.integer.value;
   return fallback;
+}
+
+int32_t SettingInteger(const SettingValue* settings, const SettingRow& row) {
+  return SettingInteger(settings[row.index], static_cast<int32_t>(row.value));
+}
+
+double SettingReal(const SettingValue* settings, const SettingRow& row) {
+  return SettingReal(settings[row.index], row.value);
 }
 
 int64_t PhysicalSize(int32_t pixels, int32_t dpi) {

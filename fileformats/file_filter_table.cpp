@@ -1,20 +1,29 @@
 // The thirteen file filters: descriptors (type strings, pages, settings, capability
-// tables, common-setting defaults, counterparts) and create functions.
+// tables, common-setting defaults, counterparts), their setting rows and create functions.
+#include <new>
+
 #include "fileformats/bmp/bmp_export.h"
 #include "fileformats/bmp/bmp_import.h"
+#include "fileformats/bmp/bmp_settings.h"
 #include "fileformats/export_filter.h"
 #include "fileformats/import_filter.h"
 #include "fileformats/jpeg/jpeg_export.h"
 #include "fileformats/jpeg/jpeg_import.h"
+#include "fileformats/jpeg/jpeg_settings.h"
 #include "fileformats/kvd/kvd_export.h"
 #include "fileformats/kvd/kvd_import.h"
 #include "fileformats/png/png_export.h"
 #include "fileformats/png/png_import.h"
+#include "fileformats/png/png_settings.h"
+#include "resources/resource_ids.h"
 #include "server/class_list.h"
 #include "server/interface_ids.h"
 
 namespace kelv {
 namespace {
+
+// The PSD import filter has no counterpart: its CLSID reads all zeros.
+constexpr int kClassByteNone = -1;
 
 constexpr CLSID Counterpart(int xx) {
   return xx < 0 ? CLSID{} : PluginClsid(static_cast<uint8_t>(xx));
@@ -41,20 +50,12 @@ struct Capability {
   uint32_t value;
 };
 
-struct ExportDefaults {
-  int32_t format;
-  int32_t transparencyMode;
-  int32_t colorCount;
-  int32_t renderOption;
-};
-
 template <size_t N>
 constexpr FileFilterDescriptor::Export MakeExport(uint32_t classes, uint32_t nameId,
                                                   uint32_t descriptionId, uint32_t extensionId,
                                                   uint32_t dialogId, uint32_t exportFlag,
                                                   uint32_t settingCount, int counterpart,
-                                                  const Capability (&caps)[N],
-                                                  ExportDefaults defaults) {
+                                                  const Capability (&caps)[N], SettingRows rows) {
   FileFilterDescriptor::Export d{};
   d.categoryFlags = kCategoryExport;
   d.documentTypes = classes;
@@ -65,14 +66,17 @@ constexpr FileFilterDescriptor::Export MakeExport(uint32_t classes, uint32_t nam
   d.exportFlag = exportFlag;
   d.settingCount = settingCount;
   for (const Capability& c : caps) d.capabilities[c.format] = c.value;
-  d.defaultFormat = defaults.format;
-  d.defaultTransparencyMode = defaults.transparencyMode;
-  d.defaultColorCount = defaults.colorCount;
-  d.defaultLocalPalettes = 0;
-  d.defaultHostPercent = 0.0;
-  d.defaultPaletteOption = 4;
-  d.defaultRenderOption = defaults.renderOption;
-  d.defaultRenderLevel = 1.0;
+  // The descriptor carries the common rows' values: the records and the host's format
+  // page start from the same defaults.
+  auto integer = [&](CommonSetting s) { return static_cast<int32_t>(rows[s].value); };
+  d.defaultFormat = integer(kSettingFormat);
+  d.defaultTransparencyMode = integer(kSettingTransparencyMode);
+  d.defaultColorCount = integer(kSettingColorCount);
+  d.defaultLocalPalettes = integer(kSettingLocalPalettes);
+  d.defaultHostPercent = rows[kSettingHostPercent].value;
+  d.defaultPaletteOption = integer(kSettingPaletteOption);
+  d.defaultRenderOption = integer(kSettingRenderOption);
+  d.defaultRenderLevel = rows[kSettingRenderLevel].value;
   d.counterpart = Counterpart(counterpart);
   return d;
 }
@@ -86,50 +90,92 @@ constexpr Capability kPngCaps[] = {{0, 0x17}, {1, 0x17}, {2, 0x17}, {3, 0x03},
                                    {7, 0x11}, {8, 0x35}, {9, 0x15}};
 constexpr Capability kKvdCaps[] = {{8, 0x34}};
 
+// The rows a filter declares: those below its settings count (none for PSD, which has no
+// settings at all).
+constexpr SettingRows RowsBelow(SettingRows rows, uint32_t count) {
+  size_t n = 0;
+  while (n < rows.size() && rows[n].index < count) ++n;
+  return rows.first(n);
+}
+
+// Builds one filter; its constructor takes the rows after the descriptor.
+template <class Filter>
+HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::DescriptorType& d,
+                     SettingRows rows) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  auto* object = new (std::nothrow) PluginClass<Filter>(outer, d, rows);
+  if (!object) return E_OUTOFMEMORY;
+  *out = static_cast<INonDelegatingUnknown*>(object);
+  return S_OK;
+}
+
 }  // namespace
 
 // Import filters: word, class, document classes, name, description, extension,
-// settings, counterpart CLSID byte (-1: none).
-#define KELV_IMPORT_FILTERS(X)                            \
-  X(BMPImport, BmpImportFilter, 1, 64, 1, 2, 9, 0x0A)     \
-  X(AVIImport, ImportFilter, 2, 65, 5, 6, 9, 0x0B)        \
-  X(JPGImport, JpegImportFilter, 1, 67, 13, 14, 10, 0x0C) \
-  X(GIFImport, ImportFilter, 3, 66, 9, 10, 13, 0x0D)      \
-  X(PSDImport, ImportFilter, 1, 68, 38, 39, 0, -1)        \
-  X(PNGImport, PngImportFilter, 1, 92, 93, 94, 9, 0x33)   \
-  X(KVDImport, KvdImportFilter, 3, 126, 125, 124, 8, 0x39)
+// settings, counterpart (kClassByteNone: none), the format's own rows.
+#define KELV_IMPORT_FILTERS(X)                                                       \
+  X(BMPImport, BmpImportFilter, 1, IDS_BMP_IMPORT_NAME, IDS_BMP_IMPORT_DESCRIPTION,  \
+    IDS_BMP_IMPORT_EXTENSION, 9, kClassByteBMPExport, kBmpImportRows)                \
+  X(AVIImport, ImportFilter, 2, IDS_AVI_IMPORT_NAME, IDS_AVI_IMPORT_DESCRIPTION,     \
+    IDS_AVI_IMPORT_EXTENSION, 9, kClassByteAVIExport, kNoOwnRows)                    \
+  X(JPGImport, JpegImportFilter, 1, IDS_JPG_IMPORT_NAME, IDS_JPG_IMPORT_DESCRIPTION, \
+    IDS_JPG_IMPORT_EXTENSION, 10, kClassByteJPGExport, kJpegImportRows)              \
+  X(GIFImport, ImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,     \
+    IDS_GIF_IMPORT_EXTENSION, 13, kClassByteGIFExport, kNoOwnRows)                   \
+  X(PSDImport, ImportFilter, 1, IDS_PSD_IMPORT_NAME, IDS_PSD_IMPORT_DESCRIPTION,     \
+    IDS_PSD_IMPORT_EXTENSION, 0, kClassByteNone, kNoOwnRows)                         \
+  X(PNGImport, PngImportFilter, 1, IDS_PNG_IMPORT_NAME, IDS_PNG_IMPORT_DESCRIPTION,  \
+    IDS_PNG_IMPORT_EXTENSION, 9, kClassBytePNGExport, kPngImportRows)                \
+  X(KVDImport, KvdImportFilter, 3, IDS_KVD_IMPORT_NAME, IDS_KVD_IMPORT_DESCRIPTION,  \
+    IDS_KVD_IMPORT_EXTENSION, 8, kClassByteKVDExport, kNoOwnRows)
 
-#define KELV_DEFINE_IMPORT(word, cls, classes, nameId, descId, extId, count, counterpart) \
-  HRESULT Create##word(IUnknown* outer, void** out) {                                     \
-    static constexpr FileFilterDescriptor::Import kDescriptor =                           \
-        MakeImport(classes, nameId, descId, extId, count, counterpart);                   \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                              \
+#define KELV_DEFINE_IMPORT(word, cls, classes, nameId, descId, extId, count, counterpart, own) \
+  HRESULT Create##word(IUnknown* outer, void** out) {                                          \
+    static constexpr auto kRows = ImportRows(own);                                             \
+    static_assert(count == 0 || kRows.back().index < count);                                   \
+    static constexpr FileFilterDescriptor::Import kDescriptor =                                \
+        MakeImport(classes, nameId, descId, extId, count, counterpart);                        \
+    return CreateFilter<cls>(outer, out, kDescriptor, RowsBelow(kRows, count));                \
   }
 KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
 #undef KELV_DEFINE_IMPORT
 
 // Export filters: word, class, document classes, name, description, extension, page,
 // export flag, settings, counterpart, capabilities, defaults of Format,
-// TransparencyMode, ColorCount and RenderOption.
-#define KELV_EXPORT_FILTERS(X)                                                            \
-  X(BMPExport, BmpExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))     \
-  X(AVIExport, ExportFilter, 2, 72, 7, 8, 150, 0, 9, 0x03, kAviCaps, (7, 1, 0, 1))        \
-  X(JPGExport, JpegExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1)) \
-  X(GIFExport, ExportFilter, 3, 71, 11, 12, 104, 2, 13, 0x09, kGifCaps, (2, 2, 256, 0))   \
-  X(PNGExport, PngExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))   \
-  X(KVDExport, KvdExportFilter, 3, 123, 122, 121, 151, 2, 8, 0x38, kKvdCaps, (8, 4, 0, 1))
+// TransparencyMode, ColorCount and RenderOption, the format's own rows.
+#define KELV_EXPORT_FILTERS(X)                                                                    \
+  X(BMPExport, BmpExportFilter, 1, IDS_BMP_EXPORT_NAME, IDS_BMP_EXPORT_DESCRIPTION,               \
+    IDS_BMP_EXPORT_EXTENSION, IDD_BMP_EXPORT, 2, 9, kClassByteBMPImport, kBmpCaps, (7, 1, 0, 1),  \
+    kBmpExportRows)                                                                               \
+  X(AVIExport, ExportFilter, 2, IDS_AVI_EXPORT_NAME, IDS_AVI_EXPORT_DESCRIPTION,                  \
+    IDS_AVI_EXPORT_EXTENSION, IDD_AVI_EXPORT, 0, 9, kClassByteAVIImport, kAviCaps, (7, 1, 0, 1),  \
+    kNoOwnRows)                                                                                   \
+  X(JPGExport, JpegExportFilter, 1, IDS_JPG_EXPORT_NAME, IDS_JPG_EXPORT_DESCRIPTION,              \
+    IDS_JPG_EXPORT_EXTENSION, IDD_JPG_EXPORT, 2, 10, kClassByteJPGImport, kJpgCaps, (7, 1, 0, 1), \
+    kJpegExportRows)                                                                              \
+  X(GIFExport, ExportFilter, 3, IDS_GIF_EXPORT_NAME, IDS_GIF_EXPORT_DESCRIPTION,                  \
+    IDS_GIF_EXPORT_EXTENSION, IDD_GIF_EXPORT, 2, 13, kClassByteGIFImport, kGifCaps,               \
+    (2, 2, 256, 0), kNoOwnRows)                                                                   \
+  X(PNGExport, PngExportFilter, 1, IDS_PNG_EXPORT_NAME, IDS_PNG_EXPORT_DESCRIPTION,               \
+    IDS_PNG_EXPORT_EXTENSION, IDD_PNG_EXPORT, 2, 9, kClassBytePNGImport, kPngCaps, (8, 4, 0, 1),  \
+    kPngExportRows)                                                                               \
+  X(KVDExport, KvdExportFilter, 3, IDS_KVD_EXPORT_NAME, IDS_KVD_EXPORT_DESCRIPTION,               \
+    IDS_KVD_EXPORT_EXTENSION, IDD_NO_SETTINGS, 2, 8, kClassByteKVDImport, kKvdCaps, (8, 4, 0, 1), \
+    kNoOwnRows)
 
 #define KELV_DEFAULTS(format, mode, colors, render) \
-  ExportDefaults {                                  \
+  CommonDefaults {                                  \
     format, mode, colors, render                    \
   }
 #define KELV_DEFINE_EXPORT(word, cls, classes, nameId, descId, extId, dialogId, flag, count, \
-                           counterpart, caps, defaults)                                      \
+                           counterpart, caps, defaults, own)                                 \
   HRESULT Create##word(IUnknown* outer, void** out) {                                        \
-    static constexpr FileFilterDescriptor::Export kDescriptor =                              \
-        MakeExport(classes, nameId, descId, extId, dialogId, flag, count, counterpart, caps, \
-                   KELV_DEFAULTS defaults);                                                  \
-    return CreatePluginObject<cls>(outer, out, kDescriptor);                                 \
+    static constexpr auto kRows = ExportRows(KELV_DEFAULTS defaults, own);                   \
+    static_assert(kRows.back().index < count);                                               \
+    static constexpr FileFilterDescriptor::Export kDescriptor = MakeExport(                  \
+        classes, nameId, descId, extId, dialogId, flag, count, counterpart, caps, kRows);    \
+    return CreateFilter<cls>(outer, out, kDescriptor, kRows);                                \
   }
 KELV_EXPORT_FILTERS(KELV_DEFINE_EXPORT)
 #undef KELV_DEFINE_EXPORT

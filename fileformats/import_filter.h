@@ -9,7 +9,11 @@ namespace kelv {
 class ImportFilter
     : public PluginObject<IBitmapImportFilter, FileFilterDescriptor::Import, PluginKind::kImport> {
  public:
-  using PluginObject::PluginObject;
+  // The rows name the records GetInfo fills from the file; they start empty.
+  ImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor, SettingRows rows)
+      : PluginObject(outer, descriptor) {
+    DeclareSettings(rows);
+  }
 
   HRESULT GetCounterpart(CLSID* out) override {
     return CopyCounterpart(descriptor_.counterpart, out);

@@ -63,10 +63,23 @@
   X(0x40, TRNSlats, "The slats transition plugin")                   \
   X(0x41, TRNClock, "The clock transition plugin")
 
+#include <cstdint>
+
 #include "win32/com.h"
 
 namespace kelv {
 #define KELV_DECLARE_CREATE(xx, word, prefix) HRESULT Create##word(IUnknown* outer, void** out);
 KELV_CLASS_LIST(KELV_DECLARE_CREATE)
 #undef KELV_DECLARE_CREATE
+
+// The number of classes in the list.
+#define KELV_COUNT_CLASS(xx, word, prefix) +1
+inline constexpr uint32_t kClassCount = 0 KELV_CLASS_LIST(KELV_COUNT_CLASS);
+#undef KELV_COUNT_CLASS
+
+// The CLSID byte of each class by its word (kClassByteBMPExport is 0x0A), for the
+// family tables that name another class.
+#define KELV_CLASS_BYTE(xx, word, prefix) kClassByte##word = xx,
+enum ClassByte : uint8_t { KELV_CLASS_LIST(KELV_CLASS_BYTE) };
+#undef KELV_CLASS_BYTE
 }  // namespace kelv

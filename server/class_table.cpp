@@ -18,11 +18,8 @@ KELV_CLASS_LIST(KELV_CLSID)
 #define KELV_ROW(xx, word, prefix)                                                         \
   {&kClsid##word, &Create##word, prefix " for TALIX Kelvane V1.00", "TALIX." #word "1.00", \
    "TALIX." #word},
-const ClassTableEntry kClassTable[] = {KELV_CLASS_LIST(KELV_ROW)};
+const ClassTableEntry kClassTable[kClassCount] = {KELV_CLASS_LIST(KELV_ROW)};
 #undef KELV_ROW
-
-const uint32_t kClassCount = sizeof(kClassTable) / sizeof(kClassTable[0]);
-static_assert(sizeof(kClassTable) / sizeof(kClassTable[0]) == 58);
 
 const ClassTableEntry* FindClass(REFCLSID clsid) {
   for (uint32_t row = 0; row < kClassCount; ++row) {

@@ -1,6 +1,7 @@
-// The class table: the 58 creatable plug-in classes, in registration and search order.
+// The class table: one row per class of the class list, in registration and search order.
 #pragma once
 
+#include "server/class_list.h"
 #include "win32/com.h"
 
 namespace kelv {
@@ -15,8 +16,7 @@ struct ClassTableEntry {
   const char* versionIndependentProgId;
 };
 
-extern const ClassTableEntry kClassTable[];
-extern const uint32_t kClassCount;
+extern const ClassTableEntry kClassTable[kClassCount];
 
 // The first row whose CLSID equals clsid, or null.
 const ClassTableEntry* FindClass(REFCLSID clsid);

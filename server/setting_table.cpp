@@ -31,7 +31,7 @@ const SettingRow* FindSettingRow(SettingRows rows, uint32_t index) {
 
 void InitSettingsFromRows(SettingValue* settings, uint32_t count, SettingRows rows) {
   for (const SettingRow& row : rows) {
-    if (row.index >= count) continue;
+    if (row.index >= count || (row.flags & kRowStartsEmpty)) continue;
     SettingValue& record = settings[row.index];
     switch (row.type) {
       case kSettingInteger:

@@ -35,6 +35,10 @@ enum SettingRowFlags : uint32_t {
   kRowKeepsRecordRange = 1u << 1,
   // A field stores the value truncated into an integer record.
   kRowIntegerField = 1u << 2,
+  // The record starts empty and is filled when the plug-in learns the value (an import
+  // filter fills it from the file it reads); the row's value is what it is filled with
+  // when nothing else decides.
+  kRowStartsEmpty = 1u << 3,
 };
 
 #pragma pack(push, 4)
@@ -164,7 +168,8 @@ constexpr SettingControl WithLabel(SettingControl c, int32_t labelId, int32_t st
 const SettingRow* FindSettingRow(SettingRows rows, uint32_t index);
 
 // Fills settings[row.index] with each row's initial record (enabled, as a page would
-// store it). Rows of type empty leave their record empty.
+// store it). Rows of type empty, and rows marked kRowStartsEmpty, leave their record
+// empty.
 void InitSettingsFromRows(SettingValue* settings, uint32_t count, SettingRows rows);
 
 // The record of `row` as an integer held to row.Low()..row.High(): an integer record gives

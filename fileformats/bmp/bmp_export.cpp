@@ -6,9 +6,9 @@
 
 #include "fileformats/bmp/bmp_headers.h"
 #include "fileformats/bmp/bmp_rle.h"
+#include "fileformats/bmp/bmp_settings.h"
 #include "fileformats/export_page.h"
 #include "fileformats/file_status.h"
-#include "resources/resource_ids.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
@@ -19,23 +19,10 @@ constexpr uint32_t kChunkBytes = 16384;
 // Share of the progress scale left for writing after the encoding's first quarter.
 constexpr float kCompressedWriteShare = 0.71428573f;
 
-constexpr RadioChoice kBmpChoices[] = {{IDC_BMP_RGB, IDC_BMP_RLE, BmpExportFilter::kCompression}};
-
-class BmpExportPage final : public ExportPage {
- public:
-  explicit BmpExportPage(const PageRequest& request) : ExportPage(request, kBmpChoices) {}
-};
-
 }  // namespace
 
-BmpExportFilter::BmpExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
-    : ExportFilter(outer, descriptor) {
-  FillIntegerSetting(settings_[kCompression], 0, 0, 1);
-}
-
 OptionPage* BmpExportFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeExportPage<BmpExportPage>(
-      PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
+  return MakeExportPage(PageRequestFor(site));
 }
 
 HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
@@ -85,7 +72,7 @@ HRESULT BmpExportFilter::Write(IDocumentSource* document) {
 
   const bool palette = format == kBuffer1Bit || format == kBuffer4Bit || format == kBuffer8Bit;
   const bool compress =
-      (format == kBuffer4Bit || format == kBuffer8Bit) && IntegerSetting(kCompression, 0) != 0;
+      (format == kBuffer4Bit || format == kBuffer8Bit) && IntegerSetting(kBmpCompressionRow) != 0;
 
   BmpFileHeader fileHeader;
   BmpInfoHeader infoHeader;

@@ -9,9 +9,7 @@ namespace kelv {
 
 class BmpExportFilter : public ExportFilter {
  public:
-  enum Setting : uint32_t { kCompression = 8 };
-
-  BmpExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+  using ExportFilter::ExportFilter;
 
   HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
   HRESULT Close() override;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileformats/bmp/bmp_rle.h"
+#include "fileformats/bmp/bmp_settings.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
@@ -74,7 +75,7 @@ HRESULT BmpImportFilter::GetInfo(DocumentInfo* out) {
   }
   FillReadSettings(settings_, format);
   bool runLength = infoHeader_.compression == kBmpRle8 || infoHeader_.compression == kBmpRle4;
-  FillIntegerSetting(settings_[kCompression], runLength ? 1 : 0);
+  FillSetting(settings_, kBmpImportRows[0], runLength ? 1 : 0);
 
   out->format = format;
   out->frameCount = 1;

@@ -11,9 +11,6 @@ namespace kelv {
 
 class BmpImportFilter : public ImportFilter {
  public:
-  // Index of the filter's own setting after the eight common ones.
-  enum Setting : uint32_t { kCompression = 8 };
-
   using ImportFilter::ImportFilter;
 
   HRESULT Open(LPCWSTR path) override;

@@ -5,38 +5,13 @@
 #include <cstring>
 
 #include "fileformats/export_page.h"
-#include "resources/resource_ids.h"
+#include "fileformats/jpeg/jpeg_settings.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
-namespace {
-
-constexpr int32_t kDefaultQuality = 75;
-
-// value 75, range 1 to 100, page size 10, line size 1, scale 1
-constexpr SliderSpec kJpegSliders[] = {
-    {IDC_JPG_QUALITY, JpegExportFilter::kQuality, kDefaultQuality, 1, 100, 10, 1, 1}};
-constexpr LabelSpec kJpegLabels[] = {{IDC_JPG_QUALITY_LABEL, IDC_JPG_QUALITY, NumberFormat{}}};
-constexpr RadioChoice kJpegChoices[] = {
-    {IDC_JPG_SEQUENTIAL, IDC_JPG_PROGRESSIVE, JpegExportFilter::kProgressive}};
-
-class JpegExportPage final : public ExportPage {
- public:
-  explicit JpegExportPage(const PageRequest& request)
-      : ExportPage(request, kJpegChoices, PageControls{kJpegSliders, {}, kJpegLabels, {}}) {}
-};
-
-}  // namespace
-
-JpegExportFilter::JpegExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
-    : ExportFilter(outer, descriptor) {
-  FillIntegerSetting(settings_[kQuality], kDefaultQuality, 1, 100);
-  FillIntegerSetting(settings_[kProgressive], 0, 0, 1);
-}
 
 OptionPage* JpegExportFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeExportPage<JpegExportPage>(
-      PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
+  return MakeExportPage(PageRequestFor(site));
 }
 
 void JpegExportFilter::DestroyCompressor() {
@@ -85,8 +60,8 @@ HRESULT JpegExportFilter::CompressRows(uint8_t* pixels, uint32_t stride, int32_t
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, IntegerSetting(kQuality, kDefaultQuality), TRUE);
-  if (IntegerSetting(kProgressive, 0) == 1) jpeg_simple_progression(&c);
+  jpeg_set_quality(&c, IntegerSetting(kJpegQualityRow), TRUE);
+  if (IntegerSetting(kJpegProgressiveRow) == 1) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   const int32_t step = std::max(1, height / 100);
   for (int32_t s = 0; s < height; ++s) {

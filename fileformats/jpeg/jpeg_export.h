@@ -10,9 +10,7 @@ namespace kelv {
 
 class JpegExportFilter : public ExportFilter {
  public:
-  enum Setting : uint32_t { kQuality = 8, kProgressive = 9 };
-
-  JpegExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+  using ExportFilter::ExportFilter;
 
   HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
   HRESULT Close() override;

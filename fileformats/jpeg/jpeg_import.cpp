@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "fileformats/jpeg/jpeg_settings.h"
 #include "server/module.h"
 
 namespace kelv {
@@ -15,9 +16,6 @@ constexpr int32_t kRowsPerRead = 10;
 
 // Working memory the library may use beyond four times the frame.
 constexpr uint64_t kLibraryMemorySlack = 64u << 20;
-
-// The quality reported when the settings block is not there to ask.
-constexpr int32_t kFallbackQuality = 75;
 
 int32_t FormatForComponents(int32_t components) {
   return components == 1 ? kBufferGray8 : components == 3 ? kBufferBGR24 : -1;
@@ -96,12 +94,16 @@ HRESULT JpegImportFilter::GetInfo(DocumentInfo* out) {
     return E_NOTIMPL;
   }
   FillReadSettings(settings_, format);
+  // The quality is the host's default; the row's when the settings block is not there
+  // to ask.
+  const SettingRow& qualityRow = kJpegImportRows[0];
+  const SettingRow& progressiveRow = kJpegImportRows[1];
   const ModuleObject* module = Module();
   const int32_t quality = module && module->settings
                               ? static_cast<int32_t>(module->settings->jpegDefaultQuality)
-                              : kFallbackQuality;
-  FillIntegerSetting(settings_[kQuality], quality, 0, 100);
-  FillIntegerSetting(settings_[kProgressive], 0, 0, 1);
+                              : static_cast<int32_t>(qualityRow.value);
+  FillSetting(settings_, qualityRow, quality);
+  FillSetting(settings_, progressiveRow, progressiveRow.value);
 
   out->format = format;
   out->frameCount = 1;

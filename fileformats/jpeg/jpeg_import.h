@@ -10,8 +10,6 @@ namespace kelv {
 
 class JpegImportFilter : public ImportFilter {
  public:
-  enum Setting : uint32_t { kQuality = 8, kProgressive = 9 };
-
   using ImportFilter::ImportFilter;
 
   HRESULT Open(LPCWSTR path) override;

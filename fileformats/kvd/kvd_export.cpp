@@ -9,8 +9,9 @@
 
 namespace kelv {
 
-KvdExportFilter::KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
-    : ExportFilter(outer, descriptor), file_(&ZlibRecordHooks()) {}
+KvdExportFilter::KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor,
+                                 SettingRows rows)
+    : ExportFilter(outer, descriptor, rows), file_(&ZlibRecordHooks()) {}
 
 HRESULT KvdExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;

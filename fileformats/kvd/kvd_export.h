@@ -9,7 +9,8 @@ namespace kelv {
 
 class KvdExportFilter : public ExportFilter {
  public:
-  KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+  KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor,
+                  SettingRows rows);
 
   HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
   HRESULT Close() override;

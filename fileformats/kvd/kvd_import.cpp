@@ -8,8 +8,9 @@
 
 namespace kelv {
 
-KvdImportFilter::KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor)
-    : ImportFilter(outer, descriptor), file_(&ZlibRecordHooks()) {}
+KvdImportFilter::KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor,
+                                 SettingRows rows)
+    : ImportFilter(outer, descriptor, rows), file_(&ZlibRecordHooks()) {}
 
 HRESULT KvdImportFilter::Open(LPCWSTR path) {
   if (!path) return E_INVALIDARG;

@@ -10,7 +10,8 @@ namespace kelv {
 
 class KvdImportFilter : public ImportFilter {
  public:
-  KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor);
+  KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor,
+                  SettingRows rows);
 
   HRESULT Open(LPCWSTR path) override;
   HRESULT Close() override;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "fileformats/export_page.h"
-#include "resources/resource_ids.h"
+#include "fileformats/png/png_settings.h"
 #include "server/tracked_allocator.h"
 
 namespace kelv {
@@ -47,14 +47,6 @@ PngHeaderChoice HeaderFor(int32_t format) {
   }
 }
 
-constexpr RadioChoice kPngChoices[] = {
-    {IDC_PNG_NON_INTERLACED, IDC_PNG_INTERLACED, PngExportFilter::kInterlace}};
-
-class PngExportPage final : public ExportPage {
- public:
-  explicit PngExportPage(const PageRequest& request) : ExportPage(request, kPngChoices) {}
-};
-
 // pHYs value of a dpi, rounded to the nearest so that the importer's rounding gives the
 // same dpi back (72 dpi is 2,834.6 pixels per metre: 2,835). 0 (no resolution) and
 // negative values give 0, and no pHYs chunk is written.
@@ -66,14 +58,8 @@ png_uint_32 PixelsPerMetre(int32_t dpi) {
 
 }  // namespace
 
-PngExportFilter::PngExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
-    : ExportFilter(outer, descriptor) {
-  FillIntegerSetting(settings_[kInterlace], 0, 0, 1);
-}
-
 OptionPage* PngExportFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeExportPage<PngExportPage>(
-      PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
+  return MakeExportPage(PageRequestFor(site));
 }
 
 void PngExportFilter::DestroyWriter() {
@@ -113,7 +99,7 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   const uint32_t bits = BufferFormatBits(format);
   const uint32_t stride = BufferStride(bits, static_cast<uint32_t>(std::max(info.width, 0)));
   const PngHeaderChoice header = HeaderFor(format);
-  const bool interlace = IntegerSetting(kInterlace, 0) != 0;
+  const bool interlace = IntegerSetting(kPngInterlaceRow) != 0;
   // The library checks the header here; formats without a PNG form end the export.
   png_set_IHDR(png_, info_, static_cast<png_uint_32>(info.width),
                static_cast<png_uint_32>(info.height), header.depth, header.colorType,

@@ -10,9 +10,7 @@ namespace kelv {
 
 class PngExportFilter : public ExportFilter {
  public:
-  enum Setting : uint32_t { kInterlace = 8 };
-
-  PngExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
+  using ExportFilter::ExportFilter;
 
   HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
   HRESULT Close() override;

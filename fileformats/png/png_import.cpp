@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileformats/png/png_rows.h"
+#include "fileformats/png/png_settings.h"
 
 namespace kelv {
 namespace {
@@ -124,13 +125,13 @@ HRESULT PngImportFilter::GetInfo(DocumentInfo* out) {
   if (layout.format < 0 || width > INT32_MAX || height > INT32_MAX) return E_FAIL;
 
   FillReadSettings(settings_, layout.format);
-  FillIntegerSetting(settings_[kInterlace], interlace);
+  FillSetting(settings_, kPngImportRows[0], interlace);
   png_colorp plte = nullptr;
   int entries = 0;
   if (!png_get_PLTE(png_, info_, &plte, &entries)) entries = 0;
   const int64_t maxColors = int64_t{1} << depth;
-  FillIntegerSetting(settings_[kSettingColorCount],
-                     static_cast<int32_t>(std::min<int64_t>(entries + 1, maxColors)));
+  FillSetting(settings_, kReadCommonRows[kSettingColorCount],
+              static_cast<double>(std::min<int64_t>(entries + 1, maxColors)));
 
   out->format = layout.format;
   out->frameCount = 1;

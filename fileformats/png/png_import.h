@@ -14,8 +14,6 @@ constexpr int32_t kImportIgnoreGamma = 0x1;
 
 class PngImportFilter : public ImportFilter {
  public:
-  enum Setting : uint32_t { kInterlace = 8 };
-
   using ImportFilter::ImportFilter;
 
   HRESULT Open(LPCWSTR path) override;
