@@ -10,7 +10,7 @@
 #include "host/format_page.h"
 #include "host/page_site.h"
 #include "server/setting_table.h"
-#include "tests/filters/filter_host.h"
+#include "tests/file_filters/filter_host.h"
 #include "tests/pages/page_host_support.h"
 #include "win32/kelv_input.h"
 #include "win32/user.h"
