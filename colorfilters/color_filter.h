@@ -12,6 +12,24 @@
 
 namespace kelv {
 
+// One channel (0..65535) of a colour kept in four records red, green, blue, alpha. The
+// first of the four names the host colour control that shows them (colourControl), the
+// other three give 0.
+constexpr SettingRow ColourChannelRow(uint32_t index, const char* name, const char* meaning,
+                                      int32_t value, int32_t colourControl = 0,
+                                      uint32_t flags = 0) {
+  return {.index = index,
+          .name = name,
+          .meaning = meaning,
+          .type = kSettingInteger,
+          .value = static_cast<double>(value),
+          .minimum = 0,
+          .maximum = 65535,
+          .continuous = 1,
+          .flags = flags,
+          .control = colourControl != 0 ? Control(kControlColor, colourControl) : SettingControl{}};
+}
+
 class ColorFilter
     : public PluginObject<IBitmapColorFilter, ColorFilterDescriptor, PluginKind::kColorFilter> {
  public:
