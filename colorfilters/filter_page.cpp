@@ -18,16 +18,6 @@ bool FilterPage::IsChecked(int id) const {
   return IsDlgButtonChecked(window(), id) == BST_CHECKED;
 }
 
-void FilterPage::StoreCheck(int id, SettingValue& record) const {
-  HWND box = GetDlgItem(window(), id);
-  SetIntegerSetting(record, IsChecked(id) ? 1 : 0, 0, 1, 0, !box || IsWindowEnabled(box));
-}
-
-void FilterPage::LoadCheck(int id, const SettingValue& record) {
-  SetCheck(id, record.type == kSettingInteger && record.integer.value != 0);
-  EnableFromRecord(GetDlgItem(window(), id), record);
-}
-
 void FilterPage::StoreCheck(const SettingRow& row, SettingValue* values) const {
   const int id = row.control.id;
   StoreRecord(row, values, IsChecked(id) ? 1 : 0, GetDlgItem(window(), id));

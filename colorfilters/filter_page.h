@@ -16,11 +16,6 @@ class FilterPage : public OptionPage {
   // Ticks or clears check box id.
   void SetCheck(int id, bool checked);
   bool IsChecked(int id) const;
-  // An integer record 0/1 (minimum 0, maximum 1, not continuous) from check box id, its
-  // enabled flag from the box's window.
-  void StoreCheck(int id, SettingValue& record) const;
-  // Ticks the box when the record holds a nonzero integer; enables it from the record.
-  void LoadCheck(int id, const SettingValue& record);
   // The check box of a declared setting (its control id): ticked as the row's initial
   // value says.
   void InitCheck(const SettingRow& row) { SetCheck(row.control.id, row.value != 0); }
