@@ -102,8 +102,11 @@ void BandEditor::OnControlChanged(int id) {
 HRESULT BandEditor::StoreControls(SettingValue* values) {
   OptionPage::StoreControls(values);  // the number of bands
   const int count = BandCount();
-  SetIntegerSetting(values[kCurrentBand], CurrentBand(), 0, count - 1, 0,
-                    Enabled(GetDlgItem(window(), IDC_BANDS_CURRENT)));
+  // The current band's record ranges over the bands there are.
+  const SettingRow& current = kBandRows[kCurrentBand];
+  SetIntegerSetting(values[current.index], CurrentBand(), static_cast<int32_t>(current.minimum),
+                    count - 1, current.continuous,
+                    Enabled(GetDlgItem(window(), current.control.id)));
   bool colourEnabled = true;
   if (const int32_t handle = HostControl(IDC_BANDS_COLOR); handle != 0 && site()) {
     HWND control = nullptr;
@@ -113,8 +116,9 @@ HRESULT BandEditor::StoreControls(SettingValue* values) {
     const Pixel64& c = colours_[k];
     const uint16_t channels[4] = {c.red, c.green, c.blue, c.alpha};
     for (int32_t channel = 0; channel < 4; ++channel) {
-      SetIntegerSetting(values[BandRecord(k, channel)], channels[channel], 0, 65535, 1,
-                        colourEnabled);
+      const SettingRow& row = kBandRows[BandRecord(k, channel)];
+      SetIntegerSetting(values[row.index], channels[channel], static_cast<int32_t>(row.minimum),
+                        static_cast<int32_t>(row.maximum), row.continuous, colourEnabled);
     }
   }
   return S_OK;
