@@ -8,9 +8,10 @@
 namespace kelv {
 
 // Record `part` of the five records of the host's fill control from `base`: 0 the mode
-// (a FillMode), then red, green, blue and alpha. Until the control stores its own choice:
-// transparent, with opaque black as the colour.
-constexpr SettingRow FillRow(uint32_t base, uint32_t part, int32_t fillControl) {
+// (a FillMode, shown by the fill control over placeholder fillControl), then red, green,
+// blue and alpha. Until the control stores its own choice: transparent, with opaque
+// black as the colour.
+constexpr SettingRow FillRow(uint32_t base, uint32_t part, int32_t fillControl = 0) {
   constexpr const char* kNames[] = {"mode", "red", "green", "blue", "alpha"};
   constexpr const char* kMeanings[] = {"what uncovered pixels become", "red of the fill colour",
                                        "green of the fill colour", "blue of the fill colour",

@@ -35,10 +35,10 @@ class MoveFilter : public GeometricFilter {
       MoveOffsetRow(kHorizontal, "horizontal", "offset to the right", IDC_MOVE_HORIZONTAL),
       MoveOffsetRow(kVertical, "vertical", "offset upward", IDC_MOVE_VERTICAL),
       FillRow(kFill, 0, IDC_MOVE_FILL),
-      FillRow(kFill, 1, IDC_MOVE_FILL),
-      FillRow(kFill, 2, IDC_MOVE_FILL),
-      FillRow(kFill, 3, IDC_MOVE_FILL),
-      FillRow(kFill, 4, IDC_MOVE_FILL),
+      FillRow(kFill, 1),
+      FillRow(kFill, 2),
+      FillRow(kFill, 3),
+      FillRow(kFill, 4),
   };
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 

@@ -45,10 +45,10 @@ class RotateFilter : public GeometricFilter {
        .control = WithLabel(WithRange(Slider(IDC_ROTATE_ZOOM, 100), 6990, 40000, 20000),
                             IDC_ROTATE_ZOOM_LABEL, 1, 5, kNumberSignificant | kNumberPercent)},
       FillRow(kFill, 0, IDC_ROTATE_FILL),
-      FillRow(kFill, 1, IDC_ROTATE_FILL),
-      FillRow(kFill, 2, IDC_ROTATE_FILL),
-      FillRow(kFill, 3, IDC_ROTATE_FILL),
-      FillRow(kFill, 4, IDC_ROTATE_FILL),
+      FillRow(kFill, 1),
+      FillRow(kFill, 2),
+      FillRow(kFill, 3),
+      FillRow(kFill, 4),
   };
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 

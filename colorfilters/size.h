@@ -45,10 +45,10 @@ class SizeFilter : public GeometricFilter {
        .maximum = 1,
        .control = Control(kControlCheck, IDC_SIZE_LOCK)},
       FillRow(kFill, 0, IDC_SIZE_FILL),
-      FillRow(kFill, 1, IDC_SIZE_FILL),
-      FillRow(kFill, 2, IDC_SIZE_FILL),
-      FillRow(kFill, 3, IDC_SIZE_FILL),
-      FillRow(kFill, 4, IDC_SIZE_FILL),
+      FillRow(kFill, 1),
+      FillRow(kFill, 2),
+      FillRow(kFill, 3),
+      FillRow(kFill, 4),
   };
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
