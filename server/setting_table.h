@@ -192,8 +192,8 @@ int32_t ReadIntegerSetting(const SettingValue* settings, uint32_t count, const S
 // The same as a real; integer records are widened. NaN reads as row.Fallback() unless
 // kRowPassesNaN.
 double ReadRealSetting(const SettingValue* settings, uint32_t count, const SettingRow& row);
-// The record's value without the clamp (same fallbacks), for plug-ins whose Part keeps a
-// value out of its record's range.
+// The record's value without the clamp (same fallbacks), for plug-ins that use a value
+// as it stands, even outside its record's range.
 int32_t ReadIntegerUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row);
 double ReadRealUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row);
 
