@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -23,35 +22,10 @@ void BuildBrightnessContrastTable(int32_t brightness, int32_t contrast, uint16_t
 
 namespace {
 
-// Dialog 114: two sliders 0..100; the labels show 2 * value - 100 as percent.
-constexpr SettingRow kRows[] = {
-    {.index = BrightnessContrastFilter::kBrightness,
-     .name = "brightness",
-     .meaning = "lightens above 50, darkens below",
-     .type = kSettingInteger,
-     .value = 50,
-     .minimum = 0,
-     .maximum = 100,
-     .continuous = 1,
-     .flags = kRowStoredByControl,
-     .unit = "%",
-     .control = WithLabel(Slider(IDC_BRCON_BRIGHTNESS, 10), IDC_BRCON_BRIGHTNESS_LABEL, 0, 0,
-                          kNumberPercent, 2.0, -100.0)},
-    {.index = BrightnessContrastFilter::kContrast,
-     .name = "contrast",
-     .meaning = "steeper above 50, flatter below",
-     .type = kSettingInteger,
-     .value = 50,
-     .minimum = 0,
-     .maximum = 100,
-     .continuous = 1,
-     .flags = kRowStoredByControl,
-     .unit = "%",
-     .control = WithLabel(Slider(IDC_BRCON_CONTRAST, 10), IDC_BRCON_CONTRAST_LABEL, 0, 0,
-                          kNumberPercent, 2.0, -100.0)},
-};
-const SettingRow& kBrightnessRow = kRows[0];
-const SettingRow& kContrastRow = kRows[1];
+const SettingRow& kBrightnessRow =
+    BrightnessContrastFilter::kRows[BrightnessContrastFilter::kBrightness];
+const SettingRow& kContrastRow =
+    BrightnessContrastFilter::kRows[BrightnessContrastFilter::kContrast];
 
 }  // namespace
 

@@ -6,39 +6,6 @@
 
 namespace kelv {
 
-int32_t ColorFilter::IntegerSetting(uint32_t index, int32_t fallback) const {
-  if (index >= descriptor_.settingCount) return fallback;
-  const SettingValue& record = settings_[index];
-  if (record.type == kSettingInteger) return record.integer.value;
-  if (record.type == kSettingReal) {
-    double value = record.real.value;
-    // Truncation toward zero, saturated so that no real is out of an int's range.
-    if (!(value == value)) return fallback;
-    if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-  }
-  return fallback;
-}
-
-double ColorFilter::RealSetting(uint32_t index, double fallback) const {
-  if (index >= descriptor_.settingCount) return fallback;
-  const SettingValue& record = settings_[index];
-  if (record.type == kSettingReal) return record.real.value;
-  if (record.type == kSettingInteger) return record.integer.value;
-  return fallback;
-}
-
-void ColorFilter::InitIntegerSetting(uint32_t index, int32_t value, int32_t minimum,
-                                     int32_t maximum, bool continuous) {
-  SetIntegerSetting(settings_[index], value, minimum, maximum, continuous ? 1 : 0, true);
-}
-
-void ColorFilter::InitRealSetting(uint32_t index, double value, double minimum, double maximum,
-                                  bool continuous) {
-  SetRealSetting(settings_[index], value, minimum, maximum, continuous ? 1 : 0, true);
-}
-
 bool MeasureRegion(const FilterRegion& region, int32_t border, RegionGeometry* out) {
   int64_t width = int64_t{region.right} - region.left;
   int64_t height = int64_t{region.bottom} - region.top;

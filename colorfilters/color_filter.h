@@ -12,6 +12,24 @@
 
 namespace kelv {
 
+// One channel (0..65535) of a colour kept in four records red, green, blue, alpha. The
+// first of the four names the host colour control that shows them (colourControl), the
+// other three give 0.
+constexpr SettingRow ColourChannelRow(uint32_t index, const char* name, const char* meaning,
+                                      int32_t value, int32_t colourControl = 0,
+                                      uint32_t flags = 0) {
+  return {.index = index,
+          .name = name,
+          .meaning = meaning,
+          .type = kSettingInteger,
+          .value = static_cast<double>(value),
+          .minimum = 0,
+          .maximum = 65535,
+          .continuous = 1,
+          .flags = flags,
+          .control = colourControl != 0 ? Control(kControlColor, colourControl) : SettingControl{}};
+}
+
 class ColorFilter
     : public PluginObject<IBitmapColorFilter, ColorFilterDescriptor, PluginKind::kColorFilter> {
  public:
@@ -20,21 +38,6 @@ class ColorFilter
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override {
     return E_NOTIMPL;
   }
-
- protected:
-  // Setting `index` as an integer: an integer record gives its value, a real record its
-  // value truncated toward zero; any other record (or an index past the count) gives
-  // `fallback`.
-  int32_t IntegerSetting(uint32_t index, int32_t fallback) const;
-  // Setting `index` as a real; integer records are widened, other types give `fallback`.
-  double RealSetting(uint32_t index, double fallback) const;
-
-  // Initial records, written by the constructors. Every setting a filter keeps starts
-  // enabled, as its page would store it.
-  void InitIntegerSetting(uint32_t index, int32_t value, int32_t minimum, int32_t maximum,
-                          bool continuous);
-  void InitRealSetting(uint32_t index, double value, double minimum, double maximum,
-                       bool continuous);
 };
 
 // ---------------------------------------------------------------------------------
@@ -122,12 +125,6 @@ HRESULT ApplyWithSource(IBitmapCanvas* host, FilterRegion* region, int32_t code,
 // x * y / 65535 for two channel values, rounded down, in 32 bits.
 constexpr uint32_t MulDiv65535(uint32_t x, uint32_t y) {
   return x * y / 65535u;
-}
-
-// Clamps a setting to the range its filter documents; values from stored settings are
-// not trusted to be in range.
-constexpr int32_t ClampSetting(int32_t value, int32_t minimum, int32_t maximum) {
-  return value < minimum ? minimum : (value > maximum ? maximum : value);
 }
 
 }  // namespace kelv

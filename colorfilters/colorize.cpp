@@ -2,7 +2,6 @@
 #include "colorfilters/colorize.h"
 
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -38,19 +37,12 @@ void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, Colori
 
 ColorizeFilter::ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  // Opaque red.
-  InitIntegerSetting(kRed, 65535, 0, 65535, true);
-  InitIntegerSetting(kGreen, 0, 0, 65535, true);
-  InitIntegerSetting(kBlue, 0, 0, 65535, true);
-  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
+  DeclareSettings(kRows);
 }
 
 HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
-  auto channel = [this](uint32_t index, int32_t fallback) {
-    return static_cast<uint32_t>(ClampSetting(IntegerSetting(index, fallback), 0, 65535));
-  };
-  const ColorizeTint tint{channel(kRed, 65535), channel(kGreen, 0), channel(kBlue, 0),
-                          channel(kBlend, 65535)};
+  auto channel = [this](uint32_t index) { return static_cast<uint32_t>(Integer(kRows[index])); };
+  const ColorizeTint tint{channel(kRed), channel(kGreen), channel(kBlue), channel(kBlend)};
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            ColorizePixels(source, pixels, g.pixelCount(), tint);
@@ -59,23 +51,24 @@ HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_
 
 namespace {
 
-// Dialog 121: a colour control made by the host over static 1155, opaque red at first;
-// its red, green, blue and alpha are settings 0 to 3.
+const SettingRow* const kTintRows = &ColorizeFilter::kRows[ColorizeFilter::kRed];
+
 class ColorizePage : public FilterPage {
  public:
   using FilterPage::FilterPage;
 
  protected:
   void AttachHostControls() override {
-    if (!AttachColorControl(IDC_COLORIZE_COLOR)) return;
-    const Pixel64 red{0, 0, 65535, 65535};
-    site()->SetControlColor(HostControl(IDC_COLORIZE_COLOR), &red);
+    const int id = kTintRows[0].control.id;
+    if (!AttachColorControl(id)) return;
+    const Pixel64 tint = InitialColour(kTintRows);
+    site()->SetControlColor(HostControl(id), &tint);
   }
   HRESULT StoreControls(SettingValue* values) override {
-    return StoreColorControl(IDC_COLORIZE_COLOR, values + ColorizeFilter::kRed);
+    return StoreColorControl(kTintRows[0].control.id, values + kTintRows[0].index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
-    return LoadColorControl(IDC_COLORIZE_COLOR, values + ColorizeFilter::kRed);
+    return LoadColorControl(kTintRows[0].control.id, values + kTintRows[0].index);
   }
 };
 

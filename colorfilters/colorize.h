@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -23,6 +24,15 @@ void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, Colori
 class ColorizeFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kRed = 0, kGreen = 1, kBlue = 2, kBlend = 3 };
+  // Dialog 121: a colour control made by the host over its placeholder, opaque red at
+  // first; its red, green, blue and alpha are the four records.
+  static constexpr SettingRow kRows[] = {
+      ColourChannelRow(kRed, "red", "red of the tint", 65535, IDC_COLORIZE_COLOR),
+      ColourChannelRow(kGreen, "green", "green of the tint", 0),
+      ColourChannelRow(kBlue, "blue", "blue of the tint", 0),
+      ColourChannelRow(kBlend, "blend", "share of the tint (the colour's alpha)", 65535),
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

@@ -9,7 +9,6 @@
 
 #include "colorfilters/affine_resampler.h"
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
@@ -71,13 +70,7 @@ void ComposeShadow(const Pixel32* mask, int64_t maskWidth, int64_t rOffsetX, int
 
 DropShadowFilter::DropShadowFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kHorizontal, 10, -1000, 1000, true);
-  InitIntegerSetting(kVertical, 10, -1000, 1000, true);
-  InitRealSetting(kBlur, 5.0, 0.0, 100.0, true);
-  InitIntegerSetting(kRed, 16384, 0, 65535, true);
-  InitIntegerSetting(kGreen, 16384, 0, 65535, true);
-  InitIntegerSetting(kBlue, 16384, 0, 65535, true);
-  InitIntegerSetting(kAlpha, 32768, 0, 65535, true);
+  DeclareSettings(kRows);
 }
 
 namespace {
@@ -98,9 +91,9 @@ HRESULT DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint3
   host->GetSelection(&selection);
 
   const double sc = region->scale;
-  const int64_t o = std::abs(int64_t{TruncateToInt32(RealSetting(kBlur, 5.0) * sc)});
-  const int64_t dx = TruncateToInt32(IntegerSetting(kHorizontal, 10) * sc);
-  const int64_t dy = TruncateToInt32(-(IntegerSetting(kVertical, 10) * sc));
+  const int64_t o = std::abs(int64_t{TruncateToInt32(RealUnclamped(kRows[kBlur]) * sc)});
+  const int64_t dx = TruncateToInt32(IntegerUnclamped(kRows[kHorizontal]) * sc);
+  const int64_t dy = TruncateToInt32(-(IntegerUnclamped(kRows[kVertical]) * sc));
 
   // R: the region, grown by the blur radius where it starts at the bounds' left or top
   // edge, so that the blur that spills out of the selection there is kept.
@@ -138,11 +131,8 @@ HRESULT DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint3
   if (!mask || !taps) return E_OUTOFMEMORY;
   if (outputCount != 0) std::memset(output, 0, outputCount * sizeof(Pixel64));
 
-  const Pixel64 colour{
-      static_cast<uint16_t>(ClampSetting(IntegerSetting(kBlue, 16384), 0, 65535)),
-      static_cast<uint16_t>(ClampSetting(IntegerSetting(kGreen, 16384), 0, 65535)),
-      static_cast<uint16_t>(ClampSetting(IntegerSetting(kRed, 16384), 0, 65535)),
-      static_cast<uint16_t>(ClampSetting(IntegerSetting(kAlpha, 32768), 0, 65535))};
+  auto channel = [this](uint32_t index) { return static_cast<uint16_t>(Integer(kRows[index])); };
+  const Pixel64 colour{channel(kBlue), channel(kGreen), channel(kRed), channel(kAlpha)};
 
   if (selection) {
     PixelRequest request{static_cast<int32_t>(workLeft),
@@ -171,69 +161,27 @@ HRESULT DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint3
 
 namespace {
 
-// Dialog 116: the two offsets in numeric fields (-4000..4000, stored with the record
-// range -1000..1000), the blur on a slider (label: its plain value) and the host's
-// colour control over static 1165.
-const FieldSpec kShadowFields[] = {
-    {IDC_SHADOW_HORIZONTAL, -1, -4000, 4000, 10, 0, 1.0, 10.0},
-    {IDC_SHADOW_VERTICAL, -1, -4000, 4000, 10, 0, 1.0, 10.0},
-};
-const SliderSpec kShadowSliders[] = {{IDC_SHADOW_BLUR, -1, 5, 0, 100, 5}};
-const LabelSpec kShadowLabels[] = {{IDC_SHADOW_BLUR_LABEL, IDC_SHADOW_BLUR, {0, 0, 0}}};
+const SettingRow* const kColourRows = &DropShadowFilter::kRows[DropShadowFilter::kRed];
 
+// The offsets and the blur are the framework's; the colour is the host's control.
 class DropShadowPage : public FilterPage {
  public:
-  explicit DropShadowPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kShadowSliders, kShadowFields, kShadowLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
   void AttachHostControls() override {
-    if (!AttachColorControl(IDC_SHADOW_COLOR)) return;
-    const Pixel64 grey{16384, 16384, 16384, 32768};
-    site()->SetControlColor(HostControl(IDC_SHADOW_COLOR), &grey);
+    const int id = kColourRows[0].control.id;
+    if (!AttachColorControl(id)) return;
+    const Pixel64 colour = InitialColour(kColourRows);
+    site()->SetControlColor(HostControl(id), &colour);
   }
   HRESULT StoreControls(SettingValue* values) override {
-    StoreOffset(IDC_SHADOW_HORIZONTAL, values[DropShadowFilter::kHorizontal]);
-    StoreOffset(IDC_SHADOW_VERTICAL, values[DropShadowFilter::kVertical]);
-    if (SliderControl* blur = Slider(IDC_SHADOW_BLUR)) {
-      HWND window = blur->window();
-      SetRealSetting(values[DropShadowFilter::kBlur], blur->GetSliderValue(), 0.0, 100.0, 1,
-                     !window || IsWindowEnabled(window));
-    }
-    return StoreColorControl(IDC_SHADOW_COLOR, values + DropShadowFilter::kRed);
+    FilterPage::StoreControls(values);
+    return StoreColorControl(kColourRows[0].control.id, values + kColourRows[0].index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
-    LoadOffset(IDC_SHADOW_HORIZONTAL, values[DropShadowFilter::kHorizontal]);
-    LoadOffset(IDC_SHADOW_VERTICAL, values[DropShadowFilter::kVertical]);
-    const SettingValue& blur = values[DropShadowFilter::kBlur];
-    SliderControl* slider = Slider(IDC_SHADOW_BLUR);
-    if (slider && (blur.type == kSettingReal || blur.type == kSettingInteger)) {
-      const double value = blur.type == kSettingReal ? blur.real.value : blur.integer.value;
-      slider->SetSliderValue(TruncToSlider(value), TRUE, FALSE);
-      EnableFromRecord(slider->window(), blur);
-    }
-    return LoadColorControl(IDC_SHADOW_COLOR, values + DropShadowFilter::kRed);
-  }
-
- private:
-  void StoreOffset(int id, SettingValue& record) {
-    NumberEdit* field = Field(id);
-    if (!field) return;
-    HWND window = field->window();
-    SetIntegerSetting(record, TruncToSlider(field->GetNumber()), -1000, 1000, 1,
-                      !window || IsWindowEnabled(window));
-  }
-  void LoadOffset(int id, const SettingValue& record) {
-    NumberEdit* field = Field(id);
-    if (!field) return;
-    if (record.type == kSettingInteger) {
-      field->SetNumber(record.integer.value, FALSE);
-    } else if (record.type == kSettingReal) {
-      field->SetNumber(record.real.value, FALSE);
-    } else {
-      return;
-    }
-    EnableFromRecord(field->window(), record);
+    FilterPage::LoadControls(values);
+    return LoadColorControl(kColourRows[0].control.id, values + kColourRows[0].index);
   }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -24,6 +25,22 @@ void ComposeShadow(const Pixel32* mask, int64_t maskWidth, int64_t rOffsetX, int
                    int64_t shiftedOffsetX, int64_t shiftedOffsetY, int64_t width, int64_t height,
                    Pixel64 colour, Pixel64* out);
 
+// A shadow offset in pixels, in a numeric field.
+constexpr SettingRow ShadowOffsetRow(uint32_t index, const char* name, const char* meaning,
+                                     int32_t field) {
+  return {.index = index,
+          .name = name,
+          .meaning = meaning,
+          .type = kSettingInteger,
+          .value = 10,
+          .minimum = -1000,
+          .maximum = 1000,
+          .continuous = 1,
+          .flags = kRowStoredByControl | kRowKeepsRecordRange | kRowIntegerField,
+          .unit = "px",
+          .control = WithRange(Field(field, 0, 1.0, 10.0), -4000, 4000, 10)};
+}
+
 class DropShadowFilter : public ColorFilter {
  public:
   enum Setting : uint32_t {
@@ -35,6 +52,31 @@ class DropShadowFilter : public ColorFilter {
     kBlue = 5,
     kAlpha = 6,
   };
+  // Dialog 116: the two offsets in numeric fields (-4000..4000, stored with the record
+  // range -1000..1000 and used as they stand), the blur on a slider (label: its plain
+  // value; a NaN is Apply's own to handle) and the host's colour control, quarter grey at
+  // half opacity at first.
+  static constexpr SettingRow kRows[] = {
+      ShadowOffsetRow(kHorizontal, "horizontal", "shadow offset to the right",
+                      IDC_SHADOW_HORIZONTAL),
+      ShadowOffsetRow(kVertical, "vertical", "shadow offset upward", IDC_SHADOW_VERTICAL),
+      {.index = kBlur,
+       .name = "blur",
+       .meaning = "blur radius of the shadow",
+       .type = kSettingReal,
+       .value = 5.0,
+       .minimum = 0.0,
+       .maximum = 100.0,
+       .continuous = 1,
+       .flags = kRowStoredByControl | kRowPassesNaN,
+       .unit = "px",
+       .control = WithLabel(Slider(IDC_SHADOW_BLUR, 5), IDC_SHADOW_BLUR_LABEL, 0, 0, 0)},
+      ColourChannelRow(kRed, "red", "red of the shadow", 16384, IDC_SHADOW_COLOR),
+      ColourChannelRow(kGreen, "green", "green of the shadow", 16384),
+      ColourChannelRow(kBlue, "blue", "blue of the shadow", 16384),
+      ColourChannelRow(kAlpha, "alpha", "opacity of the shadow", 32768),
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   DropShadowFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 

@@ -55,21 +55,15 @@ void PaintEllipticalGradient(FilterRegion& region, const BandTable& bands,
 
 EllipticalGradientFilter::EllipticalGradientFilter(IUnknown* outer,
                                                    const ColorFilterDescriptor& descriptor)
-    : GradientFilter(outer, descriptor) {
-  InitIntegerSetting(kLockScale, 1, 0, 1, false);
-  InitRealSetting(kXScaling, 0.0, 0.0, 1.0, true);
-  InitRealSetting(kYScaling, 0.0, 0.0, 1.0, true);
-  InitRealSetting(kXOffset, 0.0, -1.0, 1.0, true);
-  InitRealSetting(kYOffset, 0.0, -1.0, 1.0, true);
-}
+    : GradientFilter(outer, descriptor, kRows) {}
 
 HRESULT EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   if (region->right <= region->left || region->bottom <= region->top) return S_OK;
   const BandTable bands = Bands();
   const EllipseGeometry ellipse = ComputeEllipse(
-      *region, bands.count, RealSetting(kXScaling, 0.0), RealSetting(kYScaling, 0.0),
-      RealSetting(kXOffset, 0.0), RealSetting(kYOffset, 0.0), EllipticalStretchLimits());
+      *region, bands.count, RealUnclamped(kRows[kXScaling]), RealUnclamped(kRows[kYScaling]),
+      RealUnclamped(kRows[kXOffset]), RealUnclamped(kRows[kYOffset]), EllipticalStretchLimits());
   PaintEllipticalGradient(*region, bands, ellipse);
   HandBack(host, region, kResultPaint);
   return S_OK;
@@ -77,66 +71,40 @@ HRESULT EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* regio
 
 namespace {
 
-// Dialog 132: the band editor over static 1120, "Lock Scale" (ticked at first), the two
-// scalings on sliders in hundredths (page 5, percent labels) and the two offsets on
-// sliders 0..200 standing for -1..1 (page 10, labels with two decimals).
-const SliderSpec kEllipticalSliders[] = {
-    {IDC_ELLIPTICAL_X_SCALING, -1, 0, 0, 100, 5},
-    {IDC_ELLIPTICAL_Y_SCALING, -1, 0, 0, 100, 5},
-    {IDC_ELLIPTICAL_X_OFFSET, -1, 100, 0, 200, 10},
-    {IDC_ELLIPTICAL_Y_OFFSET, -1, 100, 0, 200, 10},
-};
-const LabelSpec kEllipticalLabels[] = {
-    {IDC_ELLIPTICAL_X_SCALING_LABEL, IDC_ELLIPTICAL_X_SCALING, {0, 0, kNumberPercent}},
-    {IDC_ELLIPTICAL_Y_SCALING_LABEL, IDC_ELLIPTICAL_Y_SCALING, {0, 0, kNumberPercent}},
-    {IDC_ELLIPTICAL_X_OFFSET_LABEL, IDC_ELLIPTICAL_X_OFFSET, {1, 2, 0}, 0.01, -1.0},
-    {IDC_ELLIPTICAL_Y_OFFSET_LABEL, IDC_ELLIPTICAL_Y_OFFSET, {1, 2, 0}, 0.01, -1.0},
-};
-
-// Each slider's real record: value = position * 0.01 + offset, in [minimum, maximum].
-struct SliderReal {
-  int id;
-  uint32_t setting;
-  double offset;
-  double minimum;
-  double maximum;
-};
-constexpr SliderReal kEllipticalReals[] = {
-    {IDC_ELLIPTICAL_X_SCALING, EllipticalGradientFilter::kXScaling, 0.0, 0.0, 1.0},
-    {IDC_ELLIPTICAL_Y_SCALING, EllipticalGradientFilter::kYScaling, 0.0, 0.0, 1.0},
-    {IDC_ELLIPTICAL_X_OFFSET, EllipticalGradientFilter::kXOffset, -1.0, -1.0, 1.0},
-    {IDC_ELLIPTICAL_Y_OFFSET, EllipticalGradientFilter::kYOffset, -1.0, -1.0, 1.0},
-};
+const SettingRow& kLockRow = EllipticalGradientFilter::kRows[EllipticalGradientFilter::kLockScale];
+// The slider records: value = position * 0.01 + the record's minimum.
+constexpr uint32_t kSliderRecords[] = {
+    EllipticalGradientFilter::kXScaling, EllipticalGradientFilter::kYScaling,
+    EllipticalGradientFilter::kXOffset, EllipticalGradientFilter::kYOffset};
 
 class EllipticalGradientPage : public GradientPage {
  public:
   explicit EllipticalGradientPage(const PageRequest& request)
-      : GradientPage(request, PageControls{kEllipticalSliders, {}, kEllipticalLabels, {}},
-                     IDC_ELLIPTICAL_BANDS) {}
+      : GradientPage(request, IDC_ELLIPTICAL_BANDS) {}
 
  protected:
-  void InitControls() override { SetCheck(IDC_ELLIPTICAL_LOCK, true); }
+  void InitControls() override { InitCheck(kLockRow); }
   HRESULT StoreControls(SettingValue* values) override {
     HRESULT result = GradientPage::StoreControls(values);
-    StoreCheck(IDC_ELLIPTICAL_LOCK, values[EllipticalGradientFilter::kLockScale]);
-    for (const SliderReal& real : kEllipticalReals) {
-      SliderControl* slider = Slider(real.id);
+    StoreCheck(kLockRow, values);
+    for (uint32_t index : kSliderRecords) {
+      const SettingRow& row = EllipticalGradientFilter::kRows[index];
+      SliderControl* slider = Slider(row.control.id);
       if (!slider) continue;
-      HWND window = slider->window();
-      SetRealSetting(values[real.setting], slider->GetSliderValue() * 0.01 + real.offset,
-                     real.minimum, real.maximum, 1, !window || IsWindowEnabled(window));
+      StoreRecord(row, values, slider->GetSliderValue() * 0.01 + row.minimum, slider->window());
     }
     return result;
   }
   HRESULT LoadControls(const SettingValue* values) override {
     HRESULT result = GradientPage::LoadControls(values);
-    LoadCheck(IDC_ELLIPTICAL_LOCK, values[EllipticalGradientFilter::kLockScale]);
-    for (const SliderReal& real : kEllipticalReals) {
-      const SettingValue& record = values[real.setting];
-      SliderControl* slider = Slider(real.id);
+    LoadCheck(kLockRow, values);
+    for (uint32_t index : kSliderRecords) {
+      const SettingRow& row = EllipticalGradientFilter::kRows[index];
+      const SettingValue& record = values[index];
+      SliderControl* slider = Slider(row.control.id);
       if (!slider || (record.type != kSettingReal && record.type != kSettingInteger)) continue;
       const double value = record.type == kSettingReal ? record.real.value : record.integer.value;
-      slider->SetSliderValue(RoundToSlider((value - real.offset) * 100.0), TRUE, FALSE);
+      slider->SetSliderValue(RoundToSlider((value - row.minimum) * 100.0), TRUE, FALSE);
       EnableFromRecord(slider->window(), record);
     }
     return result;

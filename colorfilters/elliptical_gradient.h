@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colorfilters/gradient_bands.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -26,6 +27,40 @@ EllipseGeometry ComputeEllipse(const FilterRegion& region, int32_t bandCount, do
 void PaintEllipticalGradient(FilterRegion& region, const BandTable& bands,
                              const EllipseGeometry& ellipse);
 
+// A scaling 0..1 on a slider in hundredths with a percent label.
+constexpr SettingRow EllipseScalingRow(uint32_t index, const char* name, const char* meaning,
+                                       int32_t slider, int32_t label) {
+  return {
+      .index = index,
+      .name = name,
+      .meaning = meaning,
+      .type = kSettingReal,
+      .value = 0.0,
+      .minimum = 0.0,
+      .maximum = 1.0,
+      .continuous = 1,
+      .flags = kRowPassesNaN,
+      .unit = "%",
+      .shownScale = 100.0,
+      .control = WithLabel(WithRange(Slider(slider, 5), 0, 100, 0), label, 0, 0, kNumberPercent)};
+}
+// An offset -1..1 on a slider 0..200, its label position * 0.01 - 1 with two decimals.
+constexpr SettingRow EllipseOffsetRow(uint32_t index, const char* name, const char* meaning,
+                                      int32_t slider, int32_t label) {
+  return {
+      .index = index,
+      .name = name,
+      .meaning = meaning,
+      .type = kSettingReal,
+      .value = 0.0,
+      .minimum = -1.0,
+      .maximum = 1.0,
+      .continuous = 1,
+      .flags = kRowPassesNaN,
+      .shownDecimals = 2,
+      .control = WithLabel(WithRange(Slider(slider, 10), 0, 200, 100), label, 1, 2, 0, 0.01, -1.0)};
+}
+
 class EllipticalGradientFilter : public GradientFilter {
  public:
   enum Setting : uint32_t {
@@ -35,6 +70,30 @@ class EllipticalGradientFilter : public GradientFilter {
     kXOffset = 69,  // -1 puts the centre on the left edge
     kYOffset = 70,  // +1 puts the centre on the top edge
   };
+  // Dialog 132: the band editor, "Lock Scale" (ticked at first), the two scalings on
+  // sliders in hundredths (page 5, percent labels) and the two offsets on sliders 0..200
+  // standing for -1..1 (page 10, labels with two decimals): each record is its slider's
+  // position * 0.01 from the record's minimum. The reals are used as they stand, a NaN
+  // included.
+  static constexpr auto kRows = WithBandRows({
+      {.index = kLockScale,
+       .name = "lock",
+       .meaning = "1: the two scalings move together",
+       .type = kSettingInteger,
+       .value = 1,
+       .minimum = 0,
+       .maximum = 1,
+       .control = Control(kControlCheck, IDC_ELLIPTICAL_LOCK)},
+      EllipseScalingRow(kXScaling, "scaling.x", "horizontal stretch of the bands, 0..1",
+                        IDC_ELLIPTICAL_X_SCALING, IDC_ELLIPTICAL_X_SCALING_LABEL),
+      EllipseScalingRow(kYScaling, "scaling.y", "vertical stretch of the bands, 0..1",
+                        IDC_ELLIPTICAL_Y_SCALING, IDC_ELLIPTICAL_Y_SCALING_LABEL),
+      EllipseOffsetRow(kXOffset, "offset.x", "centre from the left (-1) to the right edge (1)",
+                       IDC_ELLIPTICAL_X_OFFSET, IDC_ELLIPTICAL_X_OFFSET_LABEL),
+      EllipseOffsetRow(kYOffset, "offset.y", "centre from the bottom (-1) to the top edge (1)",
+                       IDC_ELLIPTICAL_Y_OFFSET, IDC_ELLIPTICAL_Y_OFFSET_LABEL),
+  });
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   EllipticalGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 

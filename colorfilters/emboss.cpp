@@ -1,9 +1,10 @@
 // The emboss filter.
 #include "colorfilters/emboss.h"
 
+#include <algorithm>
+
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
-#include "server/settings_array.h"
+
 namespace kelv {
 namespace {
 
@@ -14,7 +15,7 @@ inline uint16_t Relief(float s, int32_t difference) {
   if (!(scaled > -65536.0f)) scaled = -65536.0f;  // also catches a strength that is NaN
   if (scaled > 65536.0f) scaled = 65536.0f;
   int32_t v = static_cast<int32_t>(scaled) + 32767;
-  return static_cast<uint16_t>(ClampSetting(v, 0, 65535));
+  return static_cast<uint16_t>(std::clamp(v, 0, 65535));
 }
 
 inline int32_t Sum(const Pixel64& p) {
@@ -51,22 +52,15 @@ void EmbossPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t
 
 EmbossFilter::EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  // The strength record's limits are in the slider's thousandths, unlike its value.
-  InitRealSetting(kStrength, 1.0, 100.0, 10000.0, true);
-  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
-  InitIntegerSetting(kGrayscale, 1, 0, 1, false);
+  DeclareSettings(kRows);
 }
 
 HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   // Single precision as the kernel works in it; beyond float's range is beyond any
   // meaningful strength.
-  double strength = RealSetting(kStrength, 1.0);
-  if (strength > 1e30) strength = 1e30;
-  if (strength < -1e30) strength = -1e30;
-  const EmbossParameters parameters{
-      static_cast<float>(strength),
-      static_cast<uint32_t>(ClampSetting(IntegerSetting(kBlend, 65535), 0, 65535)),
-      IntegerSetting(kGrayscale, 1) != 0};
+  const EmbossParameters parameters{static_cast<float>(Real(kRows[kStrength])),
+                                    static_cast<uint32_t>(Integer(kRows[kBlend])),
+                                    IntegerUnclamped(kRows[kGrayscale]) != 0};
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            EmbossPixels(source, pixels, g.width, g.height, parameters);
@@ -75,57 +69,43 @@ HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t)
 
 namespace {
 
-// Dialog 117: strength in thousandths (setting 0 = slider / 1000), blend in percent
-// (setting 1 = slider * 65535 / 100) and "Grayscale", initially ticked.
-const SliderSpec kEmbossSliders[] = {
-    {IDC_EMBOSS_STRENGTH, -1, 1000, 100, 10000, 1000, 10},
-    {IDC_EMBOSS_BLEND, -1, 100, 0, 100, 100},
-};
-const LabelSpec kEmbossLabels[] = {
-    {IDC_EMBOSS_STRENGTH_LABEL, IDC_EMBOSS_STRENGTH, {1, 2, 0}, 0.001},
-    {IDC_EMBOSS_BLEND_LABEL, IDC_EMBOSS_BLEND, {0, 0, kNumberPercent}},
-};
+const SettingRow& kStrengthRow = EmbossFilter::kRows[EmbossFilter::kStrength];
+const SettingRow& kBlendRow = EmbossFilter::kRows[EmbossFilter::kBlend];
+const SettingRow& kGrayscaleRow = EmbossFilter::kRows[EmbossFilter::kGrayscale];
 
+// The records hold the sliders' positions mapped: strength / 1000, blend * 65535 / 100.
 class EmbossPage : public FilterPage {
  public:
-  explicit EmbossPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kEmbossSliders, {}, kEmbossLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void InitControls() override { SetCheck(IDC_EMBOSS_GRAYSCALE, true); }
+  void InitControls() override { InitCheck(kGrayscaleRow); }
   HRESULT StoreControls(SettingValue* values) override {
-    if (SliderControl* strength = Slider(IDC_EMBOSS_STRENGTH)) {
-      // The record's limits are the slider's, in thousandths.
-      SetRealSetting(values[EmbossFilter::kStrength], strength->GetSliderValue() / 1000.0,
-                     strength->minimum(), strength->maximum(), 1, Enabled(strength));
+    if (SliderControl* strength = Slider(kStrengthRow.control.id)) {
+      StoreRecord(kStrengthRow, values, strength->GetSliderValue() / 1000.0, strength->window());
     }
-    if (SliderControl* blend = Slider(IDC_EMBOSS_BLEND)) {
-      SetIntegerSetting(values[EmbossFilter::kBlend], blend->GetSliderValue() * 65535 / 100, 0,
-                        65535, 1, Enabled(blend));
+    if (SliderControl* blend = Slider(kBlendRow.control.id)) {
+      StoreRecord(kBlendRow, values, blend->GetSliderValue() * 65535 / 100, blend->window());
     }
-    StoreCheck(IDC_EMBOSS_GRAYSCALE, values[EmbossFilter::kGrayscale]);
+    StoreCheck(kGrayscaleRow, values);
     return S_OK;
   }
   HRESULT LoadControls(const SettingValue* values) override {
-    const SettingValue& strength = values[EmbossFilter::kStrength];
-    if (SliderControl* slider = Slider(IDC_EMBOSS_STRENGTH);
+    const SettingValue& strength = values[kStrengthRow.index];
+    if (SliderControl* slider = Slider(kStrengthRow.control.id);
         slider && strength.type == kSettingReal) {
       slider->SetSliderValue(TruncToSlider(strength.real.value * 1000.0), TRUE, FALSE);
       EnableFromRecord(slider->window(), strength);
     }
-    const SettingValue& blend = values[EmbossFilter::kBlend];
-    if (SliderControl* slider = Slider(IDC_EMBOSS_BLEND); slider && blend.type == kSettingInteger) {
+    const SettingValue& blend = values[kBlendRow.index];
+    if (SliderControl* slider = Slider(kBlendRow.control.id);
+        slider && blend.type == kSettingInteger) {
       slider->SetSliderValue(static_cast<int32_t>(int64_t{blend.integer.value} * 100 / 65535), TRUE,
                              FALSE);
       EnableFromRecord(slider->window(), blend);
     }
-    LoadCheck(IDC_EMBOSS_GRAYSCALE, values[EmbossFilter::kGrayscale]);
+    LoadCheck(kGrayscaleRow, values);
     return S_OK;
-  }
-
- private:
-  static bool Enabled(SliderControl* slider) {
-    return !slider->window() || IsWindowEnabled(slider->window());
   }
 };
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -22,6 +24,48 @@ void EmbossPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t
 class EmbossFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kStrength = 0, kBlend = 1, kGrayscale = 2 };
+  // Dialog 117: strength in thousandths (the record is slider / 1000, its limits the
+  // slider's own), blend in percent (the record is slider * 65535 / 100) and
+  // "Grayscale", initially ticked. The strength is held only to a float's meaningful
+  // range, and a NaN is the kernel's to handle.
+  static constexpr SettingRow kRows[] = {
+      {.index = kStrength,
+       .name = "strength",
+       .meaning = "depth of the relief",
+       .type = kSettingReal,
+       .value = 1.0,
+       .minimum = 100.0,
+       .maximum = 10000.0,
+       .continuous = 1,
+       .flags = kRowKeepsRecordRange | kRowRangeInControlUnits | kRowPassesNaN,
+       .low = -1e30,
+       .high = 1e30,
+       .shownDecimals = 2,
+       .control = WithLabel(WithRange(Slider(IDC_EMBOSS_STRENGTH, 1000, 10), 100, 10000, 1000),
+                            IDC_EMBOSS_STRENGTH_LABEL, 1, 2, 0, 0.001)},
+      {.index = kBlend,
+       .name = "blend",
+       .meaning = "share of the relief in the result",
+       .type = kSettingInteger,
+       .value = 65535,
+       .minimum = 0,
+       .maximum = 65535,
+       .continuous = 1,
+       .flags = kRowKeepsRecordRange,
+       .unit = "%",
+       .shownScale = 100.0 / 65535.0,
+       .control = WithLabel(WithRange(Slider(IDC_EMBOSS_BLEND, 100), 0, 100, 100),
+                            IDC_EMBOSS_BLEND_LABEL, 0, 0, kNumberPercent)},
+      {.index = kGrayscale,
+       .name = "grayscale",
+       .meaning = "1: one relief from the channel sums",
+       .type = kSettingInteger,
+       .value = 1,
+       .minimum = 0,
+       .maximum = 1,
+       .control = Control(kControlCheck, IDC_EMBOSS_GRAYSCALE)},
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

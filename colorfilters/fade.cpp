@@ -2,7 +2,6 @@
 #include "colorfilters/fade.h"
 
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 namespace kelv {
 
@@ -54,26 +53,17 @@ void FadeToColor(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t 
 
 FadeFilter::FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitRealSetting(kAmount, 0.5, 0.0, 1.0, true);
-  // Until the host's fill control stores its own choice: toward transparency, with
-  // opaque black as the colour.
-  InitIntegerSetting(kMode, kFadeToTransparency, 0, 3, false);
-  InitIntegerSetting(kRed, 0, 0, 65535, true);
-  InitIntegerSetting(kGreen, 0, 0, 65535, true);
-  InitIntegerSetting(kBlue, 0, 0, 65535, true);
-  InitIntegerSetting(kAlpha, 65535, 0, 65535, true);
+  DeclareSettings(kRows);
 }
 
 HRESULT FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
-  const uint32_t keep = FadeKeep(RealSetting(kAmount, 0.5));
-  const int32_t mode = IntegerSetting(kMode, kFadeToTransparency);
+  const uint32_t keep = FadeKeep(Real(kRows[kAmount]));
+  const int32_t mode = IntegerUnclamped(kRows[kMode]);
   // A mode the page never offers fades toward transparent black.
   Pixel64 target = {};
   if (mode == kFadeToColor) {
-    auto channel = [this](uint32_t index) {
-      return static_cast<uint16_t>(ClampSetting(IntegerSetting(index, 0), 0, 65535));
-    };
+    auto channel = [this](uint32_t index) { return static_cast<uint16_t>(Integer(kRows[index])); };
     target = Pixel64{channel(kBlue), channel(kGreen), channel(kRed), channel(kAlpha)};
   }
   return ApplyWithSource(host, region, kResultFinal, 0, SourceRules{true, true},
@@ -90,36 +80,33 @@ HRESULT FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
 
 namespace {
 
-// Dialog 147: the amount slider in percent (setting 0 is its value / 100) and the host's
-// fill control over static 1184 offering modes 0, 2 and 3 (settings 1 to 5).
+// The fill control's choices: modes 0, 2 and 3.
 constexpr uint32_t kFadeChoices = 13;
-const SliderSpec kFadeSliders[] = {{IDC_FADE_AMOUNT, -1, 50, 0, 100, 10}};
-const LabelSpec kFadeLabels[] = {{IDC_FADE_AMOUNT_LABEL, IDC_FADE_AMOUNT, {0, 0, kNumberPercent}}};
+const SettingRow& kAmountRow = FadeFilter::kRows[FadeFilter::kAmount];
+const SettingRow& kModeRow = FadeFilter::kRows[FadeFilter::kMode];
 
+// The amount record is the slider's position / 100.
 class FadePage : public FilterPage {
  public:
-  explicit FadePage(const PageRequest& request)
-      : FilterPage(request, PageControls{kFadeSliders, {}, kFadeLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void AttachHostControls() override { AttachFillControl(IDC_FADE_TARGET, kFadeChoices); }
+  void AttachHostControls() override { AttachFillControl(kModeRow.control.id, kFadeChoices); }
   HRESULT StoreControls(SettingValue* values) override {
-    if (SliderControl* slider = Slider(IDC_FADE_AMOUNT)) {
-      HWND window = slider->window();
-      SetRealSetting(values[FadeFilter::kAmount], slider->GetSliderValue() / 100.0, 0.0, 1.0, 1,
-                     !window || IsWindowEnabled(window));
+    if (SliderControl* slider = Slider(kAmountRow.control.id)) {
+      StoreRecord(kAmountRow, values, slider->GetSliderValue() / 100.0, slider->window());
     }
-    return StoreFillControl(IDC_FADE_TARGET, values + FadeFilter::kMode);
+    return StoreFillControl(kModeRow.control.id, values + kModeRow.index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
-    const SettingValue& amount = values[FadeFilter::kAmount];
-    SliderControl* slider = Slider(IDC_FADE_AMOUNT);
+    const SettingValue& amount = values[kAmountRow.index];
+    SliderControl* slider = Slider(kAmountRow.control.id);
     if (slider && (amount.type == kSettingReal || amount.type == kSettingInteger)) {
       const double value = amount.type == kSettingReal ? amount.real.value : amount.integer.value;
       slider->SetSliderValue(TruncToSlider(value * 100.0), TRUE, FALSE);
       EnableFromRecord(slider->window(), amount);
     }
-    return LoadFillControl(IDC_FADE_TARGET, values + FadeFilter::kMode);
+    return LoadFillControl(kModeRow.control.id, values + kModeRow.index);
   }
 };
 

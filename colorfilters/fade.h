@@ -3,6 +3,8 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -34,6 +36,39 @@ class FadeFilter : public ColorFilter {
     kBlue = 4,
     kAlpha = 5,
   };
+  // Dialog 147: the amount slider in percent (the record is its position / 100) and the
+  // host's fill control offering modes 0, 2 and 3 over the five records from kMode. Until
+  // the control stores its own choice: toward transparency, with opaque black as the
+  // colour. A mode the page never offers fades toward transparent black; a colour record
+  // of another type reads as 0.
+  static constexpr SettingRow kRows[] = {
+      {.index = kAmount,
+       .name = "amount",
+       .meaning = "how far the pixels fade, 0..1",
+       .type = kSettingReal,
+       .value = 0.5,
+       .minimum = 0.0,
+       .maximum = 1.0,
+       .continuous = 1,
+       .flags = kRowPassesNaN,
+       .unit = "%",
+       .shownScale = 100.0,
+       .control = WithLabel(WithRange(Slider(IDC_FADE_AMOUNT, 10), 0, 100, 50),
+                            IDC_FADE_AMOUNT_LABEL, 0, 0, kNumberPercent)},
+      {.index = kMode,
+       .name = "mode",
+       .meaning = "fade toward 0 transparency, 2 the colour, 3 the replace colour",
+       .type = kSettingInteger,
+       .value = kFadeToTransparency,
+       .minimum = 0,
+       .maximum = 3,
+       .control = Control(kControlFill, IDC_FADE_TARGET)},
+      ColourChannelRow(kRed, "red", "red of the colour", 0, 0, kRowFallbackZero),
+      ColourChannelRow(kGreen, "green", "green of the colour", 0, 0, kRowFallbackZero),
+      ColourChannelRow(kBlue, "blue", "blue of the colour", 0, 0, kRowFallbackZero),
+      ColourChannelRow(kAlpha, "alpha", "alpha of the colour", 65535, 0, kRowFallbackZero),
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

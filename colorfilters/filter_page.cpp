@@ -5,11 +5,9 @@
 
 namespace kelv {
 
-int32_t TruncToSlider(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return 2147483647;
-  if (value <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<int32_t>(value);
+Pixel64 InitialColour(const SettingRow* four) {
+  auto channel = [four](int i) { return static_cast<uint16_t>(four[i].value); };
+  return Pixel64{channel(2), channel(1), channel(0), channel(3)};
 }
 
 void FilterPage::SetCheck(int id, bool checked) {
@@ -20,14 +18,28 @@ bool FilterPage::IsChecked(int id) const {
   return IsDlgButtonChecked(window(), id) == BST_CHECKED;
 }
 
-void FilterPage::StoreCheck(int id, SettingValue& record) const {
-  HWND box = GetDlgItem(window(), id);
-  SetIntegerSetting(record, IsChecked(id) ? 1 : 0, 0, 1, 0, !box || IsWindowEnabled(box));
+void FilterPage::StoreCheck(const SettingRow& row, SettingValue* values) const {
+  const int id = row.control.id;
+  StoreRecord(row, values, IsChecked(id) ? 1 : 0, GetDlgItem(window(), id));
 }
 
-void FilterPage::LoadCheck(int id, const SettingValue& record) {
+void FilterPage::LoadCheck(const SettingRow& row, const SettingValue* values) {
+  const int id = row.control.id;
+  const SettingValue& record = values[row.index];
   SetCheck(id, record.type == kSettingInteger && record.integer.value != 0);
   EnableFromRecord(GetDlgItem(window(), id), record);
+}
+
+void FilterPage::StoreRecord(const SettingRow& row, SettingValue* values, double value,
+                             HWND control) const {
+  const bool enabled = !control || IsWindowEnabled(control);
+  if (row.type == kSettingReal) {
+    SetRealSetting(values[row.index], value, row.minimum, row.maximum, row.continuous, enabled);
+  } else {
+    SetIntegerSetting(values[row.index], static_cast<int32_t>(value),
+                      static_cast<int32_t>(row.minimum), static_cast<int32_t>(row.maximum),
+                      row.continuous, enabled);
+  }
 }
 
 }  // namespace kelv

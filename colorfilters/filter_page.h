@@ -1,5 +1,5 @@
-// The color filter page base: an option page with the check box helpers the filter
-// pages share. Each filter's page class derives from it and lives with its filter.
+// The color filter page base: an option page with the check box and record helpers the
+// filter pages share. Each filter's page class derives from it and lives with its filter.
 #pragma once
 
 #include <new>
@@ -16,16 +16,22 @@ class FilterPage : public OptionPage {
   // Ticks or clears check box id.
   void SetCheck(int id, bool checked);
   bool IsChecked(int id) const;
-  // An integer record 0/1 (minimum 0, maximum 1, not continuous) from check box id, its
-  // enabled flag from the box's window.
-  void StoreCheck(int id, SettingValue& record) const;
-  // Ticks the box when the record holds a nonzero integer; enables it from the record.
-  void LoadCheck(int id, const SettingValue& record);
+  // The check box of a declared setting (its control id): ticked as the row's initial
+  // value says.
+  void InitCheck(const SettingRow& row) { SetCheck(row.control.id, row.value != 0); }
+  // The row's record 0/1 (its range and continuity) from its check box, the enabled flag
+  // from the box's window.
+  void StoreCheck(const SettingRow& row, SettingValue* values) const;
+  // Ticks the box when the row's record holds a nonzero integer; enables it from the
+  // record.
+  void LoadCheck(const SettingRow& row, const SettingValue* values);
+  // Writes value into the row's record as the row's type (an integer truncated), with the
+  // row's range and continuity, enabled as the control's window is.
+  void StoreRecord(const SettingRow& row, SettingValue* values, double value, HWND control) const;
 };
 
-// trunc(value) as a slider position; values beyond any slider's range (or not a number)
-// are held to the int range first.
-int32_t TruncToSlider(double value);
+// The initial colour of four consecutive rows: red, green, blue and alpha.
+Pixel64 InitialColour(const SettingRow* four);
 
 // Builds page class Page for a plug-in's request; null when memory runs out.
 template <class Page>

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -19,18 +18,14 @@ void BuildGammaTable(int32_t value, uint16_t* table) {
 GammaCorrectionFilter::GammaCorrectionFilter(IUnknown* outer,
                                              const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kRed, 100, 20, 500, true);
-  InitIntegerSetting(kGreen, 100, 20, 500, true);
-  InitIntegerSetting(kBlue, 100, 20, 500, true);
-  InitIntegerSetting(kLockChannels, 0, 0, 1, false);
+  DeclareSettings(kRows);
 }
 
 HRESULT GammaCorrectionFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   bool missing = false;
   for (uint32_t channel = 0; channel < 3; ++channel) {
-    // Values outside 20..500 would make the exponent zero, negative or unbounded.
-    const int32_t value = ClampSetting(IntegerSetting(channel, 100), 20, 500);
+    const int32_t value = Integer(kRows[channel]);
     ToneTable& table = tables_[channel];
     if (table.Matches(value)) continue;
     if (table.Reallocate(value)) {
@@ -52,34 +47,22 @@ HRESULT GammaCorrectionFilter::Apply(IBitmapCanvas* host, FilterRegion* region, 
 
 namespace {
 
-// Dialog 120: three sliders in hundredths (20..500), labels with two decimals, and
-// "Lock Channels", which ties the three sliders together.
-const SliderSpec kGammaSliders[] = {
-    {IDC_GAMMA_RED, GammaCorrectionFilter::kRed, 100, 20, 500, 20},
-    {IDC_GAMMA_GREEN, GammaCorrectionFilter::kGreen, 100, 20, 500, 20},
-    {IDC_GAMMA_BLUE, GammaCorrectionFilter::kBlue, 100, 20, 500, 20},
-};
-const LabelSpec kGammaLabels[] = {
-    {IDC_GAMMA_RED_LABEL, IDC_GAMMA_RED, {1, 2, 0}, 0.01},
-    {IDC_GAMMA_GREEN_LABEL, IDC_GAMMA_GREEN, {1, 2, 0}, 0.01},
-    {IDC_GAMMA_BLUE_LABEL, IDC_GAMMA_BLUE, {1, 2, 0}, 0.01},
-};
+const SettingRow& kLockRow = GammaCorrectionFilter::kRows[GammaCorrectionFilter::kLockChannels];
 
 class GammaPage : public FilterPage {
  public:
-  explicit GammaPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kGammaSliders, {}, kGammaLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void InitControls() override { SetCheck(IDC_GAMMA_LOCK, false); }
+  void InitControls() override { InitCheck(kLockRow); }
   HRESULT StoreControls(SettingValue* values) override {
     HRESULT result = FilterPage::StoreControls(values);
-    StoreCheck(IDC_GAMMA_LOCK, values[GammaCorrectionFilter::kLockChannels]);
+    StoreCheck(kLockRow, values);
     return result;
   }
   HRESULT LoadControls(const SettingValue* values) override {
     HRESULT result = FilterPage::LoadControls(values);
-    LoadCheck(IDC_GAMMA_LOCK, values[GammaCorrectionFilter::kLockChannels]);
+    LoadCheck(kLockRow, values);
     return result;
   }
   // Ticking the lock brings green and blue to red; while locked, a moved slider brings
@@ -90,9 +73,11 @@ class GammaPage : public FilterPage {
     SliderControl* leader = Slider(source);
     if (!leader) return;
     LoadingScope quiet(*this);
-    for (const SliderSpec& spec : kGammaSliders) {
-      if (spec.id == source) continue;
-      if (SliderControl* other = Slider(spec.id)) {
+    for (uint32_t channel : {GammaCorrectionFilter::kRed, GammaCorrectionFilter::kGreen,
+                             GammaCorrectionFilter::kBlue}) {
+      const int id = GammaCorrectionFilter::kRows[channel].control.id;
+      if (id == source) continue;
+      if (SliderControl* other = Slider(id)) {
         other->SetSliderValue(leader->GetSliderValue(), TRUE, TRUE);
       }
     }

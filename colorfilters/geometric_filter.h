@@ -7,10 +7,34 @@
 
 namespace kelv {
 
+// Record `part` of the five records of the host's fill control from `base`: 0 the mode
+// (a FillMode, shown by the fill control over placeholder fillControl), then red, green,
+// blue and alpha. Until the control stores its own choice: transparent, with opaque
+// black as the colour.
+constexpr SettingRow FillRow(uint32_t base, uint32_t part, int32_t fillControl = 0) {
+  constexpr const char* kNames[] = {"mode", "red", "green", "blue", "alpha"};
+  constexpr const char* kMeanings[] = {"what uncovered pixels become", "red of the fill colour",
+                                       "green of the fill colour", "blue of the fill colour",
+                                       "alpha of the fill colour"};
+  if (part != 0) {
+    return ColourChannelRow(base + part, kNames[part], kMeanings[part], part == 4 ? 65535 : 0);
+  }
+  return {.index = base,
+          .name = kNames[0],
+          .meaning = kMeanings[0],
+          .type = kSettingInteger,
+          .value = kFillClear,
+          .minimum = 0,
+          .maximum = 5,
+          .control = Control(kControlFill, fillControl)};
+}
+
 class GeometricFilter : public ColorFilter {
  public:
-  // fillBase: the first of the five fill records (mode, red, green, blue, alpha).
-  GeometricFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor, uint32_t fillBase);
+  // Declares the filter's settings; fillBase is the first of the five fill records among
+  // them (FillRow).
+  GeometricFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor, SettingRows rows,
+                  uint32_t fillBase);
 
   // Builds the transform, the fill colour and resamples; hands the region back with
   // code 1000 and returns the status of PutPixels. A transform without an inverse or a
@@ -30,6 +54,9 @@ class GeometricFilter : public ColorFilter {
   }
 
  private:
+  // Fill record `part` (0 the mode, 1..4 the colour) as the filter's rows declare it.
+  const SettingRow& FillRecord(uint32_t part) const;
+
   uint32_t fillBase_;
 };
 

@@ -1,6 +1,7 @@
 // The gradients' band editor and their page base.
 #include "colorfilters/gradient_band_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -10,11 +11,6 @@
 
 namespace kelv {
 namespace {
-
-// Dialog 129: the number of bands in a numeric field (step 1, page 5).
-const FieldSpec kBandFields[] = {
-    {IDC_BANDS_COUNT, kBandCount, kMinBands, kMaxBands, kMinBands, 0, 1.0, 5.0, 0, true},
-};
 
 bool Enabled(HWND window) {
   return !window || IsWindowEnabled(window);
@@ -35,13 +31,9 @@ int32_t RoundToSlider(double value) {
 // --- the band editor -------------------------------------------------------------------
 
 BandEditor::BandEditor(const PageRequest& request, ICanvasServices* services)
-    : OptionPage(request, PageControls{{}, kBandFields, {}, {}}), services_(services) {
-  // The filter's own initial colours, until the host converts its own.
-  for (int32_t k = 0; k < kMaxBands; ++k) {
-    uint16_t source[4];
-    InitialBandSource(k, source);
-    colours_[k] = Pixel64{source[2], source[2], source[2], 65535};
-  }
+    : OptionPage(request), services_(services) {
+  // The rows' initial colours, until the host converts its own.
+  for (int32_t k = 0; k < kMaxBands; ++k) colours_[k] = InitialColour(&kBandRows[BandRecord(k, 0)]);
 }
 
 void BandEditor::InitControls() {
@@ -63,12 +55,12 @@ void BandEditor::AttachHostControls() {
 int BandEditor::BandCount() const {
   NumberEdit* field = Field(IDC_BANDS_COUNT);
   const double count = field ? field->GetNumber() : kMinBands;
-  return ClampSetting(static_cast<int32_t>(count), kMinBands, kMaxBands);
+  return std::clamp(static_cast<int32_t>(count), kMinBands, kMaxBands);
 }
 
 int BandEditor::CurrentBand() const {
   const LRESULT selected = SendDlgItemMessageA(window(), IDC_BANDS_CURRENT, CB_GETCURSEL, 0, 0);
-  return selected == CB_ERR ? 0 : ClampSetting(static_cast<int32_t>(selected), 0, kMaxBands - 1);
+  return selected == CB_ERR ? 0 : std::clamp(static_cast<int32_t>(selected), 0, kMaxBands - 1);
 }
 
 void BandEditor::FillBandList(int count, int keep) {
@@ -110,8 +102,11 @@ void BandEditor::OnControlChanged(int id) {
 HRESULT BandEditor::StoreControls(SettingValue* values) {
   OptionPage::StoreControls(values);  // the number of bands
   const int count = BandCount();
-  SetIntegerSetting(values[kCurrentBand], CurrentBand(), 0, count - 1, 0,
-                    Enabled(GetDlgItem(window(), IDC_BANDS_CURRENT)));
+  // The current band's record ranges over the bands there are.
+  const SettingRow& current = kBandRows[kCurrentBand];
+  SetIntegerSetting(values[current.index], CurrentBand(), static_cast<int32_t>(current.minimum),
+                    count - 1, current.continuous,
+                    Enabled(GetDlgItem(window(), current.control.id)));
   bool colourEnabled = true;
   if (const int32_t handle = HostControl(IDC_BANDS_COLOR); handle != 0 && site()) {
     HWND control = nullptr;
@@ -121,8 +116,9 @@ HRESULT BandEditor::StoreControls(SettingValue* values) {
     const Pixel64& c = colours_[k];
     const uint16_t channels[4] = {c.red, c.green, c.blue, c.alpha};
     for (int32_t channel = 0; channel < 4; ++channel) {
-      SetIntegerSetting(values[BandRecord(k, channel)], channels[channel], 0, 65535, 1,
-                        colourEnabled);
+      const SettingRow& row = kBandRows[BandRecord(k, channel)];
+      SetIntegerSetting(values[row.index], channels[channel], static_cast<int32_t>(row.minimum),
+                        static_cast<int32_t>(row.maximum), row.continuous, colourEnabled);
     }
   }
   return S_OK;
@@ -161,9 +157,19 @@ HRESULT BandEditor::LoadBands(const SettingValue* values) {
 
 // --- the page base ---------------------------------------------------------------------
 
-GradientPage::GradientPage(const PageRequest& request, const PageControls& controls,
-                           int bandsPlaceholder)
-    : FilterPage(request, controls), relay_(*this), bandsPlaceholder_(bandsPlaceholder) {}
+namespace {
+
+// The request of a gradient's own page: its rows without the band rows, which lead them.
+PageRequest WithoutBandRows(PageRequest request) {
+  request.rows = request.rows.size() >= kBandSettingCount ? request.rows.subspan(kBandSettingCount)
+                                                          : SettingRows{};
+  return request;
+}
+
+}  // namespace
+
+GradientPage::GradientPage(const PageRequest& request, int bandsPlaceholder)
+    : FilterPage(WithoutBandRows(request)), relay_(*this), bandsPlaceholder_(bandsPlaceholder) {}
 
 GradientPage::~GradientPage() {
   if (!editor_) return;
@@ -177,8 +183,8 @@ void GradientPage::AttachHostControls() {
   HWND placeholder = GetDlgItem(window(), bandsPlaceholder_);
   if (!placeholder) return;
   ICanvasServices* services = site() ? ServicesOf(site()) : nullptr;
-  editor_ = new (std::nothrow)
-      BandEditor(PageRequest{IDD_GRADIENT_BANDS, &relay_, nullptr, kBandSettingCount}, services);
+  editor_ = new (std::nothrow) BandEditor(
+      PageRequest{IDD_GRADIENT_BANDS, &relay_, nullptr, kBandSettingCount, kBandRows}, services);
   if (!editor_) return;
   if (!editor_->Create(window())) return;
   // The editor takes the placeholder's place, rectangle and id.

@@ -10,9 +10,9 @@ namespace kelv {
 
 class BandEditor : public OptionPage {
  public:
-  // request.site is where the editor reports its changes (its filter page's relay);
-  // services is the host site's services part, whose ConvertColor gives the initial
-  // band colours (null: the filter's own initial colours).
+  // request.site is where the editor reports its changes (its filter page's relay),
+  // request.rows the band rows (kBandRows); services is the host site's services part,
+  // whose ConvertColor gives the initial band colours (null: the rows' initial colours).
   BandEditor(const PageRequest& request, ICanvasServices* services);
 
   // The 66 band records: count, current band, and all 16 colours whatever the count.
@@ -45,10 +45,11 @@ class BandEditor : public OptionPage {
 
 // The page base of the linear and elliptical gradients: builds the band editor over
 // `bandsPlaceholder` once the page's own controls are in place, and passes the band
-// records between the editor and the settings before the page's own.
+// records between the editor and the settings before the page's own. The request's rows
+// are the filter's (WithBandRows): the editor shows the band rows, the page the others.
 class GradientPage : public FilterPage {
  public:
-  GradientPage(const PageRequest& request, const PageControls& controls, int bandsPlaceholder);
+  GradientPage(const PageRequest& request, int bandsPlaceholder);
   ~GradientPage() override;
 
   BandEditor* editor() const { return editor_; }

@@ -17,7 +17,7 @@ Pixel64 InterpolateBands(const Pixel64& a, const Pixel64& b, uint32_t q) {
 void InitialBandSource(int32_t k, uint16_t source[4]) {
   source[0] = 32768;
   source[1] = 65535;
-  source[2] = static_cast<uint16_t>(((8 * k) % 16 + k) * 4095);
+  source[2] = InitialBandGrey(k);
   source[3] = 65535;
 }
 
@@ -41,27 +41,17 @@ EllipticalStretch EllipticalStretchLimits() {
   return limits;
 }
 
-GradientFilter::GradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
+GradientFilter::GradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor,
+                               SettingRows rows)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kBandCount, kMinBands, kMinBands, kMaxBands, true);
-  InitIntegerSetting(kCurrentBand, 0, 0, kMinBands - 1, false);
-  // Greys from the third component of the host's sixteen source values, which are
-  // distinct for the sixteen bands.
-  for (int32_t k = 0; k < kMaxBands; ++k) {
-    uint16_t source[4];
-    InitialBandSource(k, source);
-    for (int32_t channel = 0; channel < 3; ++channel) {
-      InitIntegerSetting(BandRecord(k, channel), source[2], 0, 65535, true);
-    }
-    InitIntegerSetting(BandRecord(k, 3), 65535, 0, 65535, true);
-  }
+  DeclareSettings(rows);
 }
 
 BandTable GradientFilter::Bands() const {
   BandTable bands;
-  bands.count = ClampSetting(IntegerSetting(kBandCount, kMinBands), kMinBands, kMaxBands);
+  bands.count = Integer(kBandRows[kBandCount]);
   auto channel = [this](int32_t k, int32_t c) {
-    return static_cast<uint16_t>(ClampSetting(IntegerSetting(BandRecord(k, c), 0), 0, 65535));
+    return static_cast<uint16_t>(Integer(kBandRows[BandRecord(k, c)]));
   };
   for (int32_t k = 0; k < kMaxBands; ++k) {
     bands.colours[k] = Pixel64{channel(k, 2), channel(k, 1), channel(k, 0), channel(k, 3)};

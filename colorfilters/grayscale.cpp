@@ -2,7 +2,6 @@
 #include "colorfilters/grayscale.h"
 
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 namespace kelv {
 
 void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend) {
@@ -21,35 +20,19 @@ void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint3
 
 GrayscaleFilter::GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kBlend, 65535, 0, 65535, true);
+  DeclareSettings(kRows);
 }
 
 HRESULT GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
-  const auto blend = static_cast<uint32_t>(ClampSetting(IntegerSetting(kBlend, 65535), 0, 65535));
+  const auto blend = static_cast<uint32_t>(Integer(kRows[kBlend]));
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            GrayscalePixels(source, pixels, g.pixelCount(), blend);
                          });
 }
 
-namespace {
-
-// Dialog 125: the blend slider in the coverage's own units, its label in percent.
-const SliderSpec kGraySliders[] = {
-    {IDC_GRAYSCALE_BLEND, GrayscaleFilter::kBlend, 65535, 0, 65535, 1000}};
-const LabelSpec kGrayLabels[] = {
-    {IDC_GRAYSCALE_BLEND_LABEL, IDC_GRAYSCALE_BLEND, {0, 0, kNumberPercent}, 100.0 / 65535.0}};
-
-class GrayscalePage : public FilterPage {
- public:
-  explicit GrayscalePage(const PageRequest& request)
-      : FilterPage(request, PageControls{kGraySliders, {}, kGrayLabels, {}}) {}
-};
-
-}  // namespace
-
 OptionPage* GrayscaleFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeFilterPage<GrayscalePage>(PageRequestFor(site));
+  return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -13,6 +15,23 @@ void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint3
 class GrayscaleFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kBlend = 0 };
+  // Dialog 125: the blend slider in the coverage's own units, its label in percent.
+  static constexpr SettingRow kRows[] = {
+      {.index = kBlend,
+       .name = "blend",
+       .meaning = "share of the grey in the result",
+       .type = kSettingInteger,
+       .value = 65535,
+       .minimum = 0,
+       .maximum = 65535,
+       .continuous = 1,
+       .flags = kRowStoredByControl,
+       .unit = "%",
+       .shownScale = 100.0 / 65535.0,
+       .control = WithLabel(Slider(IDC_GRAYSCALE_BLEND, 1000), IDC_GRAYSCALE_BLEND_LABEL, 0, 0,
+                            kNumberPercent, 100.0 / 65535.0)},
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

@@ -2,7 +2,6 @@
 #include "colorfilters/invert.h"
 
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -26,11 +25,11 @@ void InvertPixels(const Pixel64* source, Pixel64* pixels, size_t count, bool pre
 
 InvertFilter::InvertFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kPreserveTransparency, 1, 0, 1, false);
+  DeclareSettings(kRows);
 }
 
 HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
-  const bool preserve = IntegerSetting(kPreserveTransparency, 1) == 1;
+  const bool preserve = IntegerUnclamped(kRows[kPreserveTransparency]) == 1;
   const int32_t code = preserve ? kResultColorKeepAlpha : kResultFinal;
   return ApplyWithSource(host, region, code, 0, SourceRules{true, true},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
@@ -40,19 +39,20 @@ HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t)
 
 namespace {
 
-// Dialog 148: check box "Preserve Transparency", initially ticked.
+const SettingRow& kPreserveRow = InvertFilter::kRows[InvertFilter::kPreserveTransparency];
+
 class InvertPage : public FilterPage {
  public:
   using FilterPage::FilterPage;
 
  protected:
-  void InitControls() override { SetCheck(IDC_INVERT_PRESERVE, true); }
+  void InitControls() override { InitCheck(kPreserveRow); }
   HRESULT StoreControls(SettingValue* values) override {
-    StoreCheck(IDC_INVERT_PRESERVE, values[InvertFilter::kPreserveTransparency]);
+    StoreCheck(kPreserveRow, values);
     return S_OK;
   }
   HRESULT LoadControls(const SettingValue* values) override {
-    LoadCheck(IDC_INVERT_PRESERVE, values[InvertFilter::kPreserveTransparency]);
+    LoadCheck(kPreserveRow, values);
     return S_OK;
   }
 };

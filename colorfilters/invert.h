@@ -2,6 +2,7 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -13,6 +14,18 @@ void InvertPixels(const Pixel64* source, Pixel64* pixels, size_t count, bool pre
 class InvertFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kPreserveTransparency = 0 };
+  // Dialog 148: check box "Preserve Transparency", initially ticked.
+  static constexpr SettingRow kRows[] = {
+      {.index = kPreserveTransparency,
+       .name = "preserve",
+       .meaning = "1: alpha keeps the coverage",
+       .type = kSettingInteger,
+       .value = 1,
+       .minimum = 0,
+       .maximum = 1,
+       .control = Control(kControlCheck, IDC_INVERT_PRESERVE)},
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   InvertFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

@@ -7,7 +7,6 @@
 
 #include "colorfilters/affine_resampler.h"
 #include "colorfilters/gradient_band_editor.h"
-#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
@@ -60,17 +59,15 @@ void PaintLinearGradient(FilterRegion& region, const BandTable& bands, const Lin
 }
 
 LinearGradientFilter::LinearGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
-    : GradientFilter(outer, descriptor) {
-  InitRealSetting(kAngle, 0.0, 0.0, 7200.0, true);
-  InitRealSetting(kScaling, 0.0, 0.0, 1.0, true);
-}
+    : GradientFilter(outer, descriptor, kRows) {}
 
 HRESULT LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   if (region->right <= region->left || region->bottom <= region->top) return S_OK;
   const BandTable bands = Bands();
-  const LinearSteps steps = ComputeLinearSteps(*region, bands.count, RealSetting(kAngle, 0.0),
-                                               RealSetting(kScaling, 0.0), LinearStretchLimits());
+  const LinearSteps steps =
+      ComputeLinearSteps(*region, bands.count, RealUnclamped(kRows[kAngle]),
+                         RealUnclamped(kRows[kScaling]), LinearStretchLimits());
   PaintLinearGradient(*region, bands, steps);
   HandBack(host, region, kResultPaint);
   return S_OK;
@@ -78,37 +75,26 @@ HRESULT LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, u
 
 namespace {
 
-// Dialog 128: the band editor over static 1112, the angle in a numeric field (one
-// decimal, step 1, page 10) and the scaling on a slider in hundredths (page 5) with a
-// percent label.
-const FieldSpec kLinearFields[] = {
-    {IDC_LINEAR_ANGLE, LinearGradientFilter::kAngle, 0.0, 7200.0, 0.0, 1, 1.0, 10.0},
-};
-const SliderSpec kLinearSliders[] = {{IDC_LINEAR_SCALING, -1, 0, 0, 100, 5}};
-const LabelSpec kLinearLabels[] = {
-    {IDC_LINEAR_SCALING_LABEL, IDC_LINEAR_SCALING, {0, 0, kNumberPercent}},
-};
+const SettingRow& kScalingRow = LinearGradientFilter::kRows[LinearGradientFilter::kScaling];
 
+// The angle is the framework's; the scaling record is the slider's position * 0.01.
 class LinearGradientPage : public GradientPage {
  public:
   explicit LinearGradientPage(const PageRequest& request)
-      : GradientPage(request, PageControls{kLinearSliders, kLinearFields, kLinearLabels, {}},
-                     IDC_LINEAR_BANDS) {}
+      : GradientPage(request, IDC_LINEAR_BANDS) {}
 
  protected:
   HRESULT StoreControls(SettingValue* values) override {
     HRESULT result = GradientPage::StoreControls(values);
-    if (SliderControl* scaling = Slider(IDC_LINEAR_SCALING)) {
-      HWND window = scaling->window();
-      SetRealSetting(values[LinearGradientFilter::kScaling], scaling->GetSliderValue() * 0.01, 0.0,
-                     1.0, 1, !window || IsWindowEnabled(window));
+    if (SliderControl* scaling = Slider(kScalingRow.control.id)) {
+      StoreRecord(kScalingRow, values, scaling->GetSliderValue() * 0.01, scaling->window());
     }
     return result;
   }
   HRESULT LoadControls(const SettingValue* values) override {
     HRESULT result = GradientPage::LoadControls(values);
-    const SettingValue& scaling = values[LinearGradientFilter::kScaling];
-    SliderControl* slider = Slider(IDC_LINEAR_SCALING);
+    const SettingValue& scaling = values[kScalingRow.index];
+    SliderControl* slider = Slider(kScalingRow.control.id);
     if (slider && (scaling.type == kSettingReal || scaling.type == kSettingInteger)) {
       const double value =
           scaling.type == kSettingReal ? scaling.real.value : scaling.integer.value;

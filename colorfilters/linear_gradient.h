@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colorfilters/gradient_bands.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -31,6 +32,37 @@ class LinearGradientFilter : public GradientFilter {
     kAngle = kBandSettingCount,  // 66, degrees
     kScaling = 67,               // 0..1
   };
+  // Dialog 128: the band editor, the angle in a numeric field (one decimal, step 1, page
+  // 10) and the scaling on a slider in hundredths (page 5) with a percent label. Both
+  // reals are used as they stand, a NaN included.
+  static constexpr auto kRows = WithBandRows({
+      {.index = kAngle,
+       .name = "angle",
+       .meaning = "direction of the bands",
+       .type = kSettingReal,
+       .value = 0.0,
+       .minimum = 0.0,
+       .maximum = 7200.0,
+       .continuous = 1,
+       .flags = kRowStoredByControl | kRowPassesNaN,
+       .unit = "degrees",
+       .shownDecimals = 1,
+       .control = Field(IDC_LINEAR_ANGLE, 1, 1.0, 10.0)},
+      {.index = kScaling,
+       .name = "scaling",
+       .meaning = "how much the bands are stretched, 0..1",
+       .type = kSettingReal,
+       .value = 0.0,
+       .minimum = 0.0,
+       .maximum = 1.0,
+       .continuous = 1,
+       .flags = kRowPassesNaN,
+       .unit = "%",
+       .shownScale = 100.0,
+       .control = WithLabel(WithRange(Slider(IDC_LINEAR_SCALING, 5), 0, 100, 0),
+                            IDC_LINEAR_SCALING_LABEL, 0, 0, kNumberPercent)},
+  });
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   LinearGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 

@@ -1,15 +1,11 @@
 // The move filter.
 #include "colorfilters/move.h"
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 
 namespace kelv {
 
 MoveFilter::MoveFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
-    : GeometricFilter(outer, descriptor, kFill) {
-  InitIntegerSetting(kHorizontal, 0, -4000, 4000, true);
-  InitIntegerSetting(kVertical, 0, -4000, 4000, true);
-}
+    : GeometricFilter(outer, descriptor, kRows, kFill) {}
 
 AffineTransform MoveFilter::Transform(const FilterRegion& region, double horizontal,
                                       double vertical) {
@@ -23,32 +19,28 @@ AffineTransform MoveFilter::Transform(const FilterRegion& region, double horizon
 }
 
 AffineTransform MoveFilter::BuildTransform(const FilterRegion& region) const {
-  return Transform(region, IntegerSetting(kHorizontal, 0), IntegerSetting(kVertical, 0));
+  return Transform(region, IntegerUnclamped(kRows[kHorizontal]),
+                   IntegerUnclamped(kRows[kVertical]));
 }
 
 namespace {
 
-// Dialog 113: the offsets in numeric fields (step 1, page 10) and the host's fill
-// control ("Replace Options") over static 1207 with modes 0 to 4.
-const FieldSpec kMoveFields[] = {
-    {IDC_MOVE_HORIZONTAL, MoveFilter::kHorizontal, -4000, 4000, 0, 0, 1.0, 10.0, 0, true},
-    {IDC_MOVE_VERTICAL, MoveFilter::kVertical, -4000, 4000, 0, 0, 1.0, 10.0, 0, true},
-};
+const SettingRow& kFillRow = MoveFilter::kRows[MoveFilter::kFill];
 
+// The offsets are the framework's; the fill control offers modes 0 to 4.
 class MovePage : public FilterPage {
  public:
-  explicit MovePage(const PageRequest& request)
-      : FilterPage(request, PageControls{{}, kMoveFields, {}, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void AttachHostControls() override { AttachFillControl(IDC_MOVE_FILL, kMoveFillChoices); }
+  void AttachHostControls() override { AttachFillControl(kFillRow.control.id, kMoveFillChoices); }
   HRESULT StoreControls(SettingValue* values) override {
     FilterPage::StoreControls(values);
-    return StoreFillControl(IDC_MOVE_FILL, values + MoveFilter::kFill);
+    return StoreFillControl(kFillRow.control.id, values + kFillRow.index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
     FilterPage::LoadControls(values);
-    return LoadFillControl(IDC_MOVE_FILL, values + MoveFilter::kFill);
+    return LoadFillControl(kFillRow.control.id, values + kFillRow.index);
   }
 };
 

@@ -2,7 +2,6 @@
 #include "colorfilters/random_noise.h"
 
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 #include "win32/crt.h"
 
 namespace kelv {
@@ -33,8 +32,7 @@ void NoisePixels(Pixel64* pixels, size_t count, int32_t strength, bool monochrom
 
 RandomNoiseFilter::RandomNoiseFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kStrength, 50, 1, 100, true);
-  InitIntegerSetting(kMonochromatic, 0, 0, 1, false);
+  DeclareSettings(kRows);
 }
 
 HRESULT RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
@@ -42,9 +40,9 @@ HRESULT RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint
   RegionGeometry geometry;
   if (!MeasureRegion(*region, 0, &geometry)) return E_OUTOFMEMORY;
   // Beyond 100 the scaled coverage would leave 16 bits.
-  const int32_t strength = ClampSetting(IntegerSetting(kStrength, 50), 0, 100);
+  const int32_t strength = Integer(kRows[kStrength]);
   NoisePixels(region->pixels, geometry.pixelCount(), strength,
-              IntegerSetting(kMonochromatic, 0) == 1);
+              IntegerUnclamped(kRows[kMonochromatic]) == 1);
   // No source is read, and the region keeps the result code the host gave it.
   host->PutPixels(region, region->resultCode);
   return S_OK;
@@ -52,27 +50,22 @@ HRESULT RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint
 
 namespace {
 
-// Dialog 135: the strength slider in percent and "Monochromatic", initially clear.
-const SliderSpec kNoiseSliders[] = {
-    {IDC_NOISE_STRENGTH, RandomNoiseFilter::kStrength, 50, 1, 100, 10}};
-const LabelSpec kNoiseLabels[] = {
-    {IDC_NOISE_STRENGTH_LABEL, IDC_NOISE_STRENGTH, {0, 0, kNumberPercent}}};
+const SettingRow& kMonochromaticRow = RandomNoiseFilter::kRows[RandomNoiseFilter::kMonochromatic];
 
 class RandomNoisePage : public FilterPage {
  public:
-  explicit RandomNoisePage(const PageRequest& request)
-      : FilterPage(request, PageControls{kNoiseSliders, {}, kNoiseLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void InitControls() override { SetCheck(IDC_NOISE_MONOCHROMATIC, false); }
+  void InitControls() override { InitCheck(kMonochromaticRow); }
   HRESULT StoreControls(SettingValue* values) override {
     HRESULT result = FilterPage::StoreControls(values);
-    StoreCheck(IDC_NOISE_MONOCHROMATIC, values[RandomNoiseFilter::kMonochromatic]);
+    StoreCheck(kMonochromaticRow, values);
     return result;
   }
   HRESULT LoadControls(const SettingValue* values) override {
     HRESULT result = FilterPage::LoadControls(values);
-    LoadCheck(IDC_NOISE_MONOCHROMATIC, values[RandomNoiseFilter::kMonochromatic]);
+    LoadCheck(kMonochromaticRow, values);
     return result;
   }
 };

@@ -2,16 +2,12 @@
 #include "colorfilters/rotate.h"
 #include <cmath>
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
 
 RotateFilter::RotateFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
-    : GeometricFilter(outer, descriptor, kFill) {
-  InitRealSetting(kAngle, 0.0, 0.0, 7200.0, true);
-  InitRealSetting(kZoom, 100.0, 0.05, 10000.0, true);
-}
+    : GeometricFilter(outer, descriptor, kRows, kFill) {}
 
 AffineTransform RotateFilter::Transform(const FilterRegion& region, double angle, double zoom) {
   const double cx = CentreX(region);
@@ -23,56 +19,48 @@ AffineTransform RotateFilter::Transform(const FilterRegion& region, double angle
 }
 
 AffineTransform RotateFilter::BuildTransform(const FilterRegion& region) const {
-  return Transform(region, RealSetting(kAngle, 0.0), RealSetting(kZoom, 100.0));
+  return Transform(region, RealUnclamped(kRows[kAngle]), RealUnclamped(kRows[kZoom]));
 }
 
 namespace {
 
-// Dialog 124: the angle in a numeric field (one decimal, step 1, page 10), the zoom on
-// a slider that holds 10000 * log10(zoom) (5.0003% to 10000%, page 100) with a label of
-// five significant digits and "%", and the host's fill control over static 1175 with
-// modes 0, 1, 2, 3 and 5.
-const FieldSpec kRotateFields[] = {
-    {IDC_ROTATE_ANGLE, RotateFilter::kAngle, 0.0, 7200.0, 0.0, 1, 1.0, 10.0},
-};
-const SliderSpec kRotateSliders[] = {{IDC_ROTATE_ZOOM, -1, 20000, 6990, 40000, 100}};
-const LabelSpec kRotateLabels[] = {
-    {IDC_ROTATE_ZOOM_LABEL, IDC_ROTATE_ZOOM, {1, 5, kNumberSignificant | kNumberPercent}},
-};
+const SettingRow& kZoomRow = RotateFilter::kRows[RotateFilter::kZoom];
+const SettingRow& kFillRow = RotateFilter::kRows[RotateFilter::kFill];
 
 double ZoomOf(int32_t position) {
   return std::pow(10.0, position / 10000.0);
 }
 
+// The angle is the framework's; the zoom record is the slider's position mapped through
+// ZoomOf; the fill control offers modes 0, 1, 2, 3 and 5.
 class RotatePage : public FilterPage {
  public:
-  explicit RotatePage(const PageRequest& request)
-      : FilterPage(request, PageControls{kRotateSliders, kRotateFields, kRotateLabels, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void AttachHostControls() override { AttachFillControl(IDC_ROTATE_FILL, kSizeRotateFillChoices); }
+  void AttachHostControls() override {
+    AttachFillControl(kFillRow.control.id, kSizeRotateFillChoices);
+  }
   HRESULT StoreControls(SettingValue* values) override {
     FilterPage::StoreControls(values);
-    if (SliderControl* zoom = Slider(IDC_ROTATE_ZOOM)) {
-      HWND window = zoom->window();
-      SetRealSetting(values[RotateFilter::kZoom], ZoomOf(zoom->GetSliderValue()), 0.05, 10000.0, 1,
-                     !window || IsWindowEnabled(window));
+    if (SliderControl* zoom = Slider(kZoomRow.control.id)) {
+      StoreRecord(kZoomRow, values, ZoomOf(zoom->GetSliderValue()), zoom->window());
     }
-    return StoreFillControl(IDC_ROTATE_FILL, values + RotateFilter::kFill);
+    return StoreFillControl(kFillRow.control.id, values + kFillRow.index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
     FilterPage::LoadControls(values);
-    const SettingValue& zoom = values[RotateFilter::kZoom];
-    SliderControl* slider = Slider(IDC_ROTATE_ZOOM);
+    const SettingValue& zoom = values[kZoomRow.index];
+    SliderControl* slider = Slider(kZoomRow.control.id);
     if (slider && (zoom.type == kSettingReal || zoom.type == kSettingInteger)) {
       const double value = zoom.type == kSettingReal ? zoom.real.value : zoom.integer.value;
       slider->SetSliderValue(TruncToSlider(std::log10(value) * 10000.0), TRUE, FALSE);
       EnableFromRecord(slider->window(), zoom);
     }
-    return LoadFillControl(IDC_ROTATE_FILL, values + RotateFilter::kFill);
+    return LoadFillControl(kFillRow.control.id, values + kFillRow.index);
   }
   std::string LabelText(const LabelSpec& label, double value) const override {
-    if (label.id == IDC_ROTATE_ZOOM_LABEL)
+    if (label.id == kZoomRow.control.labelId)
       return FormatNumber(ZoomOf(TruncToSlider(value)), label.format);
     return FilterPage::LabelText(label, value);
   }

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 
 namespace kelv {
 namespace {
@@ -61,37 +60,20 @@ void SharpenPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_
 
 SharpenFilter::SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : ColorFilter(outer, descriptor) {
-  InitIntegerSetting(kSharpen, 50, 1, 100, true);
+  DeclareSettings(kRows);
 }
 
 HRESULT SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   // Above 100 the centre weight falls to zero or below and the scale is unbounded.
-  const SharpenKernel kernel =
-      MakeSharpenKernel(ClampSetting(IntegerSetting(kSharpen, 50), 1, 100));
+  const SharpenKernel kernel = MakeSharpenKernel(Integer(kRows[kSharpen]));
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            SharpenPixels(source, pixels, g.width, g.height, kernel);
                          });
 }
 
-namespace {
-
-// Dialog 118: the sharpen slider 1..100, its label in percent.
-const SliderSpec kSharpenSliders[] = {
-    {IDC_SHARPEN_AMOUNT, SharpenFilter::kSharpen, 50, 1, 100, 10}};
-const LabelSpec kSharpenLabels[] = {
-    {IDC_SHARPEN_AMOUNT_LABEL, IDC_SHARPEN_AMOUNT, {0, 0, kNumberPercent}}};
-
-class SharpenPage : public FilterPage {
- public:
-  explicit SharpenPage(const PageRequest& request)
-      : FilterPage(request, PageControls{kSharpenSliders, {}, kSharpenLabels, {}}) {}
-};
-
-}  // namespace
-
 OptionPage* SharpenFilter::NewOptionPage(IOptionPageSite* site) {
-  return MakeFilterPage<SharpenPage>(PageRequestFor(site));
+  return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
 
 }  // namespace kelv

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "colorfilters/color_filter.h"
+#include "resources/resource_ids.h"
+#include "ui/number_format.h"
 
 namespace kelv {
 
@@ -26,6 +28,22 @@ void SharpenPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_
 class SharpenFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kSharpen = 0 };
+  // Dialog 118: the sharpen slider 1..100, its label in percent.
+  static constexpr SettingRow kRows[] = {
+      {.index = kSharpen,
+       .name = "amount",
+       .meaning = "how strongly edges are raised",
+       .type = kSettingInteger,
+       .value = 50,
+       .minimum = 1,
+       .maximum = 100,
+       .continuous = 1,
+       .flags = kRowStoredByControl,
+       .unit = "%",
+       .control = WithLabel(Slider(IDC_SHARPEN_AMOUNT, 10), IDC_SHARPEN_AMOUNT_LABEL, 0, 0,
+                            kNumberPercent)},
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
   HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;

@@ -1,16 +1,11 @@
 // The size filter.
 #include "colorfilters/size.h"
 #include "colorfilters/filter_page.h"
-#include "resources/resource_ids.h"
 
 namespace kelv {
 
 SizeFilter::SizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
-    : GeometricFilter(outer, descriptor, kFill) {
-  InitIntegerSetting(kHorizontal, 200, 5, 6400, true);
-  InitIntegerSetting(kVertical, 200, 5, 6400, true);
-  InitIntegerSetting(kLockAspect, 0, 0, 1, false);
-}
+    : GeometricFilter(outer, descriptor, kRows, kFill) {}
 
 AffineTransform SizeFilter::Transform(const FilterRegion& region, double horizontal,
                                       double vertical) {
@@ -22,35 +17,34 @@ AffineTransform SizeFilter::Transform(const FilterRegion& region, double horizon
 }
 
 AffineTransform SizeFilter::BuildTransform(const FilterRegion& region) const {
-  return Transform(region, IntegerSetting(kHorizontal, 200), IntegerSetting(kVertical, 200));
+  return Transform(region, IntegerUnclamped(kRows[kHorizontal]),
+                   IntegerUnclamped(kRows[kVertical]));
 }
 
 namespace {
 
-// Dialog 123: the percentages in numeric fields (step 1, page 100), "Lock Aspect
-// Ratio" and the host's fill control over static 1171 with modes 0, 1, 2, 3 and 5.
-const FieldSpec kSizeFields[] = {
-    {IDC_SIZE_HORIZONTAL, SizeFilter::kHorizontal, 5, 6400, 200, 0, 1.0, 100.0, 0, true},
-    {IDC_SIZE_VERTICAL, SizeFilter::kVertical, 5, 6400, 200, 0, 1.0, 100.0, 0, true},
-};
+const SettingRow& kLockRow = SizeFilter::kRows[SizeFilter::kLockAspect];
+const SettingRow& kFillRow = SizeFilter::kRows[SizeFilter::kFill];
 
+// The percentages are the framework's; the fill control offers modes 0, 1, 2, 3 and 5.
 class SizePage : public FilterPage {
  public:
-  explicit SizePage(const PageRequest& request)
-      : FilterPage(request, PageControls{{}, kSizeFields, {}, {}}) {}
+  using FilterPage::FilterPage;
 
  protected:
-  void InitControls() override { SetCheck(IDC_SIZE_LOCK, false); }
-  void AttachHostControls() override { AttachFillControl(IDC_SIZE_FILL, kSizeRotateFillChoices); }
+  void InitControls() override { InitCheck(kLockRow); }
+  void AttachHostControls() override {
+    AttachFillControl(kFillRow.control.id, kSizeRotateFillChoices);
+  }
   HRESULT StoreControls(SettingValue* values) override {
     FilterPage::StoreControls(values);
-    StoreCheck(IDC_SIZE_LOCK, values[SizeFilter::kLockAspect]);
-    return StoreFillControl(IDC_SIZE_FILL, values + SizeFilter::kFill);
+    StoreCheck(kLockRow, values);
+    return StoreFillControl(kFillRow.control.id, values + kFillRow.index);
   }
   HRESULT LoadControls(const SettingValue* values) override {
     FilterPage::LoadControls(values);
-    LoadCheck(IDC_SIZE_LOCK, values[SizeFilter::kLockAspect]);
-    return LoadFillControl(IDC_SIZE_FILL, values + SizeFilter::kFill);
+    LoadCheck(kLockRow, values);
+    return LoadFillControl(kFillRow.control.id, values + kFillRow.index);
   }
   // Ticking the lock copies the horizontal percentage into the vertical field and
   // disables it; unticking enables it again. While locked the vertical percentage

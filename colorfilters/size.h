@@ -3,8 +3,25 @@
 #pragma once
 
 #include "colorfilters/geometric_filter.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
+
+// A scale in percent, in a numeric field storing an integer record.
+constexpr SettingRow SizePercentRow(uint32_t index, const char* name, const char* meaning,
+                                    int32_t field) {
+  return {.index = index,
+          .name = name,
+          .meaning = meaning,
+          .type = kSettingInteger,
+          .value = 200,
+          .minimum = 5,
+          .maximum = 6400,
+          .continuous = 1,
+          .flags = kRowStoredByControl | kRowIntegerField,
+          .unit = "%",
+          .control = Field(field, 0, 1.0, 100.0)};
+}
 
 class SizeFilter : public GeometricFilter {
  public:
@@ -14,6 +31,26 @@ class SizeFilter : public GeometricFilter {
     kLockAspect = 2,  // check box; only the page reads it
     kFill = 3,        // the five records of the fill control (choices 0, 1, 2, 3, 5)
   };
+  // Dialog 123: the percentages in numeric fields (step 1, page 100), used as they
+  // stand, "Lock Aspect Ratio" and the host's fill control.
+  static constexpr SettingRow kRows[] = {
+      SizePercentRow(kHorizontal, "horizontal", "width in percent", IDC_SIZE_HORIZONTAL),
+      SizePercentRow(kVertical, "vertical", "height in percent", IDC_SIZE_VERTICAL),
+      {.index = kLockAspect,
+       .name = "lock",
+       .meaning = "1: the height follows the width",
+       .type = kSettingInteger,
+       .value = 0,
+       .minimum = 0,
+       .maximum = 1,
+       .control = Control(kControlCheck, IDC_SIZE_LOCK)},
+      FillRow(kFill, 0, IDC_SIZE_FILL),
+      FillRow(kFill, 1),
+      FillRow(kFill, 2),
+      FillRow(kFill, 3),
+      FillRow(kFill, 4),
+  };
+  static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   SizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 

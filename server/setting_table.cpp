@@ -49,7 +49,7 @@ void InitSettingsFromRows(SettingValue* settings, uint32_t count, SettingRows ro
 }
 
 int32_t ReadIntegerUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row) {
-  const int32_t fallback = static_cast<int32_t>(row.value);
+  const int32_t fallback = static_cast<int32_t>(row.Fallback());
   const SettingValue* record = RecordOf(settings, count, row);
   if (!record) return fallback;
   if (record->type == kSettingInteger) return record->integer.value;
@@ -62,12 +62,13 @@ int32_t ReadIntegerUnclamped(const SettingValue* settings, uint32_t count, const
 
 double ReadRealUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row) {
   const SettingValue* record = RecordOf(settings, count, row);
-  if (!record) return row.value;
+  if (!record) return row.Fallback();
   if (record->type == kSettingReal) {
-    return std::isnan(record->real.value) ? row.value : record->real.value;
+    const bool keepNaN = (row.flags & kRowPassesNaN) != 0;
+    return std::isnan(record->real.value) && !keepNaN ? row.Fallback() : record->real.value;
   }
   if (record->type == kSettingInteger) return record->integer.value;
-  return row.value;
+  return row.Fallback();
 }
 
 int32_t ReadIntegerSetting(const SettingValue* settings, uint32_t count, const SettingRow& row) {

@@ -35,10 +35,18 @@ enum SettingRowFlags : uint32_t {
   kRowKeepsRecordRange = 1u << 1,
   // A field stores the value truncated into an integer record.
   kRowIntegerField = 1u << 2,
+  // A real record that is not a number reaches the plug-in as it is (its own code decides
+  // what it means) instead of reading as the initial value.
+  kRowPassesNaN = 1u << 3,
+  // A record of another type reads as 0 rather than as the initial value.
+  kRowFallbackZero = 1u << 4,
+  // The record's minimum and maximum are in the units of the page's control, not of the
+  // value (the record keeps the control's range as it stands).
+  kRowRangeInControlUnits = 1u << 5,
   // The record starts empty and is filled when the plug-in learns the value (an import
   // filter fills it from the file it reads); the row's value is what it is filled with
   // when nothing else decides.
-  kRowStartsEmpty = 1u << 3,
+  kRowStartsEmpty = 1u << 6,
 };
 
 #pragma pack(push, 4)
@@ -91,6 +99,8 @@ struct SettingRow {
   int32_t shownDecimals = 0;
   SettingControl control = {};
 
+  // What a record of another type reads as.
+  constexpr double Fallback() const { return (flags & kRowFallbackZero) ? 0.0 : value; }
   constexpr double Low() const { return low == 0 && high == 0 ? minimum : low; }
   constexpr double High() const { return low == 0 && high == 0 ? maximum : high; }
   constexpr double ControlMinimum() const {
@@ -104,6 +114,13 @@ struct SettingRow {
 #pragma pack(pop)
 
 using SettingRows = std::span<const SettingRow>;
+
+// The number of records the rows describe: one past the highest index (0 for none).
+constexpr uint32_t SettingCountOf(SettingRows rows) {
+  uint32_t count = 0;
+  for (const SettingRow& row : rows) count = row.index + 1 > count ? row.index + 1 : count;
+  return count;
+}
 
 // --- building rows --------------------------------------------------------------------
 
@@ -174,12 +191,14 @@ void InitSettingsFromRows(SettingValue* settings, uint32_t count, SettingRows ro
 
 // The record of `row` as an integer held to row.Low()..row.High(): an integer record gives
 // its value, a real record its value truncated toward zero (saturating); a record of
-// another type, a NaN or an index past count gives the row's initial value.
+// another type, a NaN or an index past count gives row.Fallback() (the initial value
+// unless kRowFallbackZero).
 int32_t ReadIntegerSetting(const SettingValue* settings, uint32_t count, const SettingRow& row);
-// The same as a real; integer records are widened. NaN reads as the initial value.
+// The same as a real; integer records are widened. NaN reads as row.Fallback() unless
+// kRowPassesNaN.
 double ReadRealSetting(const SettingValue* settings, uint32_t count, const SettingRow& row);
-// The record's value without the clamp (same fallbacks), for plug-ins whose Part keeps a
-// value out of its record's range.
+// The record's value without the clamp (same fallbacks), for plug-ins that use a value
+// as it stands, even outside its record's range.
 int32_t ReadIntegerUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row);
 double ReadRealUnclamped(const SettingValue* settings, uint32_t count, const SettingRow& row);
 

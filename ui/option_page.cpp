@@ -34,6 +34,13 @@ INT_PTR CALLBACK MeasureProcedure(HWND, UINT, WPARAM, LPARAM) {
 
 }  // namespace
 
+int32_t TruncToSlider(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int32_t>(value);
+}
+
 OptionPage::OptionPage(const PageRequest& request, const PageControls& controls)
     : settingCount_(request.settingCount),
       templateId_(request.dialogId),
@@ -303,23 +310,35 @@ HRESULT OptionPage::StoreControls(SettingValue* values) {
     if (!slider || !InRange(spec.setting)) continue;
     HWND window = slider->window();
     const bool recordRange = spec.row && (spec.row->flags & kRowKeepsRecordRange);
+    const bool enabled = !window || IsWindowEnabled(window);
+    if (spec.row && spec.row->type == kSettingReal) {
+      // A real record shown on a slider holds the slider's position.
+      SetRealSetting(values[spec.setting], slider->GetSliderValue(),
+                     recordRange ? spec.row->minimum : slider->minimum(),
+                     recordRange ? spec.row->maximum : slider->maximum(), numericContinuous_,
+                     enabled);
+      continue;
+    }
     SetIntegerSetting(values[spec.setting], slider->GetSliderValue(),
                       recordRange ? static_cast<int32_t>(spec.row->minimum) : slider->minimum(),
                       recordRange ? static_cast<int32_t>(spec.row->maximum) : slider->maximum(),
-                      numericContinuous_, !window || IsWindowEnabled(window));
+                      numericContinuous_, enabled);
   }
   for (const FieldSpec& spec : table_.fields) {
     NumberEdit* field = Field(spec.id);
     if (!field || !InRange(spec.setting)) continue;
     HWND window = field->window();
     bool enabled = !window || IsWindowEnabled(window);
+    const bool recordRange = spec.row && (spec.row->flags & kRowKeepsRecordRange);
+    const double minimum = recordRange ? spec.row->minimum : field->minimum();
+    const double maximum = recordRange ? spec.row->maximum : field->maximum();
     if (spec.integer) {
       SetIntegerSetting(values[spec.setting], static_cast<int32_t>(std::trunc(field->GetNumber())),
-                        static_cast<int32_t>(field->minimum()),
-                        static_cast<int32_t>(field->maximum()), numericContinuous_, enabled);
+                        static_cast<int32_t>(minimum), static_cast<int32_t>(maximum),
+                        numericContinuous_, enabled);
     } else {
-      SetRealSetting(values[spec.setting], field->GetNumber(), field->minimum(), field->maximum(),
-                     numericContinuous_, enabled);
+      SetRealSetting(values[spec.setting], field->GetNumber(), minimum, maximum, numericContinuous_,
+                     enabled);
     }
   }
   return S_OK;
@@ -330,6 +349,18 @@ HRESULT OptionPage::LoadControls(const SettingValue* values) {
     SliderControl* slider = Slider(spec.id);
     if (!slider || !InRange(spec.setting)) continue;
     const SettingValue& record = values[spec.setting];
+    if (spec.row && spec.row->type == kSettingReal) {
+      // A real slider record: a real or an integer, the slider taking it truncated.
+      if (record.type == kSettingReal) {
+        slider->SetSliderValue(TruncToSlider(record.real.value), TRUE, FALSE);
+      } else if (record.type == kSettingInteger) {
+        slider->SetSliderValue(record.integer.value, TRUE, FALSE);
+      } else {
+        continue;
+      }
+      EnableFromRecord(slider->window(), record);
+      continue;
+    }
     if (record.type != kSettingInteger) continue;  // a record of another kind is left alone
     slider->SetSliderValue(record.integer.value, TRUE, FALSE);
     EnableFromRecord(slider->window(), record);

@@ -27,8 +27,13 @@ namespace kelv {
 constexpr DWORD kSliderStyle = 0x50010000;  // child, visible, tab stop
 constexpr DWORD kFieldStyle = 0x50000080;   // child, visible, automatic horizontal scroll
 
+// trunc(value) as a slider position; values beyond any slider's range (or not a number)
+// are held to the int range first.
+int32_t TruncToSlider(double value);
+
 // A slider that replaces placeholder `id`. setting >= 0 names the integer record that
-// StoreControls and LoadControls exchange with it (value, minimum, maximum).
+// StoreControls and LoadControls exchange with it (value, minimum, maximum); a slider of a
+// declared real setting exchanges a real record instead.
 struct SliderSpec {
   int id;
   int setting;
@@ -56,7 +61,9 @@ struct FieldSpec {
   double pageStep = 10.0;
   uint32_t options = 0;
   bool integer = false;
-  const SettingRow* row = nullptr;  // the declared setting the field shows
+  // The declared setting the field shows; with kRowKeepsRecordRange the record keeps the
+  // row's range rather than the field's.
+  const SettingRow* row = nullptr;
 };
 
 // A static text `id` that shows the value of slider or field `source`, as

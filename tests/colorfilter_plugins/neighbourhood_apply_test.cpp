@@ -47,6 +47,19 @@ TEST(EmbossApply, ReadsTheRightNeighbourBeyondTheRegion) {
   EXPECT_EQ(again.local(0, 0), (Pixel64{32267, 33267, 33392, 32768}));
 }
 
+// A NaN strength reaches the kernel, which holds every relief to 0.
+TEST(EmbossApply, NaNStrengthGivesBlackRelief) {
+  Filter filter(kEmboss);
+  FakeCanvas canvas(10, 10, kPaintColorQueries);
+  Fill(canvas, Pixel64{1234, 5678, 9012, 65535});
+  ASSERT_EQ(filter.Set({RealRecord(std::nan(""), 100.0, 10000.0), IntegerRecord(65535, 0, 65535),
+                        IntegerRecord(1, 0, 1)}),
+            S_OK);
+  TestRegion region(2, 2, 6, 5, 65535);
+  EXPECT_EQ(filter.Apply(canvas, region), S_OK);
+  EXPECT_EQ(region.local(0, 0), (Pixel64{0, 0, 0, 65535}));
+}
+
 // Radius 5 at scale 1: weights 39, 255, 39 (sum 333), border 4. An opaque black bitmap
 // with one red pixel, read by the blur as 8-bit 255.
 struct BrightPixelScene {

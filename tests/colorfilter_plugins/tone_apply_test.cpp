@@ -190,6 +190,27 @@ TEST(FadeApply, TowardTheSettingsColourTheReplaceColourOrTransparentBlack) {
   }
 }
 
+// Stored records are not trusted: a NaN amount fades nothing, and a colour record of
+// another kind counts as 0, whatever the colour's initial value.
+TEST(FadeApply, NaNAmountKeepsTheSourceAndOtherKindsOfColourRecordCountAsZero) {
+  {
+    Filter filter(kFade);
+    ASSERT_EQ(filter.Set(FadeSettings(std::nan(""), 0, Pixel64{})), S_OK);
+    Scene scene(Pixel64{10, 20, 30, 40000}, 65535);
+    EXPECT_EQ(filter.Apply(scene.canvas, scene.region), S_OK);
+    EXPECT_EQ(scene.First(), (Pixel64{10, 20, 30, 40000}));
+  }
+  {
+    Filter filter(kFade);
+    std::vector<SettingValue> settings = FadeSettings(1.0, 2, Pixel64{300, 200, 100, 65535});
+    settings[5] = SettingValue{};  // alpha: an empty record
+    ASSERT_EQ(filter.Set(settings), S_OK);
+    Scene scene(Pixel64{10, 20, 30, 40000}, 65535);
+    EXPECT_EQ(filter.Apply(scene.canvas, scene.region), S_OK);
+    EXPECT_EQ(scene.First(), (Pixel64{300, 200, 100, 0}));
+  }
+}
+
 TEST(FadeApply, PartialCoverageBlendsWithTheSource) {
   Filter filter(kFade);
   ASSERT_EQ(filter.Set(FadeSettings(0.5, 2, Pixel64{0, 0, 65535, 0})), S_OK);

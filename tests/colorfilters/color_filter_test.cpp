@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace kelv::test {
@@ -62,37 +63,96 @@ TEST(AllocateTrackedTest, CountsBytesAndRefusesOverflow) {
   EXPECT_EQ(TrackedBytes(), before);
 }
 
-// Exposes the protected setting readers.
+// Declares the rows it is given and exposes the protected readers.
 class ProbeFilter : public ColorFilter {
  public:
   using ColorFilter::ColorFilter;
-  using ColorFilter::InitIntegerSetting;
-  using ColorFilter::InitRealSetting;
-  using ColorFilter::IntegerSetting;
-  using ColorFilter::RealSetting;
+  using ColorFilter::DeclareSettings;
+  using ColorFilter::Integer;
+  using ColorFilter::IntegerUnclamped;
+  using ColorFilter::Real;
+  using ColorFilter::RealUnclamped;
 };
 
 constexpr ColorFilterDescriptor kProbe = {0x2000, 3, 0, 151, {0, 0, 0, 0, 0, 0}, 4, nullptr};
 
+constexpr SettingRow kProbeRows[] = {
+    {.index = 0,
+     .type = kSettingInteger,
+     .value = 42,
+     .minimum = 0,
+     .maximum = 100,
+     .continuous = 1,
+     .control = {}},
+    {.index = 1,
+     .type = kSettingReal,
+     .value = -2.75,
+     .minimum = -10,
+     .maximum = 10,
+     .continuous = 1,
+     .control = {}},
+    {.index = 2, .type = kSettingInteger, .value = 7, .minimum = 0, .maximum = 100, .control = {}},
+    {.index = 3, .type = kSettingReal, .value = 7.5, .minimum = 0, .maximum = 100, .control = {}},
+};
+
+// A row of record `index` read with another initial value, range or flags.
+SettingRow Reading(uint32_t index, double value, uint32_t flags = 0, double low = 0,
+                   double high = 0) {
+  SettingRow row = kProbeRows[index < 4 ? index : 0];
+  row.index = index;
+  row.value = value;
+  row.flags = flags;
+  row.low = low;
+  row.high = high;
+  return row;
+}
+
 TEST(ColorFilterSettings, ReadAcrossTypesWithFallbacks) {
   PluginClass<ProbeFilter> filter(nullptr, kProbe);
-  filter.InitIntegerSetting(0, 42, 0, 100, true);
-  filter.InitRealSetting(1, -2.75, -10.0, 10.0, true);
+  filter.DeclareSettings(kProbeRows);
   SetTextSetting(filter.settings()[2], u"hello", 0, true);
-  // Record 3 stays empty.
-  EXPECT_EQ(filter.IntegerSetting(0, 7), 42);
-  EXPECT_EQ(filter.RealSetting(0, 7.0), 42.0);
-  EXPECT_EQ(filter.IntegerSetting(1, 7), -2);  // truncated toward zero
-  EXPECT_EQ(filter.RealSetting(1, 7.0), -2.75);
-  EXPECT_EQ(filter.IntegerSetting(2, 7), 7);
-  EXPECT_EQ(filter.RealSetting(3, 7.5), 7.5);
-  EXPECT_EQ(filter.IntegerSetting(4, 9), 9);  // past the setting count
-  filter.InitRealSetting(1, 1e300, 0, 0, true);
-  EXPECT_EQ(filter.IntegerSetting(1, 0), std::numeric_limits<int32_t>::max());
-  filter.InitRealSetting(1, std::numeric_limits<double>::quiet_NaN(), 0, 0, true);
-  EXPECT_EQ(filter.IntegerSetting(1, 5), 5);
+  FreeSetting(filter.settings()[3]);  // record 3 is empty
+  EXPECT_EQ(filter.Integer(kProbeRows[0]), 42);
+  EXPECT_EQ(filter.Real(Reading(0, 7.0)), 42.0);
+  EXPECT_EQ(filter.IntegerUnclamped(Reading(1, 7)), -2);  // truncated toward zero
+  EXPECT_EQ(filter.Real(kProbeRows[1]), -2.75);
+  EXPECT_EQ(filter.Integer(Reading(2, 7)), 7);  // a text record
+  EXPECT_EQ(filter.Real(Reading(3, 7.5)), 7.5);
+  EXPECT_EQ(filter.Integer(Reading(4, 9)), 9);  // past the setting count
+  SetRealSetting(filter.settings()[1], 1e300, 0, 0, 1, true);
+  EXPECT_EQ(filter.IntegerUnclamped(Reading(1, 0)), std::numeric_limits<int32_t>::max());
+  SetRealSetting(filter.settings()[1], std::numeric_limits<double>::quiet_NaN(), 0, 0, 1, true);
+  EXPECT_EQ(filter.IntegerUnclamped(Reading(1, 5)), 5);
   EXPECT_EQ(filter.settings()[0].continuous, 1);
   EXPECT_EQ(filter.settings()[0].enabled, 1);
+}
+
+TEST(ColorFilterSettings, RowsHoldValuesToTheirRangeAndChooseTheirFallback) {
+  PluginClass<ProbeFilter> filter(nullptr, kProbe);
+  filter.DeclareSettings(kProbeRows);
+  SettingValue* settings = filter.settings();
+  SetIntegerSetting(settings[0], 250, 0, 100, 1, true);
+  EXPECT_EQ(filter.Integer(kProbeRows[0]), 100);              // the record's range
+  EXPECT_EQ(filter.Integer(Reading(0, 42, 0, 0, 300)), 250);  // the row's own range
+  EXPECT_EQ(filter.Integer(Reading(0, 42, 0, 0, 200)), 200);
+  EXPECT_EQ(filter.IntegerUnclamped(kProbeRows[0]), 250);
+  SetRealSetting(settings[1], -12.5, -10, 10, 1, true);
+  EXPECT_EQ(filter.Real(kProbeRows[1]), -10.0);
+  EXPECT_EQ(filter.RealUnclamped(kProbeRows[1]), -12.5);
+
+  // A record of another type: the initial value, or 0 with kRowFallbackZero.
+  SetTextSetting(settings[2], u"x", 0, true);
+  EXPECT_EQ(filter.Integer(Reading(2, 65)), 65);
+  EXPECT_EQ(filter.Integer(Reading(2, 65, kRowFallbackZero)), 0);
+  EXPECT_EQ(filter.Real(Reading(2, 0.5, kRowFallbackZero)), 0.0);
+
+  // NaN reads as the fallback unless the row lets it through, clamped or not.
+  SetRealSetting(settings[3], std::numeric_limits<double>::quiet_NaN(), 0, 100, 1, true);
+  EXPECT_EQ(filter.Real(kProbeRows[3]), 7.5);
+  EXPECT_EQ(filter.RealUnclamped(Reading(3, 7.5, kRowFallbackZero)), 0.0);
+  EXPECT_TRUE(std::isnan(filter.Real(Reading(3, 7.5, kRowPassesNaN))));
+  EXPECT_TRUE(std::isnan(filter.RealUnclamped(Reading(3, 7.5, kRowPassesNaN))));
+  EXPECT_EQ(filter.Integer(Reading(3, 7, kRowPassesNaN)), 7);  // an integer never is NaN
 }
 
 }  // namespace
