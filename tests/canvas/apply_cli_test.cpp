@@ -349,15 +349,17 @@ TEST_F(ApplyCliErrors, WrongBandsFillsAndColoursAreRefusedClearly) {
       {{"BMPFlipCF", in, out, "--fill", "keep"}, "Flip: --fill: it has no fill choice"},
       {{"BMPShadowCF", in, out, "--fill", "keep"}, "Drop Shadow: --fill: it has no fill choice"},
       {{"BMPShadowCF", in, out, "--set", "5=#ff0000"},
-       "Drop Shadow: setting 5 starts no colour: a colour takes four settings"},
+       "Drop Shadow: setting 'blue' (5) starts no colour: a colour takes four settings"},
       {{"BMPShadowCF", in, out, "--set", "1=#ff0000"},
-       "setting 1 starts no colour: setting 2 is not a whole number"},
+       "setting 'vertical' (1) starts no colour: setting 'blur' (2) is not a whole number"},
       {{"BMPMoveCF", in, out, "--set", "0=#ff0000"},
-       "setting 0 takes a whole number from -4000 to 4000, not '65535' (the red of #ff0000ff)"},
-      {{"BMPShadowCF", in, out, "--set", "3=#ff00zz"}, "setting 3: a colour is RRGGBB"},
-      {{"BMPLinearGradCF", in, out, "--set", "64=#ffffff"}, "setting 66 is not a whole number"},
+       "setting 'horizontal' (0) takes a whole number from -4000 to 4000, not '65535' (the red of "
+       "#ff0000ff)"},
+      {{"BMPShadowCF", in, out, "--set", "3=#ff00zz"}, "setting 'red' (3): a colour is RRGGBB"},
+      {{"BMPLinearGradCF", in, out, "--set", "64=#ffffff"},
+       "setting 'angle' (66) is not a whole number"},
       {{"BMPRotateCF", in, out, "--set", "0=-5"},
-       "setting 0 takes a number from 0 to 7200, not '-5'"},
+       "setting 'angle' (0) takes a number from 0 to 7200, not '-5'"},
   };
   for (const Case& c : cases) {
     const CommandResult r = Run(c.args);

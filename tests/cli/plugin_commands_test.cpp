@@ -78,16 +78,19 @@ TEST_F(Kelvane, InfoListsEverySetting) {
         "  1 contrast: integer, default 50 (shown 0%), range 0..100 (shown -100% to 100%), unit "
         "%; steeper above 50, flatter below\n"}},
       {{"info", "BMPMoveCF"},
-       {"  0: integer 0, range -4000..4000\n", "  2: integer 0, range 0..5\n",
-        "  6: integer 65535, range 0..65535\n"}},
-      {{"info", "JPGImport"}, {"  9: empty\n"}},
+       {"  0 horizontal: integer, default 0 (shown 0 px), range -4000..4000 (shown -4000 px to "
+        "4000 px), unit px;",
+        "  2 mode: integer, default 0, range 0..5; what uncovered pixels become\n",
+        "  6 alpha: integer, default 65535, range 0..65535; alpha of the fill colour\n"}},
+      {{"info", "JPGImport"}, {"  9 progressive: integer, default 0, range 0..1;"}},
       {{"info", "BMPGaussianBlurCF", "--json"},
        {"\"name\": \"radius\"", "\"meaning\": \"blur radius in tenths of a pixel\"",
         "\"default\": 5,", "\"maximum\": 250,", "\"decimals\": 3,", "\"default\": \"0.500\"",
         "\"maximum\": \"25.000\"", "\"kind\": \"slider\"", "\"id\": 1178,", "\"labelId\": 1179"}},
       {{"info", "BMPBrConCF", "--json"}, {"\"unit\": \"%\"", "\"minimum\": \"-100%\""}},
       {{"info", "BMPMoveCF", "--json"},
-       {"\"index\": 2,\n      \"type\": \"integer\",\n      \"value\": 0,\n      \"minimum\": 0,"}},
+       {"\"index\": 2,\n      \"name\": \"mode\",",
+        "\"default\": 0,\n      \"minimum\": 0,\n      \"maximum\": 5,"}},
   };
   for (const Case& c : cases) {
     CommandResult r = Run(c.args);

@@ -116,8 +116,9 @@ TEST_F(KelvaneConvert, CarriedRecordsDoNotBlockTheExportersOwnOptions) {
   // The exporter's own range still holds.
   CommandResult r = Run({"convert", bmp, dir_.file("bad.bmp"), "--set", "8=5"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("BMP Export: setting 8 takes a whole number from 0 to 1, not '5'"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("BMP Export: setting 'compression' (8) takes a whole number from 0 to 1, not '5'"),
+      std::string::npos)
       << r.err;
 }
 
@@ -146,7 +147,7 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
       {{"convert", png, dir_.file("keep.bmp"), "--format", "4"},
        "BMP Export does not offer format 4 (offered: 0, 1, 2, 6, 7, 8)"},
       {{"convert", png, dir_.file("keep.bmp"), "--set", "8=5"},
-       "BMP Export: setting 8 takes a whole number from 0 to 1, not '5'"},
+       "BMP Export: setting 'compression' (8) takes a whole number from 0 to 1, not '5'"},
       {{"convert", png, dir_.file("keep.bmp"), "--set", "1=4"},
        "BMP Export does not allow transparency mode 4 with format 7 (allowed: 1)"},
       {{"convert", png, dir_.file("keep.bmp"), "--set"}, "--set needs a value"},

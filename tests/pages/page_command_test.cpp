@@ -195,9 +195,10 @@ TEST_F(PageCommand, ClearErrors) {
       {{"BMPDrawCF", "--slide", "1215", "3"}, "control 1215 is not a slider"},
       {{"BMPDrawCF", "--key", "1215", "f13"}, "unknown key 'f13'"},
       {{"BMPDrawCF", "--set", "0=1"}, "no settings to set"},
-      {{"BMPExport", "--set", "12=1"}, "there is no setting 12; the settings are 0 to 8"},
+      {{"BMPExport", "--set", "12=1"},
+       "there is no setting 12; the settings are format (0), transparency (1), colors (2)"},
       {{"BMPExport", "--set", "0=seven"},
-       "setting 0 takes a whole number from 0 to 11, not 'seven'"},
+       "setting 'format' (0) takes a whole number from 0 to 11, not 'seven'"},
       {{"BMPDrawCF", "--frobnicate"}, "unknown option --frobnicate"},
       {{"BMPDrawCF", "--type", "1215"}, "--type needs 2 values"},
   };
