@@ -49,7 +49,9 @@ enum SettingRowFlags : uint32_t {
   kRowStartsEmpty = 1u << 6,
 };
 
-#pragma pack(push, 4)
+// Rows keep their natural alignment: they are read in place by the module and by hosts
+// built with the same compiler, and their doubles must be aligned to be read through
+// references.
 
 // The page control that shows a record. Ranges of 0..0 mean the record's own.
 struct SettingControl {
@@ -111,7 +113,6 @@ struct SettingRow {
   }
 };
 
-#pragma pack(pop)
 
 using SettingRows = std::span<const SettingRow>;
 
