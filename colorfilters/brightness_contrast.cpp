@@ -28,7 +28,8 @@ BrightnessContrastFilter::BrightnessContrastFilter(IUnknown* outer,
   InitIntegerSetting(kContrast, 50, 0, 100, true);
 }
 
-HRESULT BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                          uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   // Out-of-range values would put the pivot outside the table.
   const int32_t brightness = ClampSetting(IntegerSetting(kBrightness, 50), 0, 100);

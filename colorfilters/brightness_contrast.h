@@ -16,7 +16,8 @@ class BrightnessContrastFilter : public ColorFilter {
   enum Setting : uint32_t { kBrightness = 0, kContrast = 1 };
 
   BrightnessContrastFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -45,7 +45,8 @@ ColorizeFilter::ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& des
   InitIntegerSetting(kBlend, 65535, 0, 65535, true);
 }
 
-HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                uint32_t) {
   auto channel = [this](uint32_t index, int32_t fallback) {
     return static_cast<uint32_t>(ClampSetting(IntegerSetting(index, fallback), 0, 65535));
   };

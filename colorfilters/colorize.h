@@ -25,7 +25,8 @@ class ColorizeFilter : public ColorFilter {
   enum Setting : uint32_t { kRed = 0, kGreen = 1, kBlue = 2, kBlend = 3 };
 
   ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -57,7 +57,7 @@ EmbossFilter::EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   InitIntegerSetting(kGrayscale, 1, 0, 1, false);
 }
 
-HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   // Single precision as the kernel works in it; beyond float's range is beyond any
   // meaningful strength.
   double strength = RealSetting(kStrength, 1.0);

@@ -24,7 +24,8 @@ class EmbossFilter : public ColorFilter {
   enum Setting : uint32_t { kStrength = 0, kBlend = 1, kGrayscale = 2 };
 
   EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -64,7 +64,7 @@ FadeFilter::FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
   InitIntegerSetting(kAlpha, 65535, 0, 65535, true);
 }
 
-HRESULT FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   const uint32_t keep = FadeKeep(RealSetting(kAmount, 0.5));
   const int32_t mode = IntegerSetting(kMode, kFadeToTransparency);

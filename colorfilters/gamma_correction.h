@@ -15,7 +15,8 @@ class GammaCorrectionFilter : public ColorFilter {
   enum Setting : uint32_t { kRed = 0, kGreen = 1, kBlue = 2, kLockChannels = 3 };
 
   GammaCorrectionFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

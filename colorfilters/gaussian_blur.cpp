@@ -15,7 +15,8 @@ GaussianBlurFilter::GaussianBlurFilter(IUnknown* outer, const ColorFilterDescrip
   InitIntegerSetting(kRadius, 5, 0, 250, true);
 }
 
-HRESULT GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                    uint32_t) {
   return ApplySeparableBlur(host, region, IntegerSetting(kRadius, 5), true);
 }
 

@@ -24,7 +24,8 @@ GrayscaleFilter::GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& d
   InitIntegerSetting(kBlend, 65535, 0, 65535, true);
 }
 
-HRESULT GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                 uint32_t) {
   const auto blend = static_cast<uint32_t>(ClampSetting(IntegerSetting(kBlend, 65535), 0, 65535));
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {

@@ -29,7 +29,7 @@ InvertFilter::InvertFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   InitIntegerSetting(kPreserveTransparency, 1, 0, 1, false);
 }
 
-HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   const bool preserve = IntegerSetting(kPreserveTransparency, 1) == 1;
   const int32_t code = preserve ? kResultColorKeepAlpha : kResultFinal;
   return ApplyWithSource(host, region, code, 0, SourceRules{true, true},

@@ -65,7 +65,8 @@ LinearGradientFilter::LinearGradientFilter(IUnknown* outer, const ColorFilterDes
   InitRealSetting(kScaling, 0.0, 0.0, 1.0, true);
 }
 
-HRESULT LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                      uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   if (region->right <= region->left || region->bottom <= region->top) return S_OK;
   const BandTable bands = Bands();

@@ -35,7 +35,8 @@ class LinearGradientFilter : public GradientFilter {
   LinearGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 
   // Nothing is handed back for an empty region; otherwise code 1002 and 0.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

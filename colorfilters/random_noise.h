@@ -16,7 +16,8 @@ class RandomNoiseFilter : public ColorFilter {
   enum Setting : uint32_t { kStrength = 0, kMonochromatic = 1 };
 
   RandomNoiseFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -64,7 +64,8 @@ SharpenFilter::SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descr
   InitIntegerSetting(kSharpen, 50, 1, 100, true);
 }
 
-HRESULT SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                               uint32_t) {
   // Above 100 the centre weight falls to zero or below and the scale is unbounded.
   const SharpenKernel kernel =
       MakeSharpenKernel(ClampSetting(IntegerSetting(kSharpen, 50), 1, 100));

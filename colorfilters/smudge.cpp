@@ -12,7 +12,7 @@ SmudgeFilter::SmudgeFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   InitIntegerSetting(kBlur, 50, 1, 100, true);
 }
 
-HRESULT SmudgeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE SmudgeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplySeparableBlur(host, region, IntegerSetting(kBlur, 50), false);
 }
 

@@ -38,7 +38,7 @@ OptionPage* BmpExportFilter::NewOptionPage(IOptionPageSite* site) {
       PageRequest{descriptor_.dialogId, site, settings_, descriptor_.settingCount});
 }
 
-HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -47,7 +47,7 @@ HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return file_.IsOpen() ? S_OK : E_FAIL;
 }
 
-HRESULT BmpExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Close() {
   return file_.Close() ? S_OK : E_FAIL;
 }
 
@@ -68,7 +68,7 @@ HRESULT BmpExportFilter::WriteChunks(const uint8_t* data, size_t length, bool co
   return S_OK;
 }
 
-HRESULT BmpExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   if (!file_.IsOpen()) return E_FAIL;
   ProgressReporter progress = ProgressOf(document);

@@ -14,9 +14,9 @@ class JpegExportFilter : public ExportFilter {
 
   JpegExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
 
-  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT Write(IDocumentSource* document) override;
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override;
 
  protected:
   // Page 103: the Quality slider with its value label, and radio buttons "Sequential"

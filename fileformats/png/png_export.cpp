@@ -87,7 +87,7 @@ void PngExportFilter::ReleasePixels() {
   pixels_ = nullptr;
 }
 
-HRESULT PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -95,7 +95,7 @@ HRESULT PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return file_.Open(ansi, "wb") ? S_OK : E_FAIL;
 }
 
-HRESULT PngExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Close() {
   file_.Close();
   DestroyWriter();
   return S_OK;
@@ -190,7 +190,7 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   return S_OK;
 }
 
-HRESULT PngExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   if (!file_.IsOpen()) return E_FAIL;
   DestroyWriter();

@@ -14,9 +14,9 @@ class PngExportFilter : public ExportFilter {
 
   PngExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor);
 
-  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT Write(IDocumentSource* document) override;
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override;
 
  protected:
   // Page 149: radio buttons "Non-interlaced" and "Interlaced" for Interlace.

@@ -6,15 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+// Calling conventions: empty here, __stdcall on 32-bit Windows. Every COM and host
+// interface slot and every COM entry point carries one, so that the tables and exports
+// of a Windows build are the ones a foreign caller expects.
 #define WINAPI
+#ifndef STDMETHODCALLTYPE
 #define STDMETHODCALLTYPE
+#endif
+#ifndef STDAPICALLTYPE
+#define STDAPICALLTYPE
+#endif
 #define CALLBACK
 #define APIENTRY
+#define STDAPI extern "C" HRESULT STDAPICALLTYPE
+#define STDAPI_(type) extern "C" type STDAPICALLTYPE
 
 // Everything the platform library exports is marked with this; module code is
 // built with hidden visibility and only its four COM entry points are exported.
 #define WINBASEAPI __attribute__((visibility("default")))
-#define KELV_EXPORT extern "C" __attribute__((visibility("default")))
 
 using BYTE = uint8_t;
 using WORD = uint16_t;

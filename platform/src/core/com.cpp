@@ -16,8 +16,8 @@
 
 namespace {
 
-using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
-using CanUnloadNowFn = HRESULT (*)();
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
+using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
 // The servers COM has loaded: one LoadLibraryA reference each, dropped by
 // CoFreeUnusedLibraries.
