@@ -78,7 +78,7 @@ TEST(ColorFilterSettings, ReadAcrossTypesWithFallbacks) {
   PluginClass<ProbeFilter> filter(nullptr, kProbe);
   filter.InitIntegerSetting(0, 42, 0, 100, true);
   filter.InitRealSetting(1, -2.75, -10.0, 10.0, true);
-  SetTextSetting(filter.settings()[2], u"hello", 0, true);
+  SetTextSetting(filter.settings()[2], u"hello", 5, 0, true);
   // Record 3 stays empty.
   EXPECT_EQ(filter.IntegerSetting(0, 7), 42);
   EXPECT_EQ(filter.RealSetting(0, 7.0), 42.0);
