@@ -109,6 +109,15 @@ extern "C" WINBASEAPI DWORD GetTickCount();
 extern "C" WINBASEAPI DWORD GetCurrentThreadId();
 extern "C" WINBASEAPI DWORD GetCurrentProcessId();
 
+// ---- strings -------------------------------------------------------------------------
+
+// Compares two strings of the ANSI code page (1252) without regard to case: less than,
+// equal to or greater than 0. Letters fold as the code page pairs them (A-Z, the
+// accented letters, S and Z caron, OE, Y diaeresis); the order is that of the folded
+// bytes, not a locale's word sort, so only equality matches the original exactly. A null
+// string sorts before any other.
+extern "C" WINBASEAPI int lstrcmpiA(LPCSTR first, LPCSTR second);
+
 // ---- files ---------------------------------------------------------------------------
 
 #define GENERIC_READ 0x80000000u
