@@ -274,7 +274,7 @@ HRESULT STDMETHODCALLTYPE FormatPageHost::CreatePage(uint32_t a, int32_t, IForma
   if (!pageId) return E_POINTER;
   *pageId = 0;
   if (!capabilities) return E_POINTER;
-  HWND parent = ULongToHandle<HWND>(a);
+  HWND parent = HandleFromULong<HWND>(a);
   if (!IsWindow(parent)) return E_INVALIDARG;
   auto page = std::make_unique<Page>();
   page->host = this;

@@ -144,7 +144,7 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
       if (!context) return S_OK;
       if constexpr (Kind == PluginKind::kTool) {
         if (ModuleObject* module = Module()) {
-          module->ownerWindow = ULongToHandle<HWND>(context->ownerWindow);
+          module->ownerWindow = HandleFromULong<HWND>(context->ownerWindow);
         }
         if (context->resetSettings != 0) ResetPluginSettings();
       }

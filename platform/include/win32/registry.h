@@ -22,9 +22,9 @@
 #include "win32/kernel.h"
 #include "win32/types.h"
 
-#define HKEY_CLASSES_ROOT (ULongToHandle<HKEY>(0x80000000u))
-#define HKEY_CURRENT_USER (ULongToHandle<HKEY>(0x80000001u))
-#define HKEY_LOCAL_MACHINE (ULongToHandle<HKEY>(0x80000002u))
+#define HKEY_CLASSES_ROOT (HandleFromULong<HKEY>(0x80000000u))
+#define HKEY_CURRENT_USER (HandleFromULong<HKEY>(0x80000001u))
+#define HKEY_LOCAL_MACHINE (HandleFromULong<HKEY>(0x80000002u))
 
 #define DELETE 0x00010000u
 #define READ_CONTROL 0x00020000u

@@ -78,7 +78,7 @@ using LPBOOL = BOOL*;
 
 // Handles are opaque pointer-typed values; every handle the platform hands out
 // fits in 32 bits so that records carrying handles in 32-bit fields keep their
-// layout. Use HandleToULong / ULongToHandle to move them through such fields.
+// layout. Use HandleToULong / HandleFromULong to move them through such fields.
 #define DECLARE_HANDLE(name) \
   struct name##__ {          \
     int unused;              \
@@ -105,11 +105,14 @@ using HGDIOBJ = void*;
 using HGLOBAL = void*;
 using PHKEY = HKEY*;
 
+// HandleToULong has the SDK's name and meaning (a macro there). The way back is our own
+// typed template: the SDK's ULongToHandle is a macro that gives a plain HANDLE, and a
+// template of that name would not survive it.
 inline uint32_t HandleToULong(const void* h) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 template <class H = HANDLE>
-inline H ULongToHandle(uint32_t v) {
+inline H HandleFromULong(uint32_t v) {
   return reinterpret_cast<H>(static_cast<uintptr_t>(v));
 }
 
