@@ -74,7 +74,7 @@ bool OptionPage::Create(HWND parent) {
   return true;
 }
 
-bool OptionPage::CreateIndirect(HWND parent, const res::DialogTemplate* dialog) {
+bool OptionPage::CreateIndirect(HWND parent, LPCDLGTEMPLATEA dialog) {
   if (!dialog) return false;
   indirect_ = dialog;
   HWND window = CreateDialogIndirectParamA(

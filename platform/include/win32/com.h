@@ -2,6 +2,13 @@
 // creation from the registry (HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32).
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+
+// Length of the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with its terminator.
+#define KELV_GUID_STRING_CHARS 39
+#else  // the platform's declarations
+
 #include "win32/types.h"
 
 struct GUID {
@@ -128,3 +135,5 @@ extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID c
 extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllCanUnloadNow();
 extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllRegisterServer();
 extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllUnregisterServer();
+
+#endif  // _WIN32

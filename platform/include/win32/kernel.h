@@ -7,6 +7,10 @@
 // functions, exactly as with the ANSI functions of the original system.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/types.h"
 
 struct SECURITY_ATTRIBUTES {
@@ -192,3 +196,5 @@ extern "C" WINBASEAPI BOOL DeleteFileA(LPCSTR fileName);
 // FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY (no write permission) or
 // FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES + last error when the path is missing.
 extern "C" WINBASEAPI DWORD GetFileAttributesA(LPCSTR fileName);
+
+#endif  // _WIN32

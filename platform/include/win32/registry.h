@@ -19,6 +19,10 @@
 // database operation ERROR_REGISTRY_IO_FAILED.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/kernel.h"
 #include "win32/types.h"
 
@@ -109,3 +113,5 @@ extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location);
 extern "C" WINBASEAPI const char* KelvRegistryLastError();
 // The location in use (or the one that would be used at first use).
 extern "C" WINBASEAPI const char* KelvRegistryLocation();
+
+#endif  // _WIN32

@@ -3,6 +3,10 @@
 // LONG/BOOL/HRESULT are signed 32 bits, WCHAR is a 16-bit code unit.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include <cstddef>
 #include <cstdint>
 
@@ -223,3 +227,5 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
 // Thread-local last error, as kernel32 keeps it.
 extern "C" WINBASEAPI DWORD GetLastError();
 extern "C" WINBASEAPI void SetLastError(DWORD error);
+
+#endif  // _WIN32
