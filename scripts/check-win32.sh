@@ -151,6 +151,47 @@ SRC
   status=1
 fi
 
+# The same conventions over the whole Linux build (module, platform, host, CLI, tests):
+# compiled once with them made real, the x86-64 ms_abi attribute standing in for
+# __stdcall, an override, host implementation or test fake of a slot that lacks
+# STDMETHODCALLTYPE, or a pointer to a slot or an entry point that lacks its
+# convention, no longer compiles. Needs the build's compile_commands.json.
+if [ -f "$build/compile_commands.json" ]; then
+  if ! python3 - "$build/compile_commands.json" "$root" <<'PY'; then
+import concurrent.futures, json, os, shlex, subprocess, sys
+
+entries = [e for e in json.load(open(sys.argv[1])) if e["file"].startswith(sys.argv[2] + "/")]
+real = "__attribute__((ms_abi))"
+
+def check(entry):
+    args = shlex.split(entry["command"])
+    out = []
+    skip = False
+    for a in args:
+        if skip:
+            skip = False
+        elif a in ("-o", "-MT", "-MF"):
+            skip = True
+        elif a not in ("-c", "-MD"):
+            out.append(a)
+    out += ["-fsyntax-only", f"-DSTDMETHODCALLTYPE={real}", f"-DSTDAPICALLTYPE={real}"]
+    r = subprocess.run(out, cwd=entry["directory"], capture_output=True, text=True)
+    return entry["file"], r.returncode, r.stderr
+
+failed = 0
+with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
+    for file, code, err in pool.map(check, entries):
+        if code != 0:
+            failed += 1
+            print(f"== {file}", file=sys.stderr)
+            print("\n".join(err.splitlines()[:20]), file=sys.stderr)
+sys.exit(1 if failed else 0)
+PY
+    echo "check-win32: calling conventions do not match (see above)" >&2
+    status=1
+  fi
+fi
+
 if [ "${1:-}" = --all ]; then
   failed_later=$(run "${left_out[@]}")
   for f in "${left_out[@]}"; do

@@ -12,7 +12,8 @@
 
 // Calling conventions: empty here, __stdcall on 32-bit Windows. Every COM and host
 // interface slot and every COM entry point carries one, so that the tables and exports
-// of a Windows build are the ones a foreign caller expects.
+// of a Windows build are the ones a foreign caller expects. scripts/check-win32.sh
+// defines the two COM ones as a real convention to find any that is missing.
 #define WINAPI
 #ifndef STDMETHODCALLTYPE
 #define STDMETHODCALLTYPE
