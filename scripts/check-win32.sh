@@ -130,9 +130,11 @@ generated=$build/generated/resources/kelvmain_resources.cpp
 failed=$(run "${list[@]}")
 if [ -n "$failed" ]; then
   echo "check-win32: these no longer compile against the Win32 headers:" >&2
-  for f in $failed; do
+  printf '  %s\n' $failed >&2
+  # The first errors of the first few: one cause usually breaks many files.
+  for f in $(head -n 3 <<<"$failed"); do
     echo "== $f" >&2
-    head -n 40 "$tmp/$(echo "$f" | tr / _).log" >&2
+    grep -m 3 -B 3 -A 3 'error' "$tmp/$(echo "$f" | tr / _).log" >&2 || true
   done
   status=1
 fi
@@ -148,6 +150,16 @@ if ! "$cxx" "${flags[@]}" -x c++ - <<'SRC'; then
 static_assert(sizeof(void*) == 4, "the records are checked at their 32-bit layout");
 SRC
   echo "check-win32: the records do not hold their 32-bit layout" >&2
+  status=1
+fi
+
+# Every slot of the COM and host interfaces names its convention (the compiles below
+# only find overrides that disagree with their slot).
+interfaces=(platform/include/win32/com.h server/plugin_interfaces.h server/host_interfaces.h)
+unmarked=$(cd "$root" && grep -nE '^\s*virtual ' "${interfaces[@]}" | grep -v STDMETHODCALLTYPE || true)
+if [ -n "$unmarked" ]; then
+  echo "check-win32: interface slots without STDMETHODCALLTYPE:" >&2
+  echo "$unmarked" >&2
   status=1
 fi
 
@@ -184,7 +196,8 @@ with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
         if code != 0:
             failed += 1
             print(f"== {file}", file=sys.stderr)
-            print("\n".join(err.splitlines()[:20]), file=sys.stderr)
+            if failed <= 3:
+                print("\n".join(err.splitlines()[:20]), file=sys.stderr)
 sys.exit(1 if failed else 0)
 PY
     echo "check-win32: calling conventions do not match (see above)" >&2
