@@ -3,7 +3,9 @@
 # listed below must compile with MinGW-w64 (i686) against the real Win32 headers, the
 # platform's headers switching to them under _WIN32. The record headers are compiled
 # once more with a check that pointers are 32 bits wide, so that every record-size
-# static_assert is held at its 32-bit value.
+# static_assert is held at its 32-bit value. Then the COM calling conventions: every
+# interface slot must name one, and the whole Linux build (from build/ or
+# $KELV_BUILD_DIR) must compile with them made real.
 #
 # check-win32.sh [--all]: --all also tries the files left out for now and lists which
 # of them compile.
