@@ -45,40 +45,50 @@ class BenchCanvas : public IBitmapCanvas {
     }
   }
 
-  HRESULT GetSelection(ISelectionMask** out) override {
+  HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask** out) override {
     *out = nullptr;
     return S_OK;
   }
-  HRESULT CanvasReserved1() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved2() override { return E_NOTIMPL; }
-  HRESULT PutPixels(FilterRegion*, int32_t) override { return S_OK; }
-  HRESULT StrokePath(int32_t*, int32_t, int32_t) override { return E_NOTIMPL; }
-  HRESULT RenderTool(RECT*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved6() override { return E_NOTIMPL; }
-  HRESULT GetPixels(PixelRequest* request) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved2() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE PutPixels(FilterRegion*, int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE StrokePath(int32_t*, int32_t, int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RenderTool(RECT*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest* request) override {
     if (request->format == kPixelFormat32 && options_.pixels32) return Copy32(*request);
     if (request->format == kPixelFormat64 && options_.pixels64) return Copy64(*request);
     return E_INVALIDARG;
   }
-  HRESULT CompositeMask(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CompositeRegion(FilterRegion*) override { return E_NOTIMPL; }
-  HRESULT CanvasReserved10() override { return E_NOTIMPL; }
-  HRESULT GetColor(Pixel64* out) override { return Answer(options_.color, out); }
-  HRESULT CanvasReserved12() override { return E_NOTIMPL; }
-  HRESULT GetAlternateColor(Pixel64* out) override { return Answer(options_.alternateColor, out); }
-  HRESULT CanvasReserved14() override { return E_NOTIMPL; }
-  HRESULT GetReplaceColor(Pixel64* out) override { return Answer(options_.replaceColor, out); }
-  HRESULT CanvasReserved16() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved17() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved18() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved19() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved20() override { return E_NOTIMPL; }
-  HRESULT CanvasReserved21() override { return E_NOTIMPL; }
-  HRESULT GetCanvasInfo(CanvasInfo* out) override { return Answer(options_.canvasInfo, out); }
-  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT Progress(float) override { return S_OK; }
-  HRESULT SetCanvasState(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved10() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetColor(Pixel64* out) override { return Answer(options_.color, out); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved12() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetAlternateColor(Pixel64* out) override {
+    return Answer(options_.alternateColor, out);
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved14() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetReplaceColor(Pixel64* out) override {
+    return Answer(options_.replaceColor, out);
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved16() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved18() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved20() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CanvasReserved21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) override {
+    return Answer(options_.canvasInfo, out);
+  }
+  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64*, int32_t, uint32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t[2], int32_t, uint32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t) override { return E_NOTIMPL; }
 
  private:
   template <typename T>

@@ -37,11 +37,12 @@ bench::BenchCanvas& Canvas() {
   return *canvas;
 }
 
-HRESULT (*GetClassObject())(REFCLSID, REFIID, void**) {
+HRESULT(STDAPICALLTYPE* GetClassObject())(REFCLSID, REFIID, void**) {
   static auto* entry = [] {
     HMODULE module = LoadLibraryA(KELV_MODULE_PATH);
     FARPROC proc = module ? GetProcAddress(module, "DllGetClassObject") : nullptr;
-    return reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(reinterpret_cast<void*>(proc));
+    return reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(proc));
   }();
   return entry;
 }

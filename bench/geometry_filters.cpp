@@ -37,7 +37,8 @@ IBitmapColorFilter* CreateFilter(uint8_t xx) {
   static auto* getClassObject = [] {
     HMODULE module = LoadLibraryA(KELV_MODULE_PATH);
     FARPROC proc = module ? GetProcAddress(module, "DllGetClassObject") : nullptr;
-    return reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(reinterpret_cast<void*>(proc));
+    return reinterpret_cast<HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**)>(
+        reinterpret_cast<void*>(proc));
   }();
   if (!getClassObject) return nullptr;
   IClassFactory* factory = nullptr;

@@ -35,7 +35,8 @@ BrightnessContrastFilter::BrightnessContrastFilter(IUnknown* outer,
   DeclareSettings(kRows);
 }
 
-HRESULT BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE BrightnessContrastFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                          uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   // Out-of-range values would put the pivot outside the table.
   const int32_t brightness = Integer(kBrightnessRow);

@@ -35,7 +35,8 @@ class ColorFilter
  public:
   using PluginObject::PluginObject;
 
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override {
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override {
     return E_NOTIMPL;
   }
 };

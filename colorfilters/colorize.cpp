@@ -40,7 +40,8 @@ ColorizeFilter::ColorizeFilter(IUnknown* outer, const ColorFilterDescriptor& des
   DeclareSettings(kRows);
 }
 
-HRESULT ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                uint32_t) {
   auto channel = [this](uint32_t index) { return static_cast<uint32_t>(Integer(kRows[index])); };
   const ColorizeTint tint{channel(kRed), channel(kGreen), channel(kBlue), channel(kBlend)};
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},

@@ -39,14 +39,14 @@ void ErodePixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t 
   MorphPixels(source, pixels, width, height, [](uint16_t a, uint16_t b) { return std::min(a, b); });
 }
 
-HRESULT DilateFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE DilateFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            DilatePixels(source, pixels, g.width, g.height);
                          });
 }
 
-HRESULT ErodeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE ErodeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
                            ErodePixels(source, pixels, g.width, g.height);

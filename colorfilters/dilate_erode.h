@@ -16,13 +16,15 @@ void ErodePixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t 
 class DilateFilter : public ColorFilter {
  public:
   using ColorFilter::ColorFilter;
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 };
 
 class ErodeFilter : public ColorFilter {
  public:
   using ColorFilter::ColorFilter;
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 };
 
 }  // namespace kelv

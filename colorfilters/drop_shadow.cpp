@@ -85,7 +85,8 @@ bool InCoordinateRange(int64_t left, int64_t top, int64_t right, int64_t bottom)
 
 }  // namespace
 
-HRESULT DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE DropShadowFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                  uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   ISelectionMask* selection = nullptr;
   host->GetSelection(&selection);

@@ -85,7 +85,8 @@ class DropShadowFilter : public ColorFilter {
   // bounds' left and top edges, offset by the shadow offset) with code 1015. Returns 0,
   // or E_OUTOFMEMORY / E_INVALIDARG without hand-back when the working buffers cannot
   // be had.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

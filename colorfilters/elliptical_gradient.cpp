@@ -57,7 +57,8 @@ EllipticalGradientFilter::EllipticalGradientFilter(IUnknown* outer,
                                                    const ColorFilterDescriptor& descriptor)
     : GradientFilter(outer, descriptor, kRows) {}
 
-HRESULT EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE EllipticalGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                          uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   if (region->right <= region->left || region->bottom <= region->top) return S_OK;
   const BandTable bands = Bands();

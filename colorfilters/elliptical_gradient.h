@@ -98,7 +98,8 @@ class EllipticalGradientFilter : public GradientFilter {
   EllipticalGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 
   // Nothing is handed back for an empty region; otherwise code 1002 and 0.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -55,7 +55,7 @@ EmbossFilter::EmbossFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   DeclareSettings(kRows);
 }
 
-HRESULT EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   // Single precision as the kernel works in it; beyond float's range is beyond any
   // meaningful strength.
   const EmbossParameters parameters{static_cast<float>(Real(kRows[kStrength])),

@@ -56,7 +56,7 @@ FadeFilter::FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
   DeclareSettings(kRows);
 }
 
-HRESULT FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE FadeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   const uint32_t keep = FadeKeep(Real(kRows[kAmount]));
   const int32_t mode = IntegerUnclamped(kRows[kMode]);

@@ -71,7 +71,8 @@ class FadeFilter : public ColorFilter {
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   FadeFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

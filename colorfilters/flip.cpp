@@ -27,7 +27,7 @@ TrackedArray<uint16_t> SaveCoverage(const FilterRegion& region, size_t count) {
   return coverage;
 }
 
-HRESULT FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   RegionGeometry g;
   if (!MeasureRegion(*region, 0, &g)) return E_OUTOFMEMORY;

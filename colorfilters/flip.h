@@ -19,7 +19,8 @@ class FlipFilter : public ColorFilter {
   // boundsTop + boundsBottom - 1 - y. While the filter is used in category 0x10000 the
   // bounds are the active selection's. Code 1000; E_OUTOFMEMORY without hand-back when
   // the buffers cannot be allocated.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 };
 
 // Saves the coverage (alpha) of every region pixel into a new table; null on failure.

@@ -21,7 +21,8 @@ GammaCorrectionFilter::GammaCorrectionFilter(IUnknown* outer,
   DeclareSettings(kRows);
 }
 
-HRESULT GammaCorrectionFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GammaCorrectionFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                       uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   bool missing = false;
   for (uint32_t channel = 0; channel < 3; ++channel) {

@@ -51,7 +51,8 @@ class GammaCorrectionFilter : public ColorFilter {
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   GammaCorrectionFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -11,7 +11,8 @@ GaussianBlurFilter::GaussianBlurFilter(IUnknown* outer, const ColorFilterDescrip
   DeclareSettings(kRows);
 }
 
-HRESULT GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                    uint32_t) {
   return ApplySeparableBlur(host, region, IntegerUnclamped(kRows[kRadius]), true);
 }
 

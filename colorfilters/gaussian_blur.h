@@ -28,7 +28,8 @@ class GaussianBlurFilter : public ColorFilter {
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   GaussianBlurFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

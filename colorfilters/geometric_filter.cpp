@@ -29,7 +29,8 @@ Pixel64 FillColour(IBitmapCanvas* host, int32_t mode, int32_t red, int32_t green
   return colour;
 }
 
-HRESULT GeometricFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GeometricFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                 uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   const AffineTransform forward = BuildTransform(*region);
   const int32_t mode = IntegerUnclamped(FillRecord(0));

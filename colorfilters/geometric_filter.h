@@ -39,7 +39,8 @@ class GeometricFilter : public ColorFilter {
   // Builds the transform, the fill colour and resamples; hands the region back with
   // code 1000 and returns the status of PutPixels. A transform without an inverse or a
   // failing host read hands nothing back and returns the failure.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   // The filter's forward transform for a region (its bounds and scale).

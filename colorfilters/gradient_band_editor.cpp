@@ -210,36 +210,40 @@ HRESULT GradientPage::LoadControls(const SettingValue* values) {
   return FilterPage::LoadControls(values);
 }
 
-HRESULT GradientPage::Relay::SettingsChanged() {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::SettingsChanged() {
   if (!page_.loading()) page_.NotifyChanged();
   return S_OK;
 }
-HRESULT GradientPage::Relay::CreateColorControl(HWND page, int32_t id, int32_t* handle) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::CreateColorControl(HWND page, int32_t id,
+                                                                  int32_t* handle) {
   return host() ? host()->CreateColorControl(page, id, handle) : E_FAIL;
 }
-HRESULT GradientPage::Relay::DestroyColorControl(int32_t handle) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::DestroyColorControl(int32_t handle) {
   return host() ? host()->DestroyColorControl(handle) : E_FAIL;
 }
-HRESULT GradientPage::Relay::GetControlColor(int32_t handle, Pixel64* out) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::GetControlColor(int32_t handle, Pixel64* out) {
   return host() ? host()->GetControlColor(handle, out) : E_FAIL;
 }
-HRESULT GradientPage::Relay::SetControlColor(int32_t handle, const Pixel64* color) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::SetControlColor(int32_t handle,
+                                                               const Pixel64* color) {
   return host() ? host()->SetControlColor(handle, color) : E_FAIL;
 }
-HRESULT GradientPage::Relay::GetControlWindow(int32_t handle, HWND* out) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::GetControlWindow(int32_t handle, HWND* out) {
   return host() ? host()->GetControlWindow(handle, out) : E_FAIL;
 }
-HRESULT GradientPage::Relay::CreateFillControl(HWND page, int32_t id, uint32_t mask,
-                                               int32_t* handle) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::CreateFillControl(HWND page, int32_t id,
+                                                                 uint32_t mask, int32_t* handle) {
   return host() ? host()->CreateFillControl(page, id, mask, handle) : E_FAIL;
 }
-HRESULT GradientPage::Relay::DestroyFillControl(int32_t handle) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::DestroyFillControl(int32_t handle) {
   return host() ? host()->DestroyFillControl(handle) : E_FAIL;
 }
-HRESULT GradientPage::Relay::GetFillSettings(int32_t handle, SettingValue* records) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::GetFillSettings(int32_t handle,
+                                                               SettingValue* records) {
   return host() ? host()->GetFillSettings(handle, records) : E_FAIL;
 }
-HRESULT GradientPage::Relay::SetFillSettings(int32_t handle, const SettingValue* records) {
+HRESULT STDMETHODCALLTYPE GradientPage::Relay::SetFillSettings(int32_t handle,
+                                                               const SettingValue* records) {
   return host() ? host()->SetFillSettings(handle, records) : E_FAIL;
 }
 

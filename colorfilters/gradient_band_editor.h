@@ -66,28 +66,29 @@ class GradientPage : public FilterPage {
   class Relay final : public IOptionPageSite {
    public:
     explicit Relay(GradientPage& page) : page_(page) {}
-    HRESULT SettingsChanged() override;
-    HRESULT CreateColorControl(HWND page, int32_t id, int32_t* handle) override;
-    HRESULT DestroyColorControl(int32_t handle) override;
-    HRESULT GetControlColor(int32_t handle, Pixel64* out) override;
-    HRESULT SetControlColor(int32_t handle, const Pixel64* color) override;
-    HRESULT GetControlWindow(int32_t handle, HWND* out) override;
-    HRESULT SiteReserved6() override { return E_NOTIMPL; }
-    HRESULT SiteReserved7() override { return E_NOTIMPL; }
-    HRESULT SiteReserved8() override { return E_NOTIMPL; }
-    HRESULT SiteReserved9() override { return E_NOTIMPL; }
-    HRESULT SiteReserved10() override { return E_NOTIMPL; }
-    HRESULT SiteReserved11() override { return E_NOTIMPL; }
-    HRESULT SiteReserved12() override { return E_NOTIMPL; }
-    HRESULT CreateFillControl(HWND page, int32_t id, uint32_t mask, int32_t* handle) override;
-    HRESULT DestroyFillControl(int32_t handle) override;
-    HRESULT SiteReserved15() override { return E_NOTIMPL; }
-    HRESULT SiteReserved16() override { return E_NOTIMPL; }
-    HRESULT SiteReserved17() override { return E_NOTIMPL; }
-    HRESULT SiteReserved18() override { return E_NOTIMPL; }
-    HRESULT SiteReserved19() override { return E_NOTIMPL; }
-    HRESULT GetFillSettings(int32_t handle, SettingValue* records) override;
-    HRESULT SetFillSettings(int32_t handle, const SettingValue* records) override;
+    HRESULT STDMETHODCALLTYPE SettingsChanged() override;
+    HRESULT STDMETHODCALLTYPE CreateColorControl(HWND page, int32_t id, int32_t* handle) override;
+    HRESULT STDMETHODCALLTYPE DestroyColorControl(int32_t handle) override;
+    HRESULT STDMETHODCALLTYPE GetControlColor(int32_t handle, Pixel64* out) override;
+    HRESULT STDMETHODCALLTYPE SetControlColor(int32_t handle, const Pixel64* color) override;
+    HRESULT STDMETHODCALLTYPE GetControlWindow(int32_t handle, HWND* out) override;
+    HRESULT STDMETHODCALLTYPE SiteReserved6() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved8() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved9() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved10() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved11() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved12() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CreateFillControl(HWND page, int32_t id, uint32_t mask,
+                                                int32_t* handle) override;
+    HRESULT STDMETHODCALLTYPE DestroyFillControl(int32_t handle) override;
+    HRESULT STDMETHODCALLTYPE SiteReserved15() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved16() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved17() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved18() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SiteReserved19() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetFillSettings(int32_t handle, SettingValue* records) override;
+    HRESULT STDMETHODCALLTYPE SetFillSettings(int32_t handle, const SettingValue* records) override;
 
    private:
     IOptionPageSite* host() const { return page_.site(); }

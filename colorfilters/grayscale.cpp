@@ -23,7 +23,8 @@ GrayscaleFilter::GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& d
   DeclareSettings(kRows);
 }
 
-HRESULT GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                 uint32_t) {
   const auto blend = static_cast<uint32_t>(Integer(kRows[kBlend]));
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {

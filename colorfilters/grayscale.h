@@ -34,7 +34,8 @@ class GrayscaleFilter : public ColorFilter {
   static constexpr uint32_t kSettingCount = SettingCountOf(kRows);
 
   GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -28,7 +28,7 @@ InvertFilter::InvertFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   DeclareSettings(kRows);
 }
 
-HRESULT InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE InvertFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   const bool preserve = IntegerUnclamped(kRows[kPreserveTransparency]) == 1;
   const int32_t code = preserve ? kResultColorKeepAlpha : kResultFinal;
   return ApplyWithSource(host, region, code, 0, SourceRules{true, true},

@@ -11,6 +11,24 @@
 
 namespace kelv {
 
+WidePosition WidePosition::Product(int64_t a, int64_t b) {
+  // Schoolbook multiplication of the magnitudes in 32-bit halves, then the sign.
+  const uint64_t ua = a < 0 ? 0 - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
+  const uint64_t ub = b < 0 ? 0 - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+  const uint64_t a0 = ua & 0xFFFFFFFFu, a1 = ua >> 32;
+  const uint64_t b0 = ub & 0xFFFFFFFFu, b1 = ub >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t middle = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  WidePosition product;
+  product.low_ = (middle << 32) | (p00 & 0xFFFFFFFFu);
+  product.high_ = p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32);
+  if ((a < 0) != (b < 0)) {
+    product.low_ = ~product.low_ + 1;
+    product.high_ = ~product.high_ + (product.low_ == 0 ? 1 : 0);
+  }
+  return product;
+}
+
 LinearSteps ComputeLinearSteps(const FilterRegion& region, int32_t bandCount, double angle,
                                double scaling, const LinearStretch& stretch) {
   const double o = (1.0 - scaling) * stretch.max + stretch.min;
@@ -27,8 +45,9 @@ LinearSteps ComputeLinearSteps(const FilterRegion& region, int32_t bandCount, do
   steps.end = int64_t{bandCount - 1} * 16384;
   const int64_t centreY = (int64_t{region.boundsTop} + region.boundsBottom) / 2;
   const int64_t centreX = (int64_t{region.boundsLeft} + region.boundsRight) / 2;
-  steps.start = __int128{steps.end / 2} - __int128{steps.row} * (centreY - region.top) -
-                __int128{centreX - region.left} * steps.column;
+  steps.start = WidePosition(steps.end / 2);
+  steps.start -= WidePosition::Product(steps.row, centreY - region.top);
+  steps.start -= WidePosition::Product(centreX - region.left, steps.column);
   return steps;
 }
 
@@ -39,14 +58,14 @@ void PaintLinearGradient(FilterRegion& region, const BandTable& bands, const Lin
   const Pixel64& first = bands.colours[0];
   const Pixel64& last = bands.last();
   Pixel64* p = region.pixels;
-  __int128 rowStart = steps.start;
+  WidePosition rowStart = steps.start;
   for (int64_t j = 0; j < height; ++j, rowStart += steps.row) {
-    __int128 g = rowStart;
+    WidePosition g = rowStart;
     for (int64_t i = 0; i < width; ++i, ++p, g += steps.column) {
       const uint32_t m = p->alpha;
-      if (g < 0) {
+      if (g.IsNegative()) {
         *p = BandPaint(first, m);
-      } else if (g > steps.end) {
+      } else if (g.IsAbove(steps.end)) {
         *p = BandPaint(last, m);
       } else if (m != 0) {
         const int64_t position = static_cast<int64_t>(g);
@@ -61,7 +80,8 @@ void PaintLinearGradient(FilterRegion& region, const BandTable& bands, const Lin
 LinearGradientFilter::LinearGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor)
     : GradientFilter(outer, descriptor, kRows) {}
 
-HRESULT LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE LinearGradientFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                      uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   if (region->right <= region->left || region->bottom <= region->top) return S_OK;
   const BandTable bands = Bands();

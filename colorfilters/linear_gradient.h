@@ -7,12 +7,51 @@
 
 namespace kelv {
 
+// A signed integer wider than 64 bits, in two's complement over two 64-bit words. The
+// walk's start sums two products of a 32-bit step and a distance of up to 2^32, which
+// can pass 2^64 before a region's pixels bring it back into the band range.
+class WidePosition {
+ public:
+  constexpr WidePosition() = default;
+  constexpr explicit WidePosition(int64_t value)
+      : low_(static_cast<uint64_t>(value)), high_(value < 0 ? ~uint64_t{0} : 0) {}
+  // The exact product a * b.
+  static WidePosition Product(int64_t a, int64_t b);
+
+  constexpr WidePosition& operator+=(const WidePosition& other) {
+    const uint64_t low = low_ + other.low_;
+    high_ += other.high_ + (low < low_ ? 1 : 0);
+    low_ = low;
+    return *this;
+  }
+  constexpr WidePosition& operator+=(int64_t value) { return *this += WidePosition(value); }
+  constexpr WidePosition& operator-=(const WidePosition& other) {
+    const uint64_t low = low_ - other.low_;
+    high_ -= other.high_ + (low > low_ ? 1 : 0);
+    low_ = low;
+    return *this;
+  }
+  constexpr bool IsNegative() const { return static_cast<int64_t>(high_) < 0; }
+  // True when the value is above limit, which is not negative.
+  constexpr bool IsAbove(int64_t limit) const {
+    return !IsNegative() && (high_ != 0 || low_ > static_cast<uint64_t>(limit));
+  }
+  // The value, when it fits in 64 bits.
+  constexpr explicit operator int64_t() const { return static_cast<int64_t>(low_); }
+  constexpr uint64_t low() const { return low_; }
+  constexpr int64_t high() const { return static_cast<int64_t>(high_); }
+
+ private:
+  uint64_t low_ = 0;
+  uint64_t high_ = 0;
+};
+
 // The fixed-point walk of the band position G (14 fraction bits) over a region.
 struct LinearSteps {
   int64_t column = 0;  // D, added after each pixel
   int64_t row = 0;     // E, added to the row start after each row
   int64_t end = 0;     // U = (n - 1) * 16384
-  __int128 start = 0;  // G0 at the region's top-left pixel
+  WidePosition start;  // G0 at the region's top-left pixel
 };
 
 // o = (1 - scaling) * max + min, theta = angle * 0.0174532925, Bm = the smaller side of
@@ -67,7 +106,8 @@ class LinearGradientFilter : public GradientFilter {
   LinearGradientFilter(IUnknown* outer, const ColorFilterDescriptor& descriptor);
 
   // Nothing is handed back for an empty region; otherwise code 1002 and 0.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 
  protected:
   OptionPage* NewOptionPage(IOptionPageSite* site) override;

@@ -5,7 +5,7 @@
 
 namespace kelv {
 
-HRESULT MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   RegionGeometry g;
   if (!MeasureRegion(*region, 0, &g)) return E_OUTOFMEMORY;

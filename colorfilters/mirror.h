@@ -12,7 +12,8 @@ class MirrorFilter : public ColorFilter {
 
   // Column x takes column boundsLeft + boundsRight - 1 - x of the region's bounds.
   // Code 1000; E_OUTOFMEMORY without hand-back when the buffers cannot be allocated.
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 };
 
 }  // namespace kelv

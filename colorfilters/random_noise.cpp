@@ -35,7 +35,8 @@ RandomNoiseFilter::RandomNoiseFilter(IUnknown* outer, const ColorFilterDescripto
   DeclareSettings(kRows);
 }
 
-HRESULT RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE RandomNoiseFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                   uint32_t) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   RegionGeometry geometry;
   if (!MeasureRegion(*region, 0, &geometry)) return E_OUTOFMEMORY;

@@ -63,7 +63,8 @@ SharpenFilter::SharpenFilter(IUnknown* outer, const ColorFilterDescriptor& descr
   DeclareSettings(kRows);
 }
 
-HRESULT SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                               uint32_t) {
   // Above 100 the centre weight falls to zero or below and the scale is unbounded.
   const SharpenKernel kernel = MakeSharpenKernel(Integer(kRows[kSharpen]));
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},

@@ -11,7 +11,7 @@ SmudgeFilter::SmudgeFilter(IUnknown* outer, const ColorFilterDescriptor& descrip
   DeclareSettings(kRows);
 }
 
-HRESULT SmudgeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
+HRESULT STDMETHODCALLTYPE SmudgeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplySeparableBlur(host, region, IntegerUnclamped(kRows[kBlur]), false);
 }
 

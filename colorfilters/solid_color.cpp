@@ -40,7 +40,8 @@ void CompositeOverSource(const Pixel64* source, Pixel64* pixels, size_t count, P
   }
 }
 
-HRESULT SolidColorFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) {
+HRESULT STDMETHODCALLTYPE SolidColorFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
+                                                  uint32_t flags) {
   if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
   RegionGeometry geometry;
   if (!MeasureRegion(*region, 0, &geometry)) return E_OUTOFMEMORY;

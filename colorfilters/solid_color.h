@@ -21,7 +21,8 @@ void CompositeOverSource(const Pixel64* source, Pixel64* pixels, size_t count, P
 class SolidColorFilter : public ColorFilter {
  public:
   using ColorFilter::ColorFilter;
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override;
 };
 
 }  // namespace kelv

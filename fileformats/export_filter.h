@@ -23,7 +23,7 @@ class ExportFilter
   // both exist; otherwise the stored array is returned. The outputs are written only
   // when both succeed; a failing host page is reported rather than hidden behind the own
   // page's success.
-  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
     if (!values || !count) return E_POINTER;
     if (page_ && formatHost_ && formatPageId_ != 0) {
       HRESULT hostResult = formatHost_->GetPageValues(formatPageId_, settings_);
@@ -35,7 +35,8 @@ class ExportFilter
     *count = descriptor_.settingCount;
     return S_OK;
   }
-  HRESULT SetSettings(const SettingValue* values, uint32_t count, BOOL updatePage) override {
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue* values, uint32_t count,
+                                        BOOL updatePage) override {
     if (count != descriptor_.settingCount) return E_FAIL;
     if (count == 0) return S_OK;
     if (!values) return E_POINTER;
@@ -47,11 +48,11 @@ class ExportFilter
     return S_OK;
   }
 
-  HRESULT GetCounterpart(CLSID* out) override {
+  HRESULT STDMETHODCALLTYPE GetCounterpart(CLSID* out) override {
     return CopyCounterpart(descriptor_.counterpart, out);
   }
-  HRESULT Close() override { return S_OK; }
-  HRESULT GetTypeStrings(ExportTypeStrings* out) override {
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetTypeStrings(ExportTypeStrings* out) override {
     if (!out) return E_POINTER;
     out->exportFlag = static_cast<int32_t>(descriptor_.exportFlag);
     if (!LoadTypeString(descriptor_.descriptionId, out->description, 100) ||
@@ -60,25 +61,27 @@ class ExportFilter
     }
     return S_OK;
   }
-  HRESULT ApplySettings(const SettingValue* values, int32_t count, int32_t updatePage) override {
+  HRESULT STDMETHODCALLTYPE ApplySettings(const SettingValue* values, int32_t count,
+                                          int32_t updatePage) override {
     if (count < 0 || static_cast<uint32_t>(count) != descriptor_.settingCount) return E_FAIL;
     return SetSettings(values, static_cast<uint32_t>(count), updatePage);
   }
-  HRESULT SetDocumentClass(int32_t documentClass) override {
+  HRESULT STDMETHODCALLTYPE SetDocumentClass(int32_t documentClass) override {
     if (page_) SetOptionPageDocumentClass(page_, documentClass);
     return S_OK;
   }
-  HRESULT Open(IDocumentSource*, LPCWSTR) override { return E_NOTIMPL; }
-  HRESULT Write(IDocumentSource*) override { return E_NOTIMPL; }
-  HRESULT ExportReserved(void*) override { return E_FAIL; }
-  HRESULT GetCapabilities(uint32_t out[12]) override {
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource*, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ExportReserved(void*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE GetCapabilities(uint32_t out[12]) override {
     if (!out) return E_POINTER;
     for (int i = 0; i < 12; ++i) out[i] = descriptor_.capabilities[i];
     return S_OK;
   }
   // Embeds the host's page for the eight common settings, offering the formats of the
   // capability table; the page starts from the descriptor's defaults.
-  HRESULT CreateFormatPage(IFormatPageHost* host, uint32_t a, uint32_t b) override {
+  HRESULT STDMETHODCALLTYPE CreateFormatPage(IFormatPageHost* host, uint32_t a,
+                                             uint32_t b) override {
     formatHost_ = host;
     if (!host || formatPageId_ != 0) return S_OK;
     int32_t pageId = 0;
@@ -95,7 +98,7 @@ class ExportFilter
     }
     return S_OK;
   }
-  HRESULT DestroyFormatPage() override {
+  HRESULT STDMETHODCALLTYPE DestroyFormatPage() override {
     if (formatHost_ && formatPageId_ != 0) {
       HWND window = nullptr;
       if (SUCCEEDED(formatHost_->GetPageWindow(formatPageId_, &window)) && window) {
@@ -106,7 +109,7 @@ class ExportFilter
     formatPageId_ = 0;
     return S_OK;
   }
-  HRESULT ResizeFormatPage(HWND parent) override {
+  HRESULT STDMETHODCALLTYPE ResizeFormatPage(HWND parent) override {
     if (!formatHost_ || formatPageId_ == 0) return S_OK;
     HWND window = nullptr;
     RECT client{};

@@ -15,13 +15,13 @@ class ImportFilter
     DeclareSettings(rows);
   }
 
-  HRESULT GetCounterpart(CLSID* out) override {
+  HRESULT STDMETHODCALLTYPE GetCounterpart(CLSID* out) override {
     return CopyCounterpart(descriptor_.counterpart, out);
   }
-  HRESULT Open(LPCWSTR path) override { return E_NOTIMPL; }
-  HRESULT Close() override { return S_OK; }
-  HRESULT GetDocumentClass(int32_t* out) override { return E_NOTIMPL; }
-  HRESULT GetTypeStrings(ImportTypeStrings* out) override {
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDocumentClass(int32_t* out) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeStrings(ImportTypeStrings* out) override {
     if (!out) return E_POINTER;
     if (!LoadTypeString(descriptor_.descriptionId, out->description, 100) ||
         !LoadTypeString(descriptor_.extensionId, out->extension, 10)) {
@@ -29,11 +29,15 @@ class ImportFilter
     }
     return S_OK;
   }
-  HRESULT GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetInfo(DocumentInfo* out) override { return E_NOTIMPL; }
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override {
+    return E_NOTIMPL;
+  }
   // Formats that know nothing about layers fill the defaults and report E_NOTIMPL.
-  HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) override {
     if (!out) return E_INVALIDARG;
     *out = LayerInfo{};
     out->value80 = 1;
@@ -41,10 +45,11 @@ class ImportFilter
     out->value88 = -1;
     return E_NOTIMPL;
   }
-  HRESULT ReadFrame(IProgressSink*, int32_t, int32_t, void*, int32_t, void*) override {
+  HRESULT STDMETHODCALLTYPE ReadFrame(IProgressSink*, int32_t, int32_t, void*, int32_t,
+                                      void*) override {
     return E_NOTIMPL;
   }
-  HRESULT ImportReserved(void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ImportReserved(void*) override { return E_NOTIMPL; }
 };
 
 }  // namespace kelv

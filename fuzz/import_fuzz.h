@@ -22,8 +22,8 @@ constexpr uint64_t kMaxFrameBytes = 16u << 20;
 
 class QuietProgress final : public IProgressSink {
  public:
-  HRESULT Progress(float) override { return S_OK; }
-  HRESULT GetImportOptions(int32_t* out) override {
+  HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetImportOptions(int32_t* out) override {
     if (out) *out = 0;
     return S_OK;
   }

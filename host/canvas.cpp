@@ -121,11 +121,11 @@ std::vector<PathSegment>* CanvasServices::Find(const int32_t* path) {
   return it == paths_.end() ? nullptr : &it->second;
 }
 
-HRESULT CanvasServices::ServicesReserved0() {
+HRESULT STDMETHODCALLTYPE CanvasServices::ServicesReserved0() {
   return E_NOTIMPL;
 }
 
-HRESULT CanvasServices::ConvertColor(Pixel64* out, const uint16_t source[4]) {
+HRESULT STDMETHODCALLTYPE CanvasServices::ConvertColor(Pixel64* out, const uint16_t source[4]) {
   if (!out || !source) return E_POINTER;
   const double lightness = source[0] / 65535.0;
   const double saturation = source[1] / 65535.0;
@@ -145,7 +145,7 @@ HRESULT CanvasServices::ConvertColor(Pixel64* out, const uint16_t source[4]) {
   return S_OK;
 }
 
-HRESULT CanvasServices::CreatePath(int32_t* path) {
+HRESULT STDMETHODCALLTYPE CanvasServices::CreatePath(int32_t* path) {
   if (!path) return E_POINTER;
   // Handles are positive 32-bit values; 0 never names a path.
   if (nextPath_ <= 0) nextPath_ = 1;
@@ -155,18 +155,19 @@ HRESULT CanvasServices::CreatePath(int32_t* path) {
   return S_OK;
 }
 
-HRESULT CanvasServices::DestroyPath(int32_t* path) {
+HRESULT STDMETHODCALLTYPE CanvasServices::DestroyPath(int32_t* path) {
   if (!path) return E_POINTER;
   if (paths_.erase(*path) == 0) return E_INVALIDARG;
   *path = 0;
   return S_OK;
 }
 
-HRESULT CanvasServices::ServicesReserved4() {
+HRESULT STDMETHODCALLTYPE CanvasServices::ServicesReserved4() {
   return E_NOTIMPL;
 }
 
-HRESULT CanvasServices::AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) {
+HRESULT STDMETHODCALLTYPE CanvasServices::AddLine(int32_t* path, const int32_t p0[2],
+                                                  const int32_t p1[2]) {
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!p0 || !p1) return E_POINTER;
@@ -174,8 +175,9 @@ HRESULT CanvasServices::AddLine(int32_t* path, const int32_t p0[2], const int32_
   return S_OK;
 }
 
-HRESULT CanvasServices::AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2],
-                                  const int32_t c2[2], const int32_t p3[2]) {
+HRESULT STDMETHODCALLTYPE CanvasServices::AddBezier(int32_t* path, const int32_t p0[2],
+                                                    const int32_t c1[2], const int32_t c2[2],
+                                                    const int32_t p3[2]) {
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!p0 || !c1 || !c2 || !p3) return E_POINTER;
@@ -203,7 +205,7 @@ HRESULT CanvasServices::AddBezier(int32_t* path, const int32_t p0[2], const int3
   return S_OK;
 }
 
-HRESULT CanvasServices::TranslatePath(int32_t* path, const int32_t delta[2]) {
+HRESULT STDMETHODCALLTYPE CanvasServices::TranslatePath(int32_t* path, const int32_t delta[2]) {
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!delta) return E_POINTER;
@@ -216,7 +218,8 @@ HRESULT CanvasServices::TranslatePath(int32_t* path, const int32_t delta[2]) {
   return S_OK;
 }
 
-HRESULT CanvasServices::GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) {
+HRESULT STDMETHODCALLTYPE CanvasServices::GetSegment(int32_t path, int32_t* index, int32_t p0[2],
+                                                     int32_t p1[2]) {
   const std::vector<PathSegment>* segments = Segments(path);
   if (!segments) return E_INVALIDARG;
   if (!index || !p0 || !p1) return E_POINTER;
@@ -230,7 +233,7 @@ HRESULT CanvasServices::GetSegment(int32_t path, int32_t* index, int32_t p0[2], 
   return S_OK;
 }
 
-HRESULT CanvasServices::GetSegmentCount(int32_t path, int32_t* count) {
+HRESULT STDMETHODCALLTYPE CanvasServices::GetSegmentCount(int32_t path, int32_t* count) {
   const std::vector<PathSegment>* segments = Segments(path);
   if (!segments) return E_INVALIDARG;
   if (!count) return E_POINTER;
@@ -238,32 +241,32 @@ HRESULT CanvasServices::GetSegmentCount(int32_t path, int32_t* count) {
   return S_OK;
 }
 
-HRESULT CanvasServices::SetPrompt(const char* text) {
+HRESULT STDMETHODCALLTYPE CanvasServices::SetPrompt(const char* text) {
   prompt_ = text ? text : "";
   return S_OK;
 }
 
-HRESULT CanvasServices::SetInfo(const char* text) {
+HRESULT STDMETHODCALLTYPE CanvasServices::SetInfo(const char* text) {
   info_ = text ? text : "";
   return S_OK;
 }
 
-HRESULT CanvasServices::FormatColour(char* buffer, int32_t size, Pixel64 colour) {
+HRESULT STDMETHODCALLTYPE CanvasServices::FormatColour(char* buffer, int32_t size, Pixel64 colour) {
   char text[64];
   std::snprintf(text, sizeof(text), "R:%u G:%u B:%u A:%u", Narrow(colour.red), Narrow(colour.green),
                 Narrow(colour.blue), Narrow(colour.alpha));
   return CopyText(buffer, size, text);
 }
 
-HRESULT CanvasServices::GetPickHint(char* buffer, int32_t size) {
+HRESULT STDMETHODCALLTYPE CanvasServices::GetPickHint(char* buffer, int32_t size) {
   return CopyText(buffer, size, "click to pick the paint colour, right-click the alternate colour");
 }
 
-HRESULT CanvasServices::GetZoomHint(char* buffer, int32_t size) {
+HRESULT STDMETHODCALLTYPE CanvasServices::GetZoomHint(char* buffer, int32_t size) {
   return CopyText(buffer, size, "click to zoom in, right-click to zoom out");
 }
 
-HRESULT CanvasServices::GetSelectionHint(char* buffer, int32_t size) {
+HRESULT STDMETHODCALLTYPE CanvasServices::GetSelectionHint(char* buffer, int32_t size) {
   return CopyText(buffer, size, " (selecting)");
 }
 
@@ -277,50 +280,50 @@ uint16_t Canvas::CoverageAt(int32_t x, int32_t y) const {
   return Widen(selection_->at(x, y));
 }
 
-HRESULT Canvas::GetSelection(ISelectionMask** out) {
+HRESULT STDMETHODCALLTYPE Canvas::GetSelection(ISelectionMask** out) {
   if (!out) return E_POINTER;
   *out = selection_;
   return S_OK;
 }
 
-HRESULT Canvas::CanvasReserved1() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved1() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved2() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved2() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved6() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved6() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved10() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved10() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved12() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved12() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved14() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved14() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved16() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved16() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved17() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved17() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved18() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved18() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved19() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved19() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved20() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved20() {
   return E_NOTIMPL;
 }
-HRESULT Canvas::CanvasReserved21() {
+HRESULT STDMETHODCALLTYPE Canvas::CanvasReserved21() {
   return E_NOTIMPL;
 }
 
-HRESULT Canvas::PutPixels(FilterRegion* region, int32_t code) {
+HRESULT STDMETHODCALLTYPE Canvas::PutPixels(FilterRegion* region, int32_t code) {
   if (!region) return E_POINTER;
   if (!IsResultCode(code)) return E_INVALIDARG;
   int64_t width = 0, height = 0;
@@ -348,7 +351,7 @@ HRESULT Canvas::PutPixels(FilterRegion* region, int32_t code) {
   return S_OK;
 }
 
-HRESULT Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
+HRESULT STDMETHODCALLTYPE Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
   if (!path) return E_POINTER;
   const std::vector<PathSegment>* segments = services_.Segments(*path);
   if (!segments) return E_INVALIDARG;
@@ -386,14 +389,14 @@ HRESULT Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
   return S_OK;
 }
 
-HRESULT Canvas::RenderTool(RECT* out) {
+HRESULT STDMETHODCALLTYPE Canvas::RenderTool(RECT* out) {
   if (!out) return E_POINTER;
   *out = RECT{0, 0, 0, 0};
   if (!renderTool_) return E_NOTIMPL;
   return renderTool_(out);
 }
 
-HRESULT Canvas::GetPixels(PixelRequest* request) {
+HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
   if (!request) return E_POINTER;
   int64_t width = 0, height = 0;
   if (!RecordSize(request->left, request->top, request->right, request->bottom, request->pixels,
@@ -452,42 +455,42 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
   return S_OK;
 }
 
-HRESULT Canvas::CompositeMask(FilterRegion* region) {
+HRESULT STDMETHODCALLTYPE Canvas::CompositeMask(FilterRegion* region) {
   if (!region) return E_POINTER;
   return PaintMask(region);
 }
 
-HRESULT Canvas::CompositeRegion(FilterRegion* region) {
+HRESULT STDMETHODCALLTYPE Canvas::CompositeRegion(FilterRegion* region) {
   if (!region) return E_POINTER;
   if (region->resultCode == kResultPaint) return PaintMask(region);
   return PutPixels(region, region->resultCode);
 }
 
-HRESULT Canvas::GetColor(Pixel64* out) {
+HRESULT STDMETHODCALLTYPE Canvas::GetColor(Pixel64* out) {
   if (!out) return E_POINTER;
   *out = colors_.paint;
   return S_OK;
 }
 
-HRESULT Canvas::GetAlternateColor(Pixel64* out) {
+HRESULT STDMETHODCALLTYPE Canvas::GetAlternateColor(Pixel64* out) {
   if (!out) return E_POINTER;
   *out = colors_.alternate;
   return S_OK;
 }
 
-HRESULT Canvas::GetReplaceColor(Pixel64* out) {
+HRESULT STDMETHODCALLTYPE Canvas::GetReplaceColor(Pixel64* out) {
   if (!out) return E_POINTER;
   *out = colors_.replace;
   return S_OK;
 }
 
-HRESULT Canvas::GetCanvasInfo(CanvasInfo* out) {
+HRESULT STDMETHODCALLTYPE Canvas::GetCanvasInfo(CanvasInfo* out) {
   if (!out) return E_POINTER;
   *out = CanvasInfo{antialias_ ? 1 : 0, target_.width, target_.height};
   return S_OK;
 }
 
-HRESULT Canvas::PickColour(const Pixel64* color, int32_t target, uint32_t flags) {
+HRESULT STDMETHODCALLTYPE Canvas::PickColour(const Pixel64* color, int32_t target, uint32_t flags) {
   if (!color) return E_POINTER;
   switch (target) {
     case 0:
@@ -503,18 +506,18 @@ HRESULT Canvas::PickColour(const Pixel64* color, int32_t target, uint32_t flags)
   return E_INVALIDARG;
 }
 
-HRESULT Canvas::ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) {
+HRESULT STDMETHODCALLTYPE Canvas::ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) {
   if (!point) return E_POINTER;
   zoomRequests_.push_back(ZoomRequest{{point[0], point[1]}, target, flags});
   return S_OK;
 }
 
-HRESULT Canvas::Progress(float fraction) {
+HRESULT STDMETHODCALLTYPE Canvas::Progress(float fraction) {
   if (progress_ && !progress_(fraction)) return E_ABORT;
   return S_OK;
 }
 
-HRESULT Canvas::SetCanvasState(int32_t on) {
+HRESULT STDMETHODCALLTYPE Canvas::SetCanvasState(int32_t on) {
   canvasState_ = on;
   return S_OK;
 }

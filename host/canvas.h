@@ -81,31 +81,33 @@ class CanvasServices : public ICanvasServices {
   const std::string& prompt() const { return prompt_; }
   const std::string& info() const { return info_; }
 
-  HRESULT ServicesReserved0() override;
+  HRESULT STDMETHODCALLTYPE ServicesReserved0() override;
   // The host's colour model: source is lightness, saturation, hue, alpha, 0..65535 each.
   // Hue counts 65536 steps to the turn from red at 0 (yellow a sixth of the way round,
   // then green, cyan at 32768, blue, magenta); saturation 0 is the grey of the lightness;
   // lightness 0 is black and 65535 white whatever the hue. The colour is the usual
   // lightness-saturation-hue one computed in double precision, each channel rounded to
   // the nearest 16-bit value; alpha is passed through. E_POINTER for a null argument.
-  HRESULT ConvertColor(Pixel64* out, const uint16_t source[4]) override;
-  HRESULT CreatePath(int32_t* path) override;
-  HRESULT DestroyPath(int32_t* path) override;
-  HRESULT ServicesReserved4() override;
-  HRESULT AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) override;
-  HRESULT AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2], const int32_t c2[2],
-                    const int32_t p3[2]) override;
-  HRESULT TranslatePath(int32_t* path, const int32_t delta[2]) override;
+  HRESULT STDMETHODCALLTYPE ConvertColor(Pixel64* out, const uint16_t source[4]) override;
+  HRESULT STDMETHODCALLTYPE CreatePath(int32_t* path) override;
+  HRESULT STDMETHODCALLTYPE DestroyPath(int32_t* path) override;
+  HRESULT STDMETHODCALLTYPE ServicesReserved4() override;
+  HRESULT STDMETHODCALLTYPE AddLine(int32_t* path, const int32_t p0[2],
+                                    const int32_t p1[2]) override;
+  HRESULT STDMETHODCALLTYPE AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2],
+                                      const int32_t c2[2], const int32_t p3[2]) override;
+  HRESULT STDMETHODCALLTYPE TranslatePath(int32_t* path, const int32_t delta[2]) override;
   // 0 while a segment is delivered (and *index advanced), 1 after the last one.
-  HRESULT GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) override;
-  HRESULT GetSegmentCount(int32_t path, int32_t* count) override;
-  HRESULT SetPrompt(const char* text) override;
-  HRESULT SetInfo(const char* text) override;
+  HRESULT STDMETHODCALLTYPE GetSegment(int32_t path, int32_t* index, int32_t p0[2],
+                                       int32_t p1[2]) override;
+  HRESULT STDMETHODCALLTYPE GetSegmentCount(int32_t path, int32_t* count) override;
+  HRESULT STDMETHODCALLTYPE SetPrompt(const char* text) override;
+  HRESULT STDMETHODCALLTYPE SetInfo(const char* text) override;
   // "R:r G:g B:b A:a" with 8-bit values.
-  HRESULT FormatColour(char* buffer, int32_t size, Pixel64 colour) override;
-  HRESULT GetPickHint(char* buffer, int32_t size) override;
-  HRESULT GetZoomHint(char* buffer, int32_t size) override;
-  HRESULT GetSelectionHint(char* buffer, int32_t size) override;
+  HRESULT STDMETHODCALLTYPE FormatColour(char* buffer, int32_t size, Pixel64 colour) override;
+  HRESULT STDMETHODCALLTYPE GetPickHint(char* buffer, int32_t size) override;
+  HRESULT STDMETHODCALLTYPE GetZoomHint(char* buffer, int32_t size) override;
+  HRESULT STDMETHODCALLTYPE GetSelectionHint(char* buffer, int32_t size) override;
 
  private:
   std::vector<PathSegment>* Find(const int32_t* path);
@@ -163,41 +165,42 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   uint16_t CoverageAt(int32_t x, int32_t y) const;
 
   // --- IBitmapCanvas ---
-  HRESULT GetSelection(ISelectionMask** out) override;
-  HRESULT CanvasReserved1() override;
-  HRESULT CanvasReserved2() override;
+  HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask** out) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved1() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved2() override;
   // Merges a region's buffer (format 1) into the target by the code (see above).
-  HRESULT PutPixels(FilterRegion* region, int32_t code) override;
+  HRESULT STDMETHODCALLTYPE PutPixels(FilterRegion* region, int32_t code) override;
   // Draws the path's segments one pixel wide in the paint colour (within the selection).
-  HRESULT StrokePath(int32_t* path, int32_t kind, int32_t arg) override;
-  HRESULT RenderTool(RECT* out) override;
-  HRESULT CanvasReserved6() override;
+  HRESULT STDMETHODCALLTYPE StrokePath(int32_t* path, int32_t kind, int32_t arg) override;
+  HRESULT STDMETHODCALLTYPE RenderTool(RECT* out) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved6() override;
   // Fills the request from the source in format 0 or 1. Pixels outside the bitmap repeat
   // the nearest edge pixel, which is what neighbourhood filters want at the border.
-  HRESULT GetPixels(PixelRequest* request) override;
+  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest* request) override;
   // Paints the paint colour through the buffer's alpha (times the paint alpha and the
   // selection coverage); the buffer's colour channels are not read.
-  HRESULT CompositeMask(FilterRegion* region) override;
+  HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion* region) override;
   // Code 1002 as CompositeMask; any other code as PutPixels.
-  HRESULT CompositeRegion(FilterRegion* region) override;
-  HRESULT CanvasReserved10() override;
-  HRESULT GetColor(Pixel64* out) override;
-  HRESULT CanvasReserved12() override;
-  HRESULT GetAlternateColor(Pixel64* out) override;
-  HRESULT CanvasReserved14() override;
-  HRESULT GetReplaceColor(Pixel64* out) override;
-  HRESULT CanvasReserved16() override;
-  HRESULT CanvasReserved17() override;
-  HRESULT CanvasReserved18() override;
-  HRESULT CanvasReserved19() override;
-  HRESULT CanvasReserved20() override;
-  HRESULT CanvasReserved21() override;
-  HRESULT GetCanvasInfo(CanvasInfo* out) override;
+  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion* region) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved10() override;
+  HRESULT STDMETHODCALLTYPE GetColor(Pixel64* out) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved12() override;
+  HRESULT STDMETHODCALLTYPE GetAlternateColor(Pixel64* out) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved14() override;
+  HRESULT STDMETHODCALLTYPE GetReplaceColor(Pixel64* out) override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved16() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved17() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved18() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved19() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved20() override;
+  HRESULT STDMETHODCALLTYPE CanvasReserved21() override;
+  HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) override;
   // target 0 paint, 1 alternate, 2 replace colour.
-  HRESULT PickColour(const Pixel64* color, int32_t target, uint32_t flags) override;
-  HRESULT ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) override;
-  HRESULT Progress(float fraction) override;
-  HRESULT SetCanvasState(int32_t on) override;
+  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64* color, int32_t target,
+                                       uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) override;
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override;
+  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t on) override;
 
  private:
   HRESULT PaintMask(const FilterRegion* region);

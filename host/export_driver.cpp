@@ -28,15 +28,15 @@ HRESULT DocumentSource::Refuse(std::string why) {
   return E_INVALIDARG;
 }
 
-HRESULT DocumentSource::Progress(float fraction) {
+HRESULT STDMETHODCALLTYPE DocumentSource::Progress(float fraction) {
   return progress_ ? progress_->Report(fraction) : S_OK;
 }
 
-HRESULT DocumentSource::GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) {
+HRESULT STDMETHODCALLTYPE DocumentSource::GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) {
   return E_NOTIMPL;
 }
 
-HRESULT DocumentSource::GetInfo(DocumentInfo* out) {
+HRESULT STDMETHODCALLTYPE DocumentSource::GetInfo(DocumentInfo* out) {
   if (!out) return Refuse("GetInfo without a record");
   const Document& d = document_;
   DocumentInfo info{};
@@ -60,7 +60,7 @@ HRESULT DocumentSource::GetInfo(DocumentInfo* out) {
   return S_OK;
 }
 
-HRESULT DocumentSource::GetFrameInfo(int32_t frame, FrameInfo* out) {
+HRESULT STDMETHODCALLTYPE DocumentSource::GetFrameInfo(int32_t frame, FrameInfo* out) {
   if (!out) return Refuse("GetFrameInfo without a record");
   if (frame < 0 || frame >= document_.frameCount()) {
     return Refuse("frame " + std::to_string(frame) + " does not exist");
@@ -73,7 +73,7 @@ HRESULT DocumentSource::GetFrameInfo(int32_t frame, FrameInfo* out) {
   return S_OK;
 }
 
-HRESULT DocumentSource::GetLayerInfo(int32_t layer, LayerInfo* out) {
+HRESULT STDMETHODCALLTYPE DocumentSource::GetLayerInfo(int32_t layer, LayerInfo* out) {
   if (!out) return Refuse("GetLayerInfo without a record");
   if (layer < 0 || layer >= document_.layerCount()) {
     return Refuse("layer " + std::to_string(layer) + " does not exist");
@@ -103,7 +103,7 @@ const Image* DocumentSource::Picture(int32_t frame, int32_t layer) {
   return &f.layers[static_cast<size_t>(layer)];
 }
 
-HRESULT DocumentSource::Render(RenderRequest* request, PaletteRecord* palette) {
+HRESULT STDMETHODCALLTYPE DocumentSource::Render(RenderRequest* request, PaletteRecord* palette) {
   ++renderCalls_;
   if (!request) return Refuse("Render without a request");
   const RenderRequest r = *request;
@@ -140,7 +140,8 @@ HRESULT DocumentSource::Render(RenderRequest* request, PaletteRecord* palette) {
   return S_OK;
 }
 
-HRESULT DocumentSource::MakePalette(PaletteRecord* palette, PaletteRequest* request) {
+HRESULT STDMETHODCALLTYPE DocumentSource::MakePalette(PaletteRecord* palette,
+                                                      PaletteRequest* request) {
   ++paletteCalls_;
   if (!palette || !request) return Refuse("MakePalette without a record");
   const PaletteRequest r = *request;
@@ -216,27 +217,27 @@ SettingValue RealRecord(double value, double minimum, double maximum) {
 // new page, which are the filter's defaults of the eight common settings.
 class DefaultsProbe final : public IFormatPageHost {
  public:
-  HRESULT FormatHostReserved0() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved1() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved2() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved3() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved4() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved5() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved6() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved8() override { return E_NOTIMPL; }
-  HRESULT CreatePage(uint32_t, int32_t, IFormatPageHost*, const uint32_t*, uint32_t,
-                     int32_t* pageId) override {
+  HRESULT STDMETHODCALLTYPE FormatHostReserved0() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved2() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreatePage(uint32_t, int32_t, IFormatPageHost*, const uint32_t*,
+                                       uint32_t, int32_t* pageId) override {
     if (!pageId) return E_POINTER;
     *pageId = kPageId;
     return S_OK;
   }
-  HRESULT DestroyPage(int32_t) override { return S_OK; }
-  HRESULT GetPageWindow(int32_t, HWND* out) override {
+  HRESULT STDMETHODCALLTYPE DestroyPage(int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t, HWND* out) override {
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
-  HRESULT GetPageValues(int32_t, SettingValue* values) override {
+  HRESULT STDMETHODCALLTYPE GetPageValues(int32_t, SettingValue* values) override {
     if (!values || !received) return E_FAIL;
     for (uint32_t i = 0; i < kCommonSettingCount; ++i) {
       if (values[i].type == kSettingEmpty)
@@ -244,7 +245,7 @@ class DefaultsProbe final : public IFormatPageHost {
     }
     return S_OK;
   }
-  HRESULT SetPageValues(int32_t, const SettingValue* values) override {
+  HRESULT STDMETHODCALLTYPE SetPageValues(int32_t, const SettingValue* values) override {
     if (!values) return E_POINTER;
     defaults = SettingList(values, kCommonSettingCount);
     received = true;

@@ -22,19 +22,20 @@ class DocumentSource final : public IDocumentSource {
  public:
   explicit DocumentSource(const Document& document, ProgressMeter* progress = nullptr);
 
-  HRESULT Progress(float fraction) override;
-  HRESULT GetExtraStreams(int32_t a, int32_t kind, intptr_t* out, int32_t size) override;
-  HRESULT GetInfo(DocumentInfo* out) override;
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override;
-  HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override;
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override;
+  HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t a, int32_t kind, intptr_t* out,
+                                            int32_t size) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) override;
   // Renders in the request's format and transparency mode, rows bottom-up with the
   // padded stride; indexed formats map each pixel to its nearest entry among the
   // palette record's used colours. E_INVALIDARG for a bad request.
-  HRESULT Render(RenderRequest* request, PaletteRecord* palette) override;
+  HRESULT STDMETHODCALLTYPE Render(RenderRequest* request, PaletteRecord* palette) override;
   // Fills at most min(ColorCount, capacity, 256) entries (256 when ColorCount is 0 or
   // less) for the frame range; transparency mode 2 puts an entry of alpha 0 first when
   // the frames have transparent pixels.
-  HRESULT MakePalette(PaletteRecord* palette, PaletteRequest* request) override;
+  HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* palette, PaletteRequest* request) override;
 
   // Why the last failing call failed (empty when none did).
   const std::string& lastError() const { return lastError_; }

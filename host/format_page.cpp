@@ -268,12 +268,13 @@ FormatPageHost::Page* FormatPageHost::Find(int32_t pageId) const {
   return it == pages_.end() ? nullptr : it->second.get();
 }
 
-HRESULT FormatPageHost::CreatePage(uint32_t a, int32_t, IFormatPageHost*,
-                                   const uint32_t* capabilities, uint32_t, int32_t* pageId) {
+HRESULT STDMETHODCALLTYPE FormatPageHost::CreatePage(uint32_t a, int32_t, IFormatPageHost*,
+                                                     const uint32_t* capabilities, uint32_t,
+                                                     int32_t* pageId) {
   if (!pageId) return E_POINTER;
   *pageId = 0;
   if (!capabilities) return E_POINTER;
-  HWND parent = ULongToHandle<HWND>(a);
+  HWND parent = HandleFromULong<HWND>(a);
   if (!IsWindow(parent)) return E_INVALIDARG;
   auto page = std::make_unique<Page>();
   page->host = this;
@@ -366,7 +367,7 @@ HRESULT FormatPageHost::CreatePage(uint32_t a, int32_t, IFormatPageHost*,
   return S_OK;
 }
 
-HRESULT FormatPageHost::DestroyPage(int32_t pageId) {
+HRESULT STDMETHODCALLTYPE FormatPageHost::DestroyPage(int32_t pageId) {
   auto it = pages_.find(pageId);
   if (it == pages_.end()) return E_INVALIDARG;
   if (it->second->window && IsWindow(it->second->window)) {
@@ -377,14 +378,14 @@ HRESULT FormatPageHost::DestroyPage(int32_t pageId) {
   return S_OK;
 }
 
-HRESULT FormatPageHost::GetPageWindow(int32_t pageId, HWND* out) {
+HRESULT STDMETHODCALLTYPE FormatPageHost::GetPageWindow(int32_t pageId, HWND* out) {
   if (!out) return E_POINTER;
   Page* page = Find(pageId);
   *out = page ? page->window : nullptr;
   return page ? S_OK : E_INVALIDARG;
 }
 
-HRESULT FormatPageHost::GetPageValues(int32_t pageId, SettingValue* values) {
+HRESULT STDMETHODCALLTYPE FormatPageHost::GetPageValues(int32_t pageId, SettingValue* values) {
   if (!values) return E_POINTER;
   Page* page = Find(pageId);
   if (!page) return E_INVALIDARG;
@@ -401,7 +402,8 @@ HRESULT FormatPageHost::GetPageValues(int32_t pageId, SettingValue* values) {
   return S_OK;
 }
 
-HRESULT FormatPageHost::SetPageValues(int32_t pageId, const SettingValue* values) {
+HRESULT STDMETHODCALLTYPE FormatPageHost::SetPageValues(int32_t pageId,
+                                                        const SettingValue* values) {
   if (!values) return E_POINTER;
   Page* page = Find(pageId);
   if (!page) return E_INVALIDARG;

@@ -52,21 +52,22 @@ class FormatPageHost final : public IFormatPageHost {
   FormatPageHost(const FormatPageHost&) = delete;
   FormatPageHost& operator=(const FormatPageHost&) = delete;
 
-  HRESULT FormatHostReserved0() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved1() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved2() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved3() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved4() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved5() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved6() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved8() override { return E_NOTIMPL; }
-  HRESULT CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host, const uint32_t* capabilities,
-                     uint32_t b, int32_t* pageId) override;
-  HRESULT DestroyPage(int32_t pageId) override;
-  HRESULT GetPageWindow(int32_t pageId, HWND* out) override;
-  HRESULT GetPageValues(int32_t pageId, SettingValue* values) override;
-  HRESULT SetPageValues(int32_t pageId, const SettingValue* values) override;
+  HRESULT STDMETHODCALLTYPE FormatHostReserved0() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved2() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
+                                       const uint32_t* capabilities, uint32_t b,
+                                       int32_t* pageId) override;
+  HRESULT STDMETHODCALLTYPE DestroyPage(int32_t pageId) override;
+  HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t pageId, HWND* out) override;
+  HRESULT STDMETHODCALLTYPE GetPageValues(int32_t pageId, SettingValue* values) override;
+  HRESULT STDMETHODCALLTYPE SetPageValues(int32_t pageId, const SettingValue* values) override;
 
   // --- for the host ---
   // The formats the page offers, and the modes it offers for the format it shows.

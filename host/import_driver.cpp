@@ -17,11 +17,11 @@ namespace kelv::host {
 // part [base, base + span] of the whole import.
 class ImportSession::ProgressSink final : public IProgressSink {
  public:
-  HRESULT Progress(float fraction) override {
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override {
     if (!meter) return S_OK;
     return meter->Report(base + span * fraction);
   }
-  HRESULT GetImportOptions(int32_t* out) override {
+  HRESULT STDMETHODCALLTYPE GetImportOptions(int32_t* out) override {
     if (!out) return E_POINTER;
     *out = optionsWord;
     return S_OK;

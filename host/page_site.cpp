@@ -181,7 +181,7 @@ PageSite::~PageSite() {
   }
 }
 
-HRESULT PageSite::SettingsChanged() {
+HRESULT STDMETHODCALLTYPE PageSite::SettingsChanged() {
   ++settingsChanged_;
   if (onSettingsChanged) onSettingsChanged();
   return S_OK;
@@ -211,7 +211,8 @@ void PageSite::Changed(Control& control, UINT code) {
   }
 }
 
-HRESULT PageSite::CreateColorControl(HWND page, int32_t placeholderId, int32_t* handle) {
+HRESULT STDMETHODCALLTYPE PageSite::CreateColorControl(HWND page, int32_t placeholderId,
+                                                       int32_t* handle) {
   if (!handle) return E_POINTER;
   *handle = 0;
   HWND placeholder = nullptr;
@@ -237,11 +238,11 @@ HRESULT PageSite::CreateColorControl(HWND page, int32_t placeholderId, int32_t* 
   return S_OK;
 }
 
-HRESULT PageSite::DestroyColorControl(int32_t handle) {
+HRESULT STDMETHODCALLTYPE PageSite::DestroyColorControl(int32_t handle) {
   return Remove(handle, false);
 }
 
-HRESULT PageSite::GetControlColor(int32_t handle, Pixel64* out) {
+HRESULT STDMETHODCALLTYPE PageSite::GetControlColor(int32_t handle, Pixel64* out) {
   if (!out) return E_POINTER;
   Control* control = Find(handle);
   if (!control) return E_INVALIDARG;
@@ -249,7 +250,7 @@ HRESULT PageSite::GetControlColor(int32_t handle, Pixel64* out) {
   return S_OK;
 }
 
-HRESULT PageSite::SetControlColor(int32_t handle, const Pixel64* color) {
+HRESULT STDMETHODCALLTYPE PageSite::SetControlColor(int32_t handle, const Pixel64* color) {
   if (!color) return E_POINTER;
   Control* control = Find(handle);
   if (!control) return E_INVALIDARG;
@@ -258,15 +259,15 @@ HRESULT PageSite::SetControlColor(int32_t handle, const Pixel64* color) {
   return S_OK;
 }
 
-HRESULT PageSite::GetControlWindow(int32_t handle, HWND* out) {
+HRESULT STDMETHODCALLTYPE PageSite::GetControlWindow(int32_t handle, HWND* out) {
   if (!out) return E_POINTER;
   Control* control = Find(handle);
   *out = control ? control->window : nullptr;
   return control ? S_OK : E_INVALIDARG;
 }
 
-HRESULT PageSite::CreateFillControl(HWND page, int32_t placeholderId, uint32_t choiceMask,
-                                    int32_t* handle) {
+HRESULT STDMETHODCALLTYPE PageSite::CreateFillControl(HWND page, int32_t placeholderId,
+                                                      uint32_t choiceMask, int32_t* handle) {
   if (!handle) return E_POINTER;
   *handle = 0;
   HWND placeholder = nullptr;
@@ -322,11 +323,11 @@ HRESULT PageSite::CreateFillControl(HWND page, int32_t placeholderId, uint32_t c
   return S_OK;
 }
 
-HRESULT PageSite::DestroyFillControl(int32_t handle) {
+HRESULT STDMETHODCALLTYPE PageSite::DestroyFillControl(int32_t handle) {
   return Remove(handle, true);
 }
 
-HRESULT PageSite::GetFillSettings(int32_t handle, SettingValue* records) {
+HRESULT STDMETHODCALLTYPE PageSite::GetFillSettings(int32_t handle, SettingValue* records) {
   if (!records) return E_POINTER;
   Control* control = Find(handle);
   if (!control || !control->fill) return E_INVALIDARG;
@@ -345,7 +346,7 @@ HRESULT PageSite::GetFillSettings(int32_t handle, SettingValue* records) {
   return S_OK;
 }
 
-HRESULT PageSite::SetFillSettings(int32_t handle, const SettingValue* records) {
+HRESULT STDMETHODCALLTYPE PageSite::SetFillSettings(int32_t handle, const SettingValue* records) {
   if (!records) return E_POINTER;
   Control* control = Find(handle);
   if (!control || !control->fill) return E_INVALIDARG;

@@ -122,7 +122,7 @@ namespace {
 Status CallModuleEntry(const std::string& modulePath, const char* entry) {
   HMODULE module = LoadLibraryA(modulePath.c_str());
   if (!module) return Status::Error("cannot load the module " + modulePath);
-  using EntryFunction = HRESULT (*)();
+  using EntryFunction = HRESULT(STDAPICALLTYPE*)();
   auto function =
       reinterpret_cast<EntryFunction>(reinterpret_cast<void*>(GetProcAddress(module, entry)));
   Status result;

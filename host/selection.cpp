@@ -141,15 +141,15 @@ RECT Selection::ScanBounds() const {
   return RECT{left, top, right, bottom};
 }
 
-HRESULT Selection::IsActive() {
+HRESULT STDMETHODCALLTYPE Selection::IsActive() {
   return active_ ? 1 : 0;
 }
 
-HRESULT Selection::SelectionReserved1() {
+HRESULT STDMETHODCALLTYPE Selection::SelectionReserved1() {
   return E_NOTIMPL;
 }
 
-HRESULT Selection::GetMask(PixelRequest* request) {
+HRESULT STDMETHODCALLTYPE Selection::GetMask(PixelRequest* request) {
   int64_t width = 0, height = 0;
   if (!RequestSize(request, width, height)) return E_INVALIDARG;
   if (!IsFormat(request->format)) return E_INVALIDARG;
@@ -169,7 +169,7 @@ HRESULT Selection::GetMask(PixelRequest* request) {
   return S_OK;
 }
 
-HRESULT Selection::PutMask(PixelRequest* request, int32_t code) {
+HRESULT STDMETHODCALLTYPE Selection::PutMask(PixelRequest* request, int32_t code) {
   int64_t width = 0, height = 0;
   if (code != kResultFinal) return E_INVALIDARG;
   if (!RequestSize(request, width, height)) return E_INVALIDARG;
@@ -194,17 +194,17 @@ HRESULT Selection::PutMask(PixelRequest* request, int32_t code) {
   return S_OK;
 }
 
-HRESULT Selection::SelectionReserved4() {
+HRESULT STDMETHODCALLTYPE Selection::SelectionReserved4() {
   return E_NOTIMPL;
 }
 
-HRESULT Selection::GetBounds(RECT* out) {
+HRESULT STDMETHODCALLTYPE Selection::GetBounds(RECT* out) {
   if (!out) return E_POINTER;
   *out = Bounds();
   return S_OK;
 }
 
-HRESULT Selection::Progress(float fraction) {
+HRESULT STDMETHODCALLTYPE Selection::Progress(float fraction) {
   if (progress_ && !progress_(fraction)) return E_ABORT;
   return S_OK;
 }

@@ -56,17 +56,17 @@ class Selection final : public ISelectionMask {
   void SetProgressHandler(std::function<bool(float)> handler) { progress_ = std::move(handler); }
 
   // --- ISelectionMask ---
-  HRESULT IsActive() override;
-  HRESULT SelectionReserved1() override;
+  HRESULT STDMETHODCALLTYPE IsActive() override;
+  HRESULT STDMETHODCALLTYPE SelectionReserved1() override;
   // Format 0: coverage in the alpha byte, colour bytes 0. Format 1 (a host extension):
   // the coverage widened to 16 bits in alpha. Pixels outside the mask read 0.
-  HRESULT GetMask(PixelRequest* request) override;
+  HRESULT STDMETHODCALLTYPE GetMask(PixelRequest* request) override;
   // Code 1000: the rectangle's coverage becomes the buffer's alpha bytes (format 0) or
   // alpha channels narrowed to 8 bits (format 1); pixels outside the mask are dropped.
-  HRESULT PutMask(PixelRequest* request, int32_t code) override;
-  HRESULT SelectionReserved4() override;
-  HRESULT GetBounds(RECT* out) override;
-  HRESULT Progress(float fraction) override;
+  HRESULT STDMETHODCALLTYPE PutMask(PixelRequest* request, int32_t code) override;
+  HRESULT STDMETHODCALLTYPE SelectionReserved4() override;
+  HRESULT STDMETHODCALLTYPE GetBounds(RECT* out) override;
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override;
 
  private:
   RECT ScanBounds() const;

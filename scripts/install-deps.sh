@@ -9,6 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
   imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
+  g++-mingw-w64-i686 libz-mingw-w64-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test job: installs what is missing, builds the Release and the ASan+UBSan
-# configurations and runs the tests in both.
+# configurations and runs the tests in both, then checks that the module compiles
+# against the real Win32 headers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -14,3 +15,5 @@ for config in release asan; do
     LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp" \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 done
+echo "== Win32 compile check" >&2
+"$root/scripts/check-win32.sh"

@@ -11,7 +11,7 @@ class SelectionModifier
  public:
   using PluginObject::PluginObject;
 
-  HRESULT Apply(ISelectionMask* selection) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Apply(ISelectionMask* selection) override { return E_NOTIMPL; }
 };
 
 }  // namespace kelv

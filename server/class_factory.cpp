@@ -7,7 +7,7 @@
 
 namespace kelv {
 
-HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE ClassFactory::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (iid == IID_IUnknown || iid == IID_IClassFactory) {
     AddRef();
@@ -18,11 +18,11 @@ HRESULT ClassFactory::QueryInterface(REFIID iid, void** out) {
   return E_NOINTERFACE;
 }
 
-ULONG ClassFactory::AddRef() {
+ULONG STDMETHODCALLTYPE ClassFactory::AddRef() {
   return static_cast<ULONG>(InterlockedIncrement(&refCount_));
 }
 
-ULONG ClassFactory::Release() {
+ULONG STDMETHODCALLTYPE ClassFactory::Release() {
   LONG count = InterlockedDecrement(&refCount_);
   if (count == 0) {
     DeletingDestructor();
@@ -35,7 +35,7 @@ void ClassFactory::DeletingDestructor() {
   delete this;
 }
 
-HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
+HRESULT STDMETHODCALLTYPE ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (outer && iid != IID_IUnknown) return CLASS_E_NOAGGREGATION;
@@ -53,7 +53,7 @@ HRESULT ClassFactory::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   return hr;
 }
 
-HRESULT ClassFactory::LockServer(BOOL lock) {
+HRESULT STDMETHODCALLTYPE ClassFactory::LockServer(BOOL lock) {
   LockModule(lock != 0);
   return S_OK;
 }

@@ -12,12 +12,12 @@ class ClassFactory final : public IClassFactory {
   ClassFactory(const ClassFactory&) = delete;
   ClassFactory& operator=(const ClassFactory&) = delete;
 
-  HRESULT QueryInterface(REFIID iid, void** out) override;                   // 0
-  ULONG AddRef() override;                                                   // 1
-  ULONG Release() override;                                                  // 2
-  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override;  // 3
-  HRESULT LockServer(BOOL lock) override;                                    // 4
-  virtual void DeletingDestructor();                                         // 5
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;                   // 0
+  ULONG STDMETHODCALLTYPE AddRef() override;                                                   // 1
+  ULONG STDMETHODCALLTYPE Release() override;                                                  // 2
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override;  // 3
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;                                    // 4
+  virtual void DeletingDestructor();                                                           // 5
 
  private:
   ~ClassFactory() = default;

@@ -14,167 +14,188 @@ struct ISelectionMask;
 
 // The path and status services shared by the canvas and the page site.
 struct ICanvasServices {
-  virtual HRESULT ServicesReserved0() = 0;                                               // 0
-  virtual HRESULT ConvertColor(Pixel64* out, const uint16_t source[4]) = 0;              // 1
-  virtual HRESULT CreatePath(int32_t* path) = 0;                                         // 2
-  virtual HRESULT DestroyPath(int32_t* path) = 0;                                        // 3
-  virtual HRESULT ServicesReserved4() = 0;                                               // 4
-  virtual HRESULT AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) = 0;  // 5
-  virtual HRESULT AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2],
-                            const int32_t c2[2], const int32_t p3[2]) = 0;                     // 6
-  virtual HRESULT TranslatePath(int32_t* path, const int32_t delta[2]) = 0;                    // 7
-  virtual HRESULT GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) = 0;  // 8
-  virtual HRESULT GetSegmentCount(int32_t path, int32_t* count) = 0;                           // 9
-  virtual HRESULT SetPrompt(const char* text) = 0;                                             // 10
-  virtual HRESULT SetInfo(const char* text) = 0;                                               // 11
-  virtual HRESULT FormatColour(char* buffer, int32_t size, Pixel64 colour) = 0;                // 12
-  virtual HRESULT GetPickHint(char* buffer, int32_t size) = 0;                                 // 13
-  virtual HRESULT GetZoomHint(char* buffer, int32_t size) = 0;                                 // 14
-  virtual HRESULT GetSelectionHint(char* buffer, int32_t size) = 0;                            // 15
+  virtual HRESULT STDMETHODCALLTYPE ServicesReserved0() = 0;                                   // 0
+  virtual HRESULT STDMETHODCALLTYPE ConvertColor(Pixel64* out, const uint16_t source[4]) = 0;  // 1
+  virtual HRESULT STDMETHODCALLTYPE CreatePath(int32_t* path) = 0;                             // 2
+  virtual HRESULT STDMETHODCALLTYPE DestroyPath(int32_t* path) = 0;                            // 3
+  virtual HRESULT STDMETHODCALLTYPE ServicesReserved4() = 0;                                   // 4
+  virtual HRESULT STDMETHODCALLTYPE AddLine(int32_t* path, const int32_t p0[2],
+                                            const int32_t p1[2]) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE AddBezier(int32_t* path, const int32_t p0[2],
+                                              const int32_t c1[2], const int32_t c2[2],
+                                              const int32_t p3[2]) = 0;                        // 6
+  virtual HRESULT STDMETHODCALLTYPE TranslatePath(int32_t* path, const int32_t delta[2]) = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE GetSegment(int32_t path, int32_t* index, int32_t p0[2],
+                                               int32_t p1[2]) = 0;                      // 8
+  virtual HRESULT STDMETHODCALLTYPE GetSegmentCount(int32_t path, int32_t* count) = 0;  // 9
+  virtual HRESULT STDMETHODCALLTYPE SetPrompt(const char* text) = 0;                    // 10
+  virtual HRESULT STDMETHODCALLTYPE SetInfo(const char* text) = 0;                      // 11
+  virtual HRESULT STDMETHODCALLTYPE FormatColour(char* buffer, int32_t size,
+                                                 Pixel64 colour) = 0;                  // 12
+  virtual HRESULT STDMETHODCALLTYPE GetPickHint(char* buffer, int32_t size) = 0;       // 13
+  virtual HRESULT STDMETHODCALLTYPE GetZoomHint(char* buffer, int32_t size) = 0;       // 14
+  virtual HRESULT STDMETHODCALLTYPE GetSelectionHint(char* buffer, int32_t size) = 0;  // 15
 };
 
 // The host bitmap a color filter, brush or tool works on.
 struct IBitmapCanvas {
-  virtual HRESULT GetSelection(ISelectionMask** out) = 0;                                // 0
-  virtual HRESULT CanvasReserved1() = 0;                                                 // 1
-  virtual HRESULT CanvasReserved2() = 0;                                                 // 2
-  virtual HRESULT PutPixels(FilterRegion* region, int32_t code) = 0;                     // 3
-  virtual HRESULT StrokePath(int32_t* path, int32_t kind, int32_t arg) = 0;              // 4
-  virtual HRESULT RenderTool(RECT* out) = 0;                                             // 5
-  virtual HRESULT CanvasReserved6() = 0;                                                 // 6
-  virtual HRESULT GetPixels(PixelRequest* request) = 0;                                  // 7
-  virtual HRESULT CompositeMask(FilterRegion* region) = 0;                               // 8
-  virtual HRESULT CompositeRegion(FilterRegion* region) = 0;                             // 9
-  virtual HRESULT CanvasReserved10() = 0;                                                // 10
-  virtual HRESULT GetColor(Pixel64* out) = 0;                                            // 11
-  virtual HRESULT CanvasReserved12() = 0;                                                // 12
-  virtual HRESULT GetAlternateColor(Pixel64* out) = 0;                                   // 13
-  virtual HRESULT CanvasReserved14() = 0;                                                // 14
-  virtual HRESULT GetReplaceColor(Pixel64* out) = 0;                                     // 15
-  virtual HRESULT CanvasReserved16() = 0;                                                // 16
-  virtual HRESULT CanvasReserved17() = 0;                                                // 17
-  virtual HRESULT CanvasReserved18() = 0;                                                // 18
-  virtual HRESULT CanvasReserved19() = 0;                                                // 19
-  virtual HRESULT CanvasReserved20() = 0;                                                // 20
-  virtual HRESULT CanvasReserved21() = 0;                                                // 21
-  virtual HRESULT GetCanvasInfo(CanvasInfo* out) = 0;                                    // 22
-  virtual HRESULT PickColour(const Pixel64* color, int32_t target, uint32_t flags) = 0;  // 23
-  virtual HRESULT ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) = 0;    // 24
-  virtual HRESULT Progress(float fraction) = 0;                                          // 25
-  virtual HRESULT SetCanvasState(int32_t on) = 0;                                        // 26
+  virtual HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask** out) = 0;                    // 0
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved1() = 0;                                     // 1
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved2() = 0;                                     // 2
+  virtual HRESULT STDMETHODCALLTYPE PutPixels(FilterRegion* region, int32_t code) = 0;         // 3
+  virtual HRESULT STDMETHODCALLTYPE StrokePath(int32_t* path, int32_t kind, int32_t arg) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE RenderTool(RECT* out) = 0;                                 // 5
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved6() = 0;                                     // 6
+  virtual HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest* request) = 0;                      // 7
+  virtual HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion* region) = 0;                   // 8
+  virtual HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion* region) = 0;                 // 9
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved10() = 0;                                    // 10
+  virtual HRESULT STDMETHODCALLTYPE GetColor(Pixel64* out) = 0;                                // 11
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved12() = 0;                                    // 12
+  virtual HRESULT STDMETHODCALLTYPE GetAlternateColor(Pixel64* out) = 0;                       // 13
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved14() = 0;                                    // 14
+  virtual HRESULT STDMETHODCALLTYPE GetReplaceColor(Pixel64* out) = 0;                         // 15
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved16() = 0;                                    // 16
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved17() = 0;                                    // 17
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved18() = 0;                                    // 18
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved19() = 0;                                    // 19
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved20() = 0;                                    // 20
+  virtual HRESULT STDMETHODCALLTYPE CanvasReserved21() = 0;                                    // 21
+  virtual HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) = 0;                        // 22
+  virtual HRESULT STDMETHODCALLTYPE PickColour(const Pixel64* color, int32_t target,
+                                               uint32_t flags) = 0;  // 23
+  virtual HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t point[2], int32_t target,
+                                           uint32_t flags) = 0;      // 24
+  virtual HRESULT STDMETHODCALLTYPE Progress(float fraction) = 0;    // 25
+  virtual HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t on) = 0;  // 26
 };
 
 // The host's selection: 8-bit coverage per pixel.
 struct ISelectionMask {
-  virtual HRESULT IsActive() = 0;                                    // 0
-  virtual HRESULT SelectionReserved1() = 0;                          // 1
-  virtual HRESULT GetMask(PixelRequest* request) = 0;                // 2
-  virtual HRESULT PutMask(PixelRequest* request, int32_t code) = 0;  // 3
-  virtual HRESULT SelectionReserved4() = 0;                          // 4
-  virtual HRESULT GetBounds(RECT* out) = 0;                          // 5
-  virtual HRESULT Progress(float fraction) = 0;                      // 6
+  virtual HRESULT STDMETHODCALLTYPE IsActive() = 0;                                    // 0
+  virtual HRESULT STDMETHODCALLTYPE SelectionReserved1() = 0;                          // 1
+  virtual HRESULT STDMETHODCALLTYPE GetMask(PixelRequest* request) = 0;                // 2
+  virtual HRESULT STDMETHODCALLTYPE PutMask(PixelRequest* request, int32_t code) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE SelectionReserved4() = 0;                          // 4
+  virtual HRESULT STDMETHODCALLTYPE GetBounds(RECT* out) = 0;                          // 5
+  virtual HRESULT STDMETHODCALLTYPE Progress(float fraction) = 0;                      // 6
 };
 
 // The host's side of an option page; carries the canvas services like the canvas.
 struct IOptionPageSite {
-  virtual HRESULT SettingsChanged() = 0;                                                      // 0
-  virtual HRESULT CreateColorControl(HWND page, int32_t placeholderId, int32_t* handle) = 0;  // 1
-  virtual HRESULT DestroyColorControl(int32_t handle) = 0;                                    // 2
-  virtual HRESULT GetControlColor(int32_t handle, Pixel64* out) = 0;                          // 3
-  virtual HRESULT SetControlColor(int32_t handle, const Pixel64* color) = 0;                  // 4
-  virtual HRESULT GetControlWindow(int32_t handle, HWND* out) = 0;                            // 5
-  virtual HRESULT SiteReserved6() = 0;                                                        // 6
-  virtual HRESULT SiteReserved7() = 0;                                                        // 7
-  virtual HRESULT SiteReserved8() = 0;                                                        // 8
-  virtual HRESULT SiteReserved9() = 0;                                                        // 9
-  virtual HRESULT SiteReserved10() = 0;                                                       // 10
-  virtual HRESULT SiteReserved11() = 0;                                                       // 11
-  virtual HRESULT SiteReserved12() = 0;                                                       // 12
-  virtual HRESULT CreateFillControl(HWND page, int32_t placeholderId, uint32_t choiceMask,
-                                    int32_t* handle) = 0;                            // 13
-  virtual HRESULT DestroyFillControl(int32_t handle) = 0;                            // 14
-  virtual HRESULT SiteReserved15() = 0;                                              // 15
-  virtual HRESULT SiteReserved16() = 0;                                              // 16
-  virtual HRESULT SiteReserved17() = 0;                                              // 17
-  virtual HRESULT SiteReserved18() = 0;                                              // 18
-  virtual HRESULT SiteReserved19() = 0;                                              // 19
-  virtual HRESULT GetFillSettings(int32_t handle, SettingValue* records) = 0;        // 20
-  virtual HRESULT SetFillSettings(int32_t handle, const SettingValue* records) = 0;  // 21
+  virtual HRESULT STDMETHODCALLTYPE SettingsChanged() = 0;  // 0
+  virtual HRESULT STDMETHODCALLTYPE CreateColorControl(HWND page, int32_t placeholderId,
+                                                       int32_t* handle) = 0;                    // 1
+  virtual HRESULT STDMETHODCALLTYPE DestroyColorControl(int32_t handle) = 0;                    // 2
+  virtual HRESULT STDMETHODCALLTYPE GetControlColor(int32_t handle, Pixel64* out) = 0;          // 3
+  virtual HRESULT STDMETHODCALLTYPE SetControlColor(int32_t handle, const Pixel64* color) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE GetControlWindow(int32_t handle, HWND* out) = 0;            // 5
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved6() = 0;                                        // 6
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved7() = 0;                                        // 7
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved8() = 0;                                        // 8
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved9() = 0;                                        // 9
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved10() = 0;  // 10
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved11() = 0;  // 11
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved12() = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE CreateFillControl(HWND page, int32_t placeholderId,
+                                                      uint32_t choiceMask,
+                                                      int32_t* handle) = 0;  // 13
+  virtual HRESULT STDMETHODCALLTYPE DestroyFillControl(int32_t handle) = 0;  // 14
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved15() = 0;                    // 15
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved16() = 0;                    // 16
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved17() = 0;                    // 17
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved18() = 0;                    // 18
+  virtual HRESULT STDMETHODCALLTYPE SiteReserved19() = 0;                    // 19
+  virtual HRESULT STDMETHODCALLTYPE GetFillSettings(int32_t handle,
+                                                    SettingValue* records) = 0;  // 20
+  virtual HRESULT STDMETHODCALLTYPE SetFillSettings(int32_t handle,
+                                                    const SettingValue* records) = 0;  // 21
 };
 
 // The host's side of a tool gesture.
 struct IToolSite {
-  virtual HRESULT ShowPreview(int32_t* path) = 0;                     // 0
-  virtual HRESULT HidePreview() = 0;                                  // 1
-  virtual HRESULT GetZoom(double* out, int32_t zero) = 0;             // 2
-  virtual HRESULT ToolSiteReserved3() = 0;                            // 3
-  virtual HRESULT ToolSiteReserved4() = 0;                            // 4
-  virtual HRESULT ToolSiteReserved5() = 0;                            // 5
-  virtual HRESULT ToolSiteReserved6() = 0;                            // 6
-  virtual HRESULT ToolSiteReserved7() = 0;                            // 7
-  virtual HRESULT Commit(RECT* changed) = 0;                          // 8
-  virtual HRESULT ToolSiteReserved9() = 0;                            // 9
-  virtual HRESULT ToolSiteReserved10() = 0;                           // 10
-  virtual HRESULT ToolSiteReserved11() = 0;                           // 11
-  virtual HRESULT ToolSiteReserved12() = 0;                           // 12
-  virtual HRESULT ToolSiteReserved13() = 0;                           // 13
-  virtual HRESULT ToolSiteReserved14() = 0;                           // 14
-  virtual HRESULT ToolSiteReserved15() = 0;                           // 15
-  virtual HRESULT MapPoint(int32_t out[2], const int32_t in[2]) = 0;  // 16
-  virtual HRESULT PrepareCommit() = 0;                                // 17
-  virtual HRESULT ToolSiteReserved18() = 0;                           // 18
-  virtual HRESULT GetSiteState(int32_t* out) = 0;                     // 19
-  virtual HRESULT SetSiteState(int32_t value) = 0;                    // 20
+  virtual HRESULT STDMETHODCALLTYPE ShowPreview(int32_t* path) = 0;                     // 0
+  virtual HRESULT STDMETHODCALLTYPE HidePreview() = 0;                                  // 1
+  virtual HRESULT STDMETHODCALLTYPE GetZoom(double* out, int32_t zero) = 0;             // 2
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved3() = 0;                            // 3
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved4() = 0;                            // 4
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved5() = 0;                            // 5
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved6() = 0;                            // 6
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved7() = 0;                            // 7
+  virtual HRESULT STDMETHODCALLTYPE Commit(RECT* changed) = 0;                          // 8
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved9() = 0;                            // 9
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved10() = 0;                           // 10
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved11() = 0;                           // 11
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved12() = 0;                           // 12
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved13() = 0;                           // 13
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved14() = 0;                           // 14
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved15() = 0;                           // 15
+  virtual HRESULT STDMETHODCALLTYPE MapPoint(int32_t out[2], const int32_t in[2]) = 0;  // 16
+  virtual HRESULT STDMETHODCALLTYPE PrepareCommit() = 0;                                // 17
+  virtual HRESULT STDMETHODCALLTYPE ToolSiteReserved18() = 0;                           // 18
+  virtual HRESULT STDMETHODCALLTYPE GetSiteState(int32_t* out) = 0;                     // 19
+  virtual HRESULT STDMETHODCALLTYPE SetSiteState(int32_t value) = 0;                    // 20
 };
 
 // Frames of an animation for transitions; frames are opaque 32-bit handles.
 struct ITransitionHost {
-  virtual HRESULT ReadFramePixels32(uint32_t frame, int32_t left, int32_t top, int32_t right,
-                                    int32_t bottom, Pixel32* buffer) = 0;  // 0
-  virtual HRESULT ReadFramePixels(uint32_t frame, int32_t left, int32_t top, int32_t right,
-                                  int32_t bottom, Pixel64* buffer) = 0;  // 1
-  virtual HRESULT WriteFramePixels32(uint32_t frame, int32_t left, int32_t top, int32_t right,
-                                     int32_t bottom, const Pixel32* buffer, int32_t code) = 0;  // 2
-  virtual HRESULT WriteFramePixels(uint32_t frame, int32_t left, int32_t top, int32_t right,
-                                   int32_t bottom, const Pixel64* buffer) = 0;          // 3
-  virtual HRESULT BlendFrame(uint32_t source, uint32_t destination, float weight) = 0;  // 4
-  virtual HRESULT CopyFrame(uint32_t source, uint32_t destination) = 0;                 // 5
+  virtual HRESULT STDMETHODCALLTYPE ReadFramePixels32(uint32_t frame, int32_t left, int32_t top,
+                                                      int32_t right, int32_t bottom,
+                                                      Pixel32* buffer) = 0;  // 0
+  virtual HRESULT STDMETHODCALLTYPE ReadFramePixels(uint32_t frame, int32_t left, int32_t top,
+                                                    int32_t right, int32_t bottom,
+                                                    Pixel64* buffer) = 0;  // 1
+  virtual HRESULT STDMETHODCALLTYPE WriteFramePixels32(uint32_t frame, int32_t left, int32_t top,
+                                                       int32_t right, int32_t bottom,
+                                                       const Pixel32* buffer,
+                                                       int32_t code) = 0;  // 2
+  virtual HRESULT STDMETHODCALLTYPE WriteFramePixels(uint32_t frame, int32_t left, int32_t top,
+                                                     int32_t right, int32_t bottom,
+                                                     const Pixel64* buffer) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE BlendFrame(uint32_t source, uint32_t destination,
+                                               float weight) = 0;                          // 4
+  virtual HRESULT STDMETHODCALLTYPE CopyFrame(uint32_t source, uint32_t destination) = 0;  // 5
 };
 
 // The document an export filter writes.
 struct IDocumentSource {
-  virtual HRESULT Progress(float fraction) = 0;                                               // 0
-  virtual HRESULT GetExtraStreams(int32_t a, int32_t kind, intptr_t* out, int32_t size) = 0;  // 1
-  virtual HRESULT GetInfo(DocumentInfo* out) = 0;                                             // 2
-  virtual HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) = 0;                            // 3
-  virtual HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) = 0;                            // 4
-  virtual HRESULT Render(RenderRequest* request, PaletteRecord* palette) = 0;                 // 5
-  virtual HRESULT MakePalette(PaletteRecord* palette, PaletteRequest* request) = 0;           // 6
+  virtual HRESULT STDMETHODCALLTYPE Progress(float fraction) = 0;  // 0
+  virtual HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t a, int32_t kind, intptr_t* out,
+                                                    int32_t size) = 0;                // 1
+  virtual HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) = 0;                   // 2
+  virtual HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE Render(RenderRequest* request,
+                                           PaletteRecord* palette) = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* palette,
+                                                PaletteRequest* request) = 0;  // 6
 };
 
 // Progress of an import filter's frame reading.
 struct IProgressSink {
-  virtual HRESULT Progress(float fraction) = 0;        // 0
-  virtual HRESULT GetImportOptions(int32_t* out) = 0;  // 1
+  virtual HRESULT STDMETHODCALLTYPE Progress(float fraction) = 0;        // 0
+  virtual HRESULT STDMETHODCALLTYPE GetImportOptions(int32_t* out) = 0;  // 1
 };
 
 // The host's format page for the eight common settings of export filters.
 struct IFormatPageHost {
-  virtual HRESULT FormatHostReserved0() = 0;  // 0
-  virtual HRESULT FormatHostReserved1() = 0;  // 1
-  virtual HRESULT FormatHostReserved2() = 0;  // 2
-  virtual HRESULT FormatHostReserved3() = 0;  // 3
-  virtual HRESULT FormatHostReserved4() = 0;  // 4
-  virtual HRESULT FormatHostReserved5() = 0;  // 5
-  virtual HRESULT FormatHostReserved6() = 0;  // 6
-  virtual HRESULT FormatHostReserved7() = 0;  // 7
-  virtual HRESULT FormatHostReserved8() = 0;  // 8
-  virtual HRESULT CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
-                             const uint32_t* capabilities, uint32_t b, int32_t* pageId) = 0;  // 9
-  virtual HRESULT DestroyPage(int32_t pageId) = 0;                                            // 10
-  virtual HRESULT GetPageWindow(int32_t pageId, HWND* out) = 0;                               // 11
-  virtual HRESULT GetPageValues(int32_t pageId, SettingValue* values) = 0;                    // 12
-  virtual HRESULT SetPageValues(int32_t pageId, const SettingValue* values) = 0;              // 13
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved0() = 0;  // 0
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved1() = 0;  // 1
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved2() = 0;  // 2
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved3() = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved4() = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved5() = 0;  // 5
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved6() = 0;  // 6
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved7() = 0;  // 7
+  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved8() = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
+                                               const uint32_t* capabilities, uint32_t b,
+                                               int32_t* pageId) = 0;                          // 9
+  virtual HRESULT STDMETHODCALLTYPE DestroyPage(int32_t pageId) = 0;                          // 10
+  virtual HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t pageId, HWND* out) = 0;             // 11
+  virtual HRESULT STDMETHODCALLTYPE GetPageValues(int32_t pageId, SettingValue* values) = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE SetPageValues(int32_t pageId,
+                                                  const SettingValue* values) = 0;  // 13
 };
 
 // Reaches the shared services part of a host canvas or page site. Such host objects

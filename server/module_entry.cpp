@@ -7,7 +7,7 @@
 #include <new>
 #include "win32/kernel.h"
 
-KELV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (iid != IID_IUnknown && iid != IID_IClassFactory) return E_NOINTERFACE;
@@ -19,11 +19,11 @@ KELV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   return S_OK;
 }
 
-KELV_EXPORT HRESULT DllCanUnloadNow() {
+STDAPI DllCanUnloadNow() {
   return kelv::ObjectCount() != 0 || kelv::LockCount() > 0 ? S_FALSE : S_OK;
 }
 
-KELV_EXPORT HRESULT DllRegisterServer() {
+STDAPI DllRegisterServer() {
   char path[512] = {};
   GetModuleFileNameA(kelv::ModuleInstance(), path, sizeof(path));
   for (uint32_t row = 0; row < kelv::kClassCount; ++row) {
@@ -32,7 +32,7 @@ KELV_EXPORT HRESULT DllRegisterServer() {
   return S_OK;
 }
 
-KELV_EXPORT HRESULT DllUnregisterServer() {
+STDAPI DllUnregisterServer() {
   for (uint32_t row = 0; row < kelv::kClassCount; ++row) {
     kelv::UnregisterClassRow(kelv::kClassTable[row]);
   }

@@ -26,25 +26,27 @@ enum class PluginKind { kImport, kExport, kTool, kBrush, kColorFilter, kTransiti
 // IUnknown's, so a pointer to it is what the object hands out for IID_IUnknown; they
 // forward to the NonDelegating* operations, which the object implements.
 struct INonDelegatingUnknown : IUnknown {
-  HRESULT QueryInterface(REFIID iid, void** out) final {  // 0
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) final {  // 0
     return NonDelegatingQueryInterface(iid, out);
   }
-  ULONG AddRef() final { return NonDelegatingAddRef(); }    // 1
-  ULONG Release() final { return NonDelegatingRelease(); }  // 2
-  virtual void DeletingDestructor() = 0;                    // 3
-  virtual HRESULT InitializeInstance() = 0;                 // 4
-  virtual HRESULT BeginDestroy() = 0;                       // 5
-  virtual HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) = 0;
-  virtual ULONG NonDelegatingAddRef() = 0;
-  virtual ULONG NonDelegatingRelease() = 0;
+  ULONG STDMETHODCALLTYPE AddRef() final { return NonDelegatingAddRef(); }    // 1
+  ULONG STDMETHODCALLTYPE Release() final { return NonDelegatingRelease(); }  // 2
+  virtual void DeletingDestructor() = 0;                                      // 3
+  virtual HRESULT STDMETHODCALLTYPE InitializeInstance() = 0;                 // 4
+  virtual HRESULT STDMETHODCALLTYPE BeginDestroy() = 0;                       // 5
+  virtual HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) = 0;
+  virtual ULONG STDMETHODCALLTYPE NonDelegatingAddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE NonDelegatingRelease() = 0;
 };
 
 // The plug-in interface's own IUnknown slots, which delegate to the controlling unknown.
 template <class Interface>
 struct DelegatingUnknown : Interface {
-  HRESULT QueryInterface(REFIID iid, void** out) final { return outer_->QueryInterface(iid, out); }
-  ULONG AddRef() final { return outer_->AddRef(); }
-  ULONG Release() final { return outer_->Release(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) final {
+    return outer_->QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() final { return outer_->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() final { return outer_->Release(); }
 
  protected:
   IUnknown* outer_ = nullptr;  // the controlling unknown
@@ -78,7 +80,7 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
   PluginObject& operator=(const PluginObject&) = delete;
 
   // --- non-delegating IUnknown ---
-  HRESULT NonDelegatingQueryInterface(REFIID iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     for (const IID* candidate : KindIids()) {
       if (*candidate == iid) {
@@ -101,10 +103,10 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG NonDelegatingAddRef() override {
+  ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override {
     return static_cast<ULONG>(InterlockedIncrement(&refCount_));
   }
-  ULONG NonDelegatingRelease() override {
+  ULONG STDMETHODCALLTYPE NonDelegatingRelease() override {
     LONG count = InterlockedDecrement(&refCount_);
     if (count == 0) {
       BeginDestroy();
@@ -113,21 +115,22 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
     return static_cast<ULONG>(count);
   }
-  HRESULT InitializeInstance() override { return S_OK; }
-  HRESULT BeginDestroy() override {
+  HRESULT STDMETHODCALLTYPE InitializeInstance() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE BeginDestroy() override {
     InterlockedExchange(&refCount_, 1);
     return S_OK;
   }
 
   // --- common operations 3 to 14 ---
-  HRESULT Initialize(void*) override { return S_OK; }
-  HRESULT Terminate() override { return S_OK; }
-  HRESULT GetPluginType(uint32_t* categoryFlags, uint32_t* documentTypes) override {
+  HRESULT STDMETHODCALLTYPE Initialize(void*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Terminate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t* categoryFlags,
+                                          uint32_t* documentTypes) override {
     if (categoryFlags) *categoryFlags = descriptor_.categoryFlags;
     if (documentTypes) *documentTypes = descriptor_.documentTypes;
     return S_OK;
   }
-  HRESULT GetNames(PluginNames* names) override {
+  HRESULT STDMETHODCALLTYPE GetNames(PluginNames* names) override {
     if (!names) return E_POINTER;
     names->name[0] = 0;
     for (auto& mode : names->modeNames) mode[0] = 0;
@@ -143,12 +146,12 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
     return S_OK;
   }
-  HRESULT SetHostContext(const HostContext* context) override {
+  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext* context) override {
     if constexpr (Kind == PluginKind::kColorFilter || Kind == PluginKind::kTool) {
       if (!context) return S_OK;
       if constexpr (Kind == PluginKind::kTool) {
         if (ModuleObject* module = Module()) {
-          module->ownerWindow = ULongToHandle<HWND>(context->ownerWindow);
+          module->ownerWindow = HandleFromULong<HWND>(context->ownerWindow);
         }
         if (context->resetSettings != 0) ResetPluginSettings();
       }
@@ -156,23 +159,23 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
     return S_OK;
   }
-  HRESULT CreateOptionPage(IOptionPageSite* site, HWND parent) override {
+  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite* site, HWND parent) override {
     OptionPage* page = NewOptionPage(site);
     if (page_) ReleaseOptionPage(page_);
     page_ = page;
     if (page_ && descriptor_.dialogId != 0) ShowOptionPage(page_, parent);
     return S_OK;
   }
-  HRESULT DestroyOptionPage() override {
+  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override {
     if (page_) ReleaseOptionPage(page_);
     page_ = nullptr;
     return S_OK;
   }
-  HRESULT ResizeOptionPage(HWND parent) override {
+  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND parent) override {
     if (page_) kelv::ResizeOptionPage(page_, parent);
     return S_OK;
   }
-  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
     if (!values || !count) return E_POINTER;
     if (page_) {
       HRESULT hr = StoreOptionPage(page_, settings_);
@@ -186,7 +189,8 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     *count = descriptor_.settingCount;
     return S_OK;
   }
-  HRESULT SetSettings(const SettingValue* values, uint32_t count, BOOL updatePage) override {
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue* values, uint32_t count,
+                                        BOOL updatePage) override {
     if (count != descriptor_.settingCount) return E_FAIL;
     if (count == 0) return S_OK;
     if (!values) return E_POINTER;
@@ -194,12 +198,12 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     if (updatePage && page_) LoadOptionPage(page_, settings_);
     return S_OK;
   }
-  HRESULT GetSettingCount(uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t* count) override {
     if (!count) return E_POINTER;
     *count = descriptor_.settingCount;
     return S_OK;
   }
-  HRESULT GetBitmap(uint32_t category, uint32_t state, HBITMAP* bitmap) override {
+  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t category, uint32_t state, HBITMAP* bitmap) override {
     if (!bitmap) return E_POINTER;
     *bitmap = nullptr;
     if (state != 0 && state != 1) return S_OK;

@@ -92,11 +92,11 @@ void SetRealSetting(SettingValue& record, double value, double minimum, double m
   record.enabled = enabled ? 1 : 0;
 }
 
-void SetTextSetting(SettingValue& record, std::u16string_view text, uint16_t continuous,
+void SetTextSetting(SettingValue& record, const WCHAR* text, uint32_t count, uint16_t continuous,
                     bool enabled) {
   FreeSetting(record);
   record.type = kSettingText;
-  CopyText(record, text.data(), static_cast<uint32_t>(text.size()));
+  CopyText(record, text, count);
   record.continuous = continuous;
   record.enabled = enabled ? 1 : 0;
 }

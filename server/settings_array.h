@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "server/records.h"
 
@@ -20,7 +19,8 @@ void SetIntegerSetting(SettingValue& record, int32_t value, int32_t minimum, int
                        uint16_t continuous, bool enabled);
 void SetRealSetting(SettingValue& record, double value, double minimum, double maximum,
                     uint16_t continuous, bool enabled);
-void SetTextSetting(SettingValue& record, std::u16string_view text, uint16_t continuous,
+// Copies count characters of text (no terminator needed) into the record's own buffer.
+void SetTextSetting(SettingValue& record, const WCHAR* text, uint32_t count, uint16_t continuous,
                     bool enabled);
 
 }  // namespace kelv

@@ -10,11 +10,15 @@ class Brush : public PluginObject<IBitmapPixelFilter, BrushDescriptor, PluginKin
  public:
   using PluginObject::PluginObject;
 
-  HRESULT GetBrushSize(int32_t size[2]) override { return E_NOTIMPL; }
-  HRESULT RenderBrush(int32_t width, int32_t height, Pixel64* out) override { return E_NOTIMPL; }
-  HRESULT BeginStroke(int32_t) override { return E_NOTIMPL; }
-  HRESULT DrawStroke(IBitmapCanvas* canvas, int32_t path, RECT* out) override { return E_NOTIMPL; }
-  HRESULT EndStroke(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBrushSize(int32_t size[2]) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RenderBrush(int32_t width, int32_t height, Pixel64* out) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE BeginStroke(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrawStroke(IBitmapCanvas* canvas, int32_t path, RECT* out) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EndStroke(int32_t) override { return E_NOTIMPL; }
 };
 
 }  // namespace kelv

@@ -10,13 +10,13 @@ class Transition : public PluginObject<ITransition, EffectDescriptor, PluginKind
  public:
   using PluginObject::PluginObject;
 
-  HRESULT Prepare() override { return S_OK; }
-  HRESULT Apply(ITransitionHost* host, float progress, float scale, int32_t, int32_t, int32_t width,
-                int32_t height, uint32_t startFrame, uint32_t endFrame,
-                uint32_t destinationFrame) override {
+  HRESULT STDMETHODCALLTYPE Prepare() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Apply(ITransitionHost* host, float progress, float scale, int32_t,
+                                  int32_t, int32_t width, int32_t height, uint32_t startFrame,
+                                  uint32_t endFrame, uint32_t destinationFrame) override {
     return E_NOTIMPL;
   }
-  HRESULT Finish() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Finish() override { return S_OK; }
 };
 
 }  // namespace kelv

@@ -291,7 +291,7 @@ void PageLayout::Apply(HWND page, SIZE templateSize) {
   SolveLayout(rules_, client.right - client.left, client.bottom - client.top, measure_);
   HDWP batch = BeginDeferWindowPos(static_cast<int>(rules_.size()));
   for (const LayoutRule& rule : rules_) {
-    HWND control = ULongToHandle<HWND>(rule.window);
+    HWND control = HandleFromULong<HWND>(rule.window);
     if (!control || !batch) continue;
     UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
     if (!(rule.flags & kKeepVisibility)) flags |= rule.visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;

@@ -1,8 +1,6 @@
 // The option page object: its window, message order, loading flag and settings exchange.
 #include "ui/option_page.h"
 
-#include <strings.h>
-
 #include <cmath>
 
 #include "server/module.h"
@@ -19,7 +17,7 @@ constexpr HRESULT kDestroyRefused = 0x00040002;
 bool ClassIs(HWND control, const char* name) {
   char className[64] = {};
   GetClassNameA(control, className, sizeof(className));
-  return strcasecmp(className, name) == 0;
+  return lstrcmpiA(className, name) == 0;
 }
 
 bool IsCheckOrRadio(HWND control) {
@@ -117,7 +115,7 @@ bool OptionPage::Create(HWND parent) {
   return true;
 }
 
-bool OptionPage::CreateIndirect(HWND parent, const res::DialogTemplate* dialog) {
+bool OptionPage::CreateIndirect(HWND parent, LPCDLGTEMPLATEA dialog) {
   if (!dialog) return false;
   indirect_ = dialog;
   HWND window = CreateDialogIndirectParamA(

@@ -97,7 +97,7 @@ class OptionPage : public FrameworkDialog {
   // child of parent, gives it the control id 0 and shows it. False when it cannot.
   bool Create(HWND parent);
   // The same from a template in memory.
-  bool CreateIndirect(HWND parent, const res::DialogTemplate* dialog);
+  bool CreateIndirect(HWND parent, LPCDLGTEMPLATEA dialog);
 
   // If a window exists: sends "Talix.Parent.Destroy" to each child window, destroys the
   // window and forgets it. 0, or 0x40002 when the window cannot be destroyed.
@@ -199,7 +199,7 @@ class OptionPage : public FrameworkDialog {
   volatile LONG refCount_ = 1;
   CRITICAL_SECTION lock_;
   UINT templateId_;
-  const res::DialogTemplate* indirect_ = nullptr;
+  LPCDLGTEMPLATEA indirect_ = nullptr;
   IOptionPageSite* site_;  // not counted
   bool loading_ = false;
   PageControls table_;

@@ -25,7 +25,7 @@ OptionPage* BmpExportFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeExportPage(PageRequestFor(site));
 }
 
-HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -34,7 +34,7 @@ HRESULT BmpExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return file_.IsOpen() ? S_OK : E_FAIL;
 }
 
-HRESULT BmpExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Close() {
   return file_.Close() ? S_OK : E_FAIL;
 }
 
@@ -55,7 +55,7 @@ HRESULT BmpExportFilter::WriteChunks(const uint8_t* data, size_t length, bool co
   return S_OK;
 }
 
-HRESULT BmpExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE BmpExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   if (!file_.IsOpen()) return E_FAIL;
   ProgressReporter progress = ProgressOf(document);

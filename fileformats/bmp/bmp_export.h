@@ -11,9 +11,9 @@ class BmpExportFilter : public ExportFilter {
  public:
   using ExportFilter::ExportFilter;
 
-  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT Write(IDocumentSource* document) override;
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override;
 
  protected:
   // Page 145: radio buttons "RGB" and "RLE (4 bit/8-bit only)" for Compression.

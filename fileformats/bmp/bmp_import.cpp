@@ -27,7 +27,7 @@ int32_t AbsoluteDimension(int32_t value) {
 
 }  // namespace
 
-HRESULT BmpImportFilter::Open(LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::Open(LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -54,17 +54,17 @@ HRESULT BmpImportFilter::Open(LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT BmpImportFilter::Close() {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::Close() {
   return file_.Close() ? S_OK : E_FAIL;
 }
 
-HRESULT BmpImportFilter::GetDocumentClass(int32_t* out) {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::GetDocumentClass(int32_t* out) {
   if (!out) return E_INVALIDARG;
   *out = 1;
   return S_OK;
 }
 
-HRESULT BmpImportFilter::GetInfo(DocumentInfo* out) {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::GetInfo(DocumentInfo* out) {
   if (!out) return E_INVALIDARG;
   StartDocumentInfo(out);
   if (!file_.IsOpen()) return E_FAIL;
@@ -91,7 +91,7 @@ HRESULT BmpImportFilter::GetInfo(DocumentInfo* out) {
   return S_OK;
 }
 
-HRESULT BmpImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
   return SinglePictureFrameInfo(out);
 }
 
@@ -176,8 +176,9 @@ HRESULT BmpImportFilter::ReadRunLength(const DocumentInfo& info, uint8_t* buffer
              : DecodeBmpRle4(data.get(), length, destination, progress);
 }
 
-HRESULT BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
-                                   int32_t bufferSize, void* palette) {
+HRESULT STDMETHODCALLTYPE BmpImportFilter::ReadFrame(IProgressSink* sink, int32_t frame,
+                                                     int32_t layer, void* buffer,
+                                                     int32_t bufferSize, void* palette) {
   if (frame != 0 || layer != 0 || !buffer || bufferSize < 0) return E_INVALIDARG;
   DocumentInfo info;
   HRESULT hr = GetInfo(&info);

@@ -13,13 +13,13 @@ class BmpImportFilter : public ImportFilter {
  public:
   using ImportFilter::ImportFilter;
 
-  HRESULT Open(LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT GetDocumentClass(int32_t* out) override;
-  HRESULT GetInfo(DocumentInfo* out) override;
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override;
-  HRESULT ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer, void* buffer,
-                    int32_t bufferSize, void* palette) override;
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE GetDocumentClass(int32_t* out) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override;
+  HRESULT STDMETHODCALLTYPE ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer,
+                                      void* buffer, int32_t bufferSize, void* palette) override;
 
  private:
   HRESULT ReadPalette(uint32_t colors, uint8_t* palette);

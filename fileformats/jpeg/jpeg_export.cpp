@@ -27,7 +27,7 @@ void JpegExportFilter::CreateCompressor() {
   jpeg_stdio_dest(&compressor_, file_.get());
 }
 
-HRESULT JpegExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE JpegExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   if (document) {
     DocumentInfo info{};
@@ -46,7 +46,7 @@ HRESULT JpegExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT JpegExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE JpegExportFilter::Close() {
   const bool closed = file_.Close();
   DestroyCompressor();
   return closed ? S_OK : E_FAIL;
@@ -83,7 +83,7 @@ HRESULT JpegExportFilter::CompressRows(uint8_t* pixels, uint32_t stride, int32_t
   return S_OK;
 }
 
-HRESULT JpegExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE JpegExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   if (!compressorLive_ || !file_.IsOpen()) return E_FAIL;
   DocumentInfo info{};

@@ -40,7 +40,7 @@ void JpegImportFilter::StartDecompression() {
   jpeg_stdio_src(&decompressor_, file_.get());
 }
 
-HRESULT JpegImportFilter::Open(LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::Open(LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -70,19 +70,19 @@ HRESULT JpegImportFilter::Open(LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT JpegImportFilter::Close() {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::Close() {
   DestroyDecompressor();
   file_.Close();
   return S_OK;
 }
 
-HRESULT JpegImportFilter::GetDocumentClass(int32_t* out) {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::GetDocumentClass(int32_t* out) {
   if (!out) return E_INVALIDARG;
   *out = 1;
   return S_OK;
 }
 
-HRESULT JpegImportFilter::GetInfo(DocumentInfo* out) {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::GetInfo(DocumentInfo* out) {
   if (!out) return E_INVALIDARG;
   StartDocumentInfo(out);
   if (!file_.IsOpen()) return E_FAIL;
@@ -121,7 +121,7 @@ HRESULT JpegImportFilter::GetInfo(DocumentInfo* out) {
   return S_OK;
 }
 
-HRESULT JpegImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
   return SinglePictureFrameInfo(out);
 }
 
@@ -159,8 +159,9 @@ HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
   return S_OK;
 }
 
-HRESULT JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
-                                    int32_t bufferSize, void* palette) {
+HRESULT STDMETHODCALLTYPE JpegImportFilter::ReadFrame(IProgressSink* sink, int32_t frame,
+                                                      int32_t layer, void* buffer,
+                                                      int32_t bufferSize, void* palette) {
   if (layer != 0 || !buffer) return E_INVALIDARG;
   if (!file_.IsOpen() || FormatForComponents(components_) < 0) return E_FAIL;
   const uint32_t stride = RowStride(width_, components_);

@@ -12,13 +12,13 @@ class JpegImportFilter : public ImportFilter {
  public:
   using ImportFilter::ImportFilter;
 
-  HRESULT Open(LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT GetDocumentClass(int32_t* out) override;
-  HRESULT GetInfo(DocumentInfo* out) override;
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override;
-  HRESULT ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer, void* buffer,
-                    int32_t bufferSize, void* palette) override;
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE GetDocumentClass(int32_t* out) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override;
+  HRESULT STDMETHODCALLTYPE ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer,
+                                      void* buffer, int32_t bufferSize, void* palette) override;
 
  private:
   // Library work; called only after the error manager's jump point is set, by the

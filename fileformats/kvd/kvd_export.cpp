@@ -13,20 +13,20 @@ KvdExportFilter::KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Ex
                                  SettingRows rows)
     : ExportFilter(outer, descriptor, rows), file_(&ZlibRecordHooks()) {}
 
-HRESULT KvdExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE KvdExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kKvdPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
   return StatusFailed(file_.Create(ansi)) ? E_FAIL : S_OK;
 }
 
-HRESULT KvdExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE KvdExportFilter::Close() {
   // The directory and the final header are written here; without them the file cannot
   // be read back, so a failure to write them (or to close the file) fails the export.
   return StatusFailed(file_.Finish()) ? E_FAIL : S_OK;
 }
 
-HRESULT KvdExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE KvdExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   DocumentInfo info{};
   HRESULT hr = document->GetInfo(&info);

@@ -12,9 +12,9 @@ class KvdExportFilter : public ExportFilter {
   KvdExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor,
                   SettingRows rows);
 
-  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT Write(IDocumentSource* document) override;
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override;
 
  private:
   RecordFile file_;

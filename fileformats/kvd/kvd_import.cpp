@@ -12,7 +12,7 @@ KvdImportFilter::KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Im
                                  SettingRows rows)
     : ImportFilter(outer, descriptor, rows), file_(&ZlibRecordHooks()) {}
 
-HRESULT KvdImportFilter::Open(LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::Open(LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kKvdPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -26,18 +26,18 @@ HRESULT KvdImportFilter::Open(LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT KvdImportFilter::Close() {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::Close() {
   file_.Finish();
   return S_OK;
 }
 
-HRESULT KvdImportFilter::GetDocumentClass(int32_t* out) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::GetDocumentClass(int32_t* out) {
   if (!out) return E_INVALIDARG;
   *out = (header_.flags & 0x01) != 0 ? 2 : 1;
   return S_OK;
 }
 
-HRESULT KvdImportFilter::GetInfo(DocumentInfo* out) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::GetInfo(DocumentInfo* out) {
   if (!out) return E_INVALIDARG;
   StartDocumentInfo(out);
   if (file_.mode() != RecordFile::kReading) return E_FAIL;
@@ -56,7 +56,7 @@ HRESULT KvdImportFilter::GetInfo(DocumentInfo* out) {
   return S_OK;
 }
 
-HRESULT KvdImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
   if (!out) return E_INVALIDARG;
   FrameRecord record{};
   if (StatusFailed(file_.ReadRecord(kFrameRecordType, frame, &record, sizeof(record)))) {
@@ -68,7 +68,7 @@ HRESULT KvdImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
   return S_OK;
 }
 
-HRESULT KvdImportFilter::GetLayerInfo(int32_t layer, LayerInfo* out) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::GetLayerInfo(int32_t layer, LayerInfo* out) {
   if (!out || layer < 0 || layer >= header_.layerCount) return E_FAIL;
   ImportFilter::GetLayerInfo(layer, out);
   LayerRecord record{};
@@ -80,8 +80,9 @@ HRESULT KvdImportFilter::GetLayerInfo(int32_t layer, LayerInfo* out) {
   return S_OK;
 }
 
-HRESULT KvdImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
-                                   int32_t bufferSize, void* palette) {
+HRESULT STDMETHODCALLTYPE KvdImportFilter::ReadFrame(IProgressSink* sink, int32_t frame,
+                                                     int32_t layer, void* buffer,
+                                                     int32_t bufferSize, void* palette) {
   if (!buffer) return E_INVALIDARG;
   const int64_t index = int64_t{frame} * header_.layerCount + layer;
   const uint64_t frameBytes =

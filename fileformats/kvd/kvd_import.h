@@ -13,14 +13,14 @@ class KvdImportFilter : public ImportFilter {
   KvdImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor,
                   SettingRows rows);
 
-  HRESULT Open(LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT GetDocumentClass(int32_t* out) override;
-  HRESULT GetInfo(DocumentInfo* out) override;
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override;
-  HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override;
-  HRESULT ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer, void* buffer,
-                    int32_t bufferSize, void* palette) override;
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE GetDocumentClass(int32_t* out) override;
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override;
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) override;
+  HRESULT STDMETHODCALLTYPE ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer,
+                                      void* buffer, int32_t bufferSize, void* palette) override;
 
  private:
   RecordFile file_;

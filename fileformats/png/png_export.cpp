@@ -73,7 +73,7 @@ void PngExportFilter::ReleasePixels() {
   pixels_ = nullptr;
 }
 
-HRESULT PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -81,7 +81,7 @@ HRESULT PngExportFilter::Open(IDocumentSource* document, LPCWSTR path) {
   return file_.Open(ansi, "wb") ? S_OK : E_FAIL;
 }
 
-HRESULT PngExportFilter::Close() {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Close() {
   file_.Close();
   DestroyWriter();
   return S_OK;
@@ -176,7 +176,7 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   return S_OK;
 }
 
-HRESULT PngExportFilter::Write(IDocumentSource* document) {
+HRESULT STDMETHODCALLTYPE PngExportFilter::Write(IDocumentSource* document) {
   if (!document) return E_INVALIDARG;
   if (!file_.IsOpen()) return E_FAIL;
   DestroyWriter();

@@ -12,9 +12,9 @@ class PngExportFilter : public ExportFilter {
  public:
   using ExportFilter::ExportFilter;
 
-  HRESULT Open(IDocumentSource* document, LPCWSTR path) override;
-  HRESULT Close() override;
-  HRESULT Write(IDocumentSource* document) override;
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource* document, LPCWSTR path) override;
+  HRESULT STDMETHODCALLTYPE Close() override;
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override;
 
  protected:
   // Page 149: radio buttons "Non-interlaced" and "Interlaced" for Interlace.

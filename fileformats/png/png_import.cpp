@@ -70,7 +70,7 @@ void PngImportFilter::ReleaseLibrary() {
   file_.Close();
 }
 
-HRESULT PngImportFilter::Open(LPCWSTR path) {
+HRESULT STDMETHODCALLTYPE PngImportFilter::Open(LPCWSTR path) {
   if (!path) return E_INVALIDARG;
   char ansi[kPathBytes];
   if (!ConvertPath(path, ansi, sizeof(ansi))) return E_FAIL;
@@ -99,19 +99,19 @@ HRESULT PngImportFilter::Open(LPCWSTR path) {
   return S_OK;
 }
 
-HRESULT PngImportFilter::Close() {
+HRESULT STDMETHODCALLTYPE PngImportFilter::Close() {
   // Releasing the file and the library state cannot fail.
   ReleaseLibrary();
   return S_OK;
 }
 
-HRESULT PngImportFilter::GetDocumentClass(int32_t* out) {
+HRESULT STDMETHODCALLTYPE PngImportFilter::GetDocumentClass(int32_t* out) {
   if (!out) return E_INVALIDARG;
   *out = 1;
   return S_OK;
 }
 
-HRESULT PngImportFilter::GetInfo(DocumentInfo* out) {
+HRESULT STDMETHODCALLTYPE PngImportFilter::GetInfo(DocumentInfo* out) {
   if (!out) return E_INVALIDARG;
   StartDocumentInfo(out);
   if (!png_) return E_FAIL;
@@ -151,7 +151,7 @@ HRESULT PngImportFilter::GetInfo(DocumentInfo* out) {
   return S_OK;
 }
 
-HRESULT PngImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
+HRESULT STDMETHODCALLTYPE PngImportFilter::GetFrameInfo(int32_t frame, FrameInfo* out) {
   return SinglePictureFrameInfo(out);
 }
 
@@ -238,8 +238,9 @@ HRESULT PngImportFilter::DecodeImage(const DocumentInfo& info, int32_t options, 
   return S_OK;
 }
 
-HRESULT PngImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t layer, void* buffer,
-                                   int32_t bufferSize, void* palette) {
+HRESULT STDMETHODCALLTYPE PngImportFilter::ReadFrame(IProgressSink* sink, int32_t frame,
+                                                     int32_t layer, void* buffer,
+                                                     int32_t bufferSize, void* palette) {
   if (!buffer) return E_INVALIDARG;
   DocumentInfo info;
   HRESULT hr = GetInfo(&info);

@@ -40,52 +40,53 @@ class StandInFilter final : public IBitmapColorFilter {
       : journal_(journal), apply_(std::move(apply)) {
     journal_.objects.fetch_add(1);
   }
-  HRESULT QueryInterface(REFIID, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = this;
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++count_; }
-  ULONG Release() override {
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --count_;
     if (left == 0) delete this;
     return left;
   }
-  HRESULT Initialize(void*) override { return S_OK; }
-  HRESULT Terminate() override { return S_OK; }
-  HRESULT GetPluginType(uint32_t* flags, uint32_t* documents) override {
+  HRESULT STDMETHODCALLTYPE Initialize(void*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Terminate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t* flags, uint32_t* documents) override {
     *flags = 0x23000;
     *documents = 3;
     return S_OK;
   }
-  HRESULT GetNames(PluginNames*) override { return E_NOTIMPL; }
-  HRESULT SetHostContext(const HostContext* context) override {
+  HRESULT STDMETHODCALLTYPE GetNames(PluginNames*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext* context) override {
     std::lock_guard<std::mutex> lock(journal_.mutex);
     journal_.categories.push_back(context->category);
     return S_OK;
   }
-  HRESULT CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
-  HRESULT DestroyOptionPage() override { return S_OK; }
-  HRESULT ResizeOptionPage(HWND) override { return S_OK; }
-  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
     *values = nullptr;
     *count = 0;
     return S_OK;
   }
-  HRESULT SetSettings(const SettingValue*, uint32_t count, BOOL) override {
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue*, uint32_t count, BOOL) override {
     std::lock_guard<std::mutex> lock(journal_.mutex);
     journal_.settingCounts.push_back(count);
     return count == 2 ? S_OK : E_FAIL;
   }
-  HRESULT GetSettingCount(uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t* count) override {
     *count = 2;
     return S_OK;
   }
-  HRESULT GetBitmap(uint32_t, uint32_t, HBITMAP* bitmap) override {
+  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t, uint32_t, HBITMAP* bitmap) override {
     *bitmap = nullptr;
     return S_OK;
   }
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override {
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override {
     {
       std::lock_guard<std::mutex> lock(journal_.mutex);
       journal_.regions.push_back(*region);

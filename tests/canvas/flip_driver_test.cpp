@@ -75,44 +75,54 @@ class RegionBoundsHost final : public IBitmapColorFilter {
   RegionBoundsHost(ComPtr<IBitmapColorFilter> inner, std::vector<uint32_t>& categories,
                    std::mutex& mutex)
       : inner_(std::move(inner)), categories_(categories), mutex_(mutex) {}
-  HRESULT QueryInterface(REFIID iid, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     return inner_->QueryInterface(iid, out);
   }
-  ULONG AddRef() override { return ++count_; }
-  ULONG Release() override {
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --count_;
     if (left == 0) delete this;
     return left;
   }
-  HRESULT Initialize(void* reserved) override { return inner_->Initialize(reserved); }
-  HRESULT Terminate() override { return inner_->Terminate(); }
-  HRESULT GetPluginType(uint32_t* flags, uint32_t* documents) override {
+  HRESULT STDMETHODCALLTYPE Initialize(void* reserved) override {
+    return inner_->Initialize(reserved);
+  }
+  HRESULT STDMETHODCALLTYPE Terminate() override { return inner_->Terminate(); }
+  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t* flags, uint32_t* documents) override {
     return inner_->GetPluginType(flags, documents);
   }
-  HRESULT GetNames(PluginNames* names) override { return inner_->GetNames(names); }
-  HRESULT SetHostContext(const HostContext* context) override {
+  HRESULT STDMETHODCALLTYPE GetNames(PluginNames* names) override {
+    return inner_->GetNames(names);
+  }
+  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext* context) override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       categories_.push_back(context->category);
     }
     return inner_->SetHostContext(context);
   }
-  HRESULT CreateOptionPage(IOptionPageSite* site, HWND parent) override {
+  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite* site, HWND parent) override {
     return inner_->CreateOptionPage(site, parent);
   }
-  HRESULT DestroyOptionPage() override { return inner_->DestroyOptionPage(); }
-  HRESULT ResizeOptionPage(HWND parent) override { return inner_->ResizeOptionPage(parent); }
-  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override { return inner_->DestroyOptionPage(); }
+  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND parent) override {
+    return inner_->ResizeOptionPage(parent);
+  }
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
     return inner_->GetSettings(values, count);
   }
-  HRESULT SetSettings(const SettingValue* values, uint32_t count, BOOL update) override {
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue* values, uint32_t count,
+                                        BOOL update) override {
     return inner_->SetSettings(values, count, update);
   }
-  HRESULT GetSettingCount(uint32_t* count) override { return inner_->GetSettingCount(count); }
-  HRESULT GetBitmap(uint32_t category, uint32_t state, HBITMAP* bitmap) override {
+  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t* count) override {
+    return inner_->GetSettingCount(count);
+  }
+  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t category, uint32_t state, HBITMAP* bitmap) override {
     return inner_->GetBitmap(category, state, bitmap);
   }
-  HRESULT Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t flags) override {
+  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region,
+                                  uint32_t flags) override {
     FilterRegion piece = *region;
     piece.boundsLeft = piece.left;
     piece.boundsTop = piece.top;

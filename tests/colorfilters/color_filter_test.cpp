@@ -110,7 +110,7 @@ SettingRow Reading(uint32_t index, double value, uint32_t flags = 0, double low 
 TEST(ColorFilterSettings, ReadAcrossTypesWithFallbacks) {
   PluginClass<ProbeFilter> filter(nullptr, kProbe);
   filter.DeclareSettings(kProbeRows);
-  SetTextSetting(filter.settings()[2], u"hello", 0, true);
+  SetTextSetting(filter.settings()[2], u"hello", 5, 0, true);
   FreeSetting(filter.settings()[3]);  // record 3 is empty
   EXPECT_EQ(filter.Integer(kProbeRows[0]), 42);
   EXPECT_EQ(filter.Real(Reading(0, 7.0)), 42.0);
@@ -141,7 +141,7 @@ TEST(ColorFilterSettings, RowsHoldValuesToTheirRangeAndChooseTheirFallback) {
   EXPECT_EQ(filter.RealUnclamped(kProbeRows[1]), -12.5);
 
   // A record of another type: the initial value, or 0 with kRowFallbackZero.
-  SetTextSetting(settings[2], u"x", 0, true);
+  SetTextSetting(settings[2], u"x", 1, 0, true);
   EXPECT_EQ(filter.Integer(Reading(2, 65)), 65);
   EXPECT_EQ(filter.Integer(Reading(2, 65, kRowFallbackZero)), 0);
   EXPECT_EQ(filter.Real(Reading(2, 0.5, kRowFallbackZero)), 0.0);

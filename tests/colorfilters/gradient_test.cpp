@@ -189,6 +189,99 @@ TEST(PaintLinearGradient, CoverageZeroGetsTheEndColourOnlyBeyondTheRange) {
   EXPECT_EQ(region.at(0, 50), TestRegion::Entry(0));  // inside the range: untouched
 }
 
+// The walk's start and positions can pass 64 bits; the reference here uses the
+// compiler's 128-bit integers.
+using Wide = __int128;
+
+Wide AsWide(const WidePosition& w) {
+  return static_cast<Wide>(static_cast<unsigned __int128>(static_cast<uint64_t>(w.high())) << 64 |
+                           w.low());
+}
+
+TEST(WidePosition, ProductsSumsAndDifferencesAreExact) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const int64_t values[] = {
+      0,    1,    -1,       2147483647,        -2147483648LL,  4294967295LL, -4294967296LL,
+      kMax, kMin, kMin + 1, 123456789012345LL, -987654321098LL};
+  for (int64_t a : values) {
+    for (int64_t b : values) {
+      const Wide product = Wide{a} * b;
+      EXPECT_EQ(AsWide(WidePosition::Product(a, b)), product) << a << " * " << b;
+      WidePosition sum = WidePosition::Product(a, b);
+      sum += b;
+      EXPECT_EQ(AsWide(sum), product + b) << a << " * " << b << " + " << b;
+      WidePosition difference = WidePosition(a);
+      difference -= WidePosition::Product(a, b);
+      EXPECT_EQ(AsWide(difference), Wide{a} - product) << a << " - " << a << " * " << b;
+      EXPECT_EQ(difference.IsNegative(), Wide{a} - product < 0);
+      EXPECT_EQ(difference.IsAbove(16384), Wide{a} - product > 16384);
+    }
+  }
+}
+
+// Regions at the far corners of the coordinate range with empty bounds at the other
+// end: the steps are the 32-bit limits (a division by 0) and the distances to the bounds'
+// centre are near 2^32, so G0 can pass 2^64, or come back to the range from two products
+// near 2^63 of opposite signs.
+TEST(PaintLinearGradient, ExtremeStepsMatchAWideReference) {
+  constexpr int32_t kLo = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHi = std::numeric_limits<int32_t>::max();
+  struct Case {
+    int32_t left, top;  // an 8 x 8 region from here
+    int32_t boundsX, boundsY;
+    double angle;
+    bool reachesTheRange;  // some pixel lies inside the band range
+  };
+  const Case cases[] = {
+      {kLo, kLo, kHi, kHi, 135.0, true},          // G0 = U/2 + 2^32 - 1; pixels i = j - 2
+      {kLo, kLo, kHi, kHi, 45.0, false},          // G0 near -2^64
+      {kLo, kLo, kHi, kHi, 225.0, false},         // G0 near +2^64
+      {kHi - 8, kHi - 8, kLo, kLo, 315.0, true},  // G0 = U/2 - 2^32 + 9
+      {kLo, kHi - 8, kHi, kLo, 90.0, true},       // G0 = U/2 - 8 (2^31 - 1); i + j = 8
+      {kLo, kLo, kHi, kHi, 0.0, false},           // G0 near -2^63
+  };
+  for (const Case& c : cases) {
+    TestRegion region(c.left, c.top, c.left + 8, c.top + 8);
+    region.SetBounds(c.boundsX, c.boundsY, c.boundsX, c.boundsY);
+    SetCoverage(region, 7);
+    const std::vector<Pixel64> entry(region.pixels(), region.pixels() + region.count());
+    const BandTable bands = RandomBands(3, 11);
+    const LinearSteps steps = ComputeLinearSteps(region.region, 3, c.angle, 0.0, LinearStretch{});
+    const FilterRegion& r = region.region;
+    const Wide g0 = Wide{steps.end / 2} -
+                    Wide{steps.row} * ((int64_t{r.boundsTop} + r.boundsBottom) / 2 - r.top) -
+                    Wide{(int64_t{r.boundsLeft} + r.boundsRight) / 2 - r.left} * steps.column;
+    EXPECT_EQ(AsWide(steps.start), g0) << "angle " << c.angle;
+    PaintLinearGradient(region.region, bands, steps);
+    int inside = 0;
+    for (int32_t j = 0; j < 8; ++j) {
+      for (int32_t i = 0; i < 8; ++i) {
+        const Wide g = g0 + Wide{j} * steps.row + Wide{i} * steps.column;
+        const Pixel64 in = entry[j * 8 + i];
+        const uint32_t m = in.alpha;
+        Pixel64 expected = in;
+        if (g < 0) {
+          expected = BandPaint(bands.colours[0], m);
+        } else if (g > steps.end) {
+          expected = BandPaint(bands.colours[2], m);
+        } else {
+          ++inside;
+          const int64_t k = static_cast<int64_t>(g) >> 14;
+          const uint32_t q = static_cast<uint32_t>(static_cast<int64_t>(g) & 0x3FFF) << 2;
+          if (m != 0) {
+            expected = BandPaint(InterpolateBands(bands.colours[k], bands.colours[k + 1], q), m);
+          }
+        }
+        EXPECT_EQ(region.local(i, j), expected)
+            << "angle " << c.angle << " pixel " << i << "," << j;
+      }
+    }
+    EXPECT_EQ(inside > 0, c.reachesTheRange) << "angle " << c.angle;
+    EXPECT_TRUE(region.GuardsIntact());
+  }
+}
+
 TEST(ComputeEllipse, CentreAndScaleFromTheBoundsAndOffsets) {
   TestRegion region(0, 0, 20, 30);
   region.SetBounds(4, 2, 25, 33);  // gx = 10, gy = 15

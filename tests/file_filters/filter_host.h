@@ -77,8 +77,8 @@ struct ProgressScript {
 
 class FakeProgress final : public IProgressSink {
  public:
-  HRESULT Progress(float fraction) override { return script.Next(fraction); }
-  HRESULT GetImportOptions(int32_t* out) override {
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override { return script.Next(fraction); }
+  HRESULT STDMETHODCALLTYPE GetImportOptions(int32_t* out) override {
     optionsAsked = true;
     if (out) *out = options;
     return S_OK;
@@ -127,17 +127,19 @@ class FakeDocument final : public IDocumentSource {
     info.frameDuration = 100000000;
   }
 
-  HRESULT Progress(float fraction) override {
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override {
     calls.push_back("Progress");
     return progress.Next(fraction);
   }
-  HRESULT GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetInfo(DocumentInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override {
     calls.push_back("GetInfo");
     *out = info;
     return S_OK;
   }
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override {
     calls.push_back("GetFrameInfo " + std::to_string(frame));
     std::memset(out, 0, sizeof(*out));
     if (frame >= 0 && frame < static_cast<int32_t>(frames.size())) {
@@ -147,13 +149,13 @@ class FakeDocument final : public IDocumentSource {
     }
     return S_OK;
   }
-  HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) override {
     calls.push_back("GetLayerInfo " + std::to_string(layer));
     std::memset(out, 0, sizeof(*out));
     if (layer >= 0 && layer < static_cast<int32_t>(layers.size())) *out = layers[layer];
     return layerInfoResult;
   }
-  HRESULT Render(RenderRequest* request, PaletteRecord* palette) override {
+  HRESULT STDMETHODCALLTYPE Render(RenderRequest* request, PaletteRecord* palette) override {
     calls.push_back("Render " + std::to_string(request->frame) + " " +
                     std::to_string(request->layer));
     renders.push_back(*request);
@@ -223,7 +225,7 @@ class FakeDocument final : public IDocumentSource {
     rendered.emplace_back(out, out + request->bufferSize);
     return renderResult;
   }
-  HRESULT MakePalette(PaletteRecord* palette, PaletteRequest* request) override {
+  HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* palette, PaletteRequest* request) override {
     calls.push_back("MakePalette");
     paletteRequests.push_back(*request);
     const int used =

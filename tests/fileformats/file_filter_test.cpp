@@ -67,7 +67,7 @@ TEST(FileFilterSettings, ReadsIntegersAndRealsOfEitherType) {
   EXPECT_EQ(SettingInteger(s[1], 42), -2);
   SetRealSetting(s[1], 1e30, 0, 0, 0, true);
   EXPECT_EQ(SettingInteger(s[1], 42), 42);
-  SetTextSetting(s[2], u"7", 0, true);
+  SetTextSetting(s[2], u"7", 1, 0, true);
   EXPECT_EQ(SettingInteger(s[2], 42), 42);
 }
 

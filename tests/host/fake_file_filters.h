@@ -18,37 +18,37 @@ namespace kelv::test {
 template <class Interface>
 class FakeFilterBase : public Interface {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = this;
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }  // owned by the test
-  HRESULT Initialize(void*) override { return S_OK; }
-  HRESULT Terminate() override { return S_OK; }
-  HRESULT GetPluginType(uint32_t*, uint32_t*) override { return S_OK; }
-  HRESULT GetNames(PluginNames*) override { return S_OK; }
-  HRESULT SetHostContext(const HostContext*) override { return S_OK; }
-  HRESULT CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
-  HRESULT DestroyOptionPage() override { return S_OK; }
-  HRESULT ResizeOptionPage(HWND) override { return S_OK; }
-  HRESULT GetSettings(SettingValue** values, uint32_t* count) override {
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }  // owned by the test
+  HRESULT STDMETHODCALLTYPE Initialize(void*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Terminate() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t*, uint32_t*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetNames(PluginNames*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
     *values = settings.empty() ? nullptr : settings.data();
     *count = static_cast<uint32_t>(settings.size());
     return S_OK;
   }
-  HRESULT SetSettings(const SettingValue* values, uint32_t count, BOOL) override {
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue* values, uint32_t count, BOOL) override {
     if (count != settings.size()) return E_FAIL;
     settings.assign(values, values + count);
     return S_OK;
   }
-  HRESULT GetSettingCount(uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t* count) override {
     *count = static_cast<uint32_t>(settings.size());
     return S_OK;
   }
-  HRESULT GetBitmap(uint32_t, uint32_t, HBITMAP*) override { return S_OK; }
-  HRESULT GetCounterpart(CLSID* out) override {
+  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t, uint32_t, HBITMAP*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetCounterpart(CLSID* out) override {
     *out = counterpart;
     return S_OK;
   }
@@ -90,31 +90,33 @@ inline std::vector<SettingValue> CommonSettings(int32_t format, int32_t mode, in
 // An import filter over frames given as raw buffers in its reported format.
 class FakeImportFilter final : public FakeFilterBase<IBitmapImportFilter> {
  public:
-  HRESULT Open(LPCWSTR path) override {
+  HRESULT STDMETHODCALLTYPE Open(LPCWSTR path) override {
     ++opens;
     openedPath = kelv::WideToUtf8(reinterpret_cast<const char16_t*>(path));
     return openResult;
   }
-  HRESULT Close() override {
+  HRESULT STDMETHODCALLTYPE Close() override {
     ++closes;
     return S_OK;
   }
-  HRESULT GetDocumentClass(int32_t* out) override {
+  HRESULT STDMETHODCALLTYPE GetDocumentClass(int32_t* out) override {
     *out = documentClass;
     return S_OK;
   }
-  HRESULT GetTypeStrings(ImportTypeStrings*) override { return E_NOTIMPL; }
-  HRESULT GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetInfo(DocumentInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetTypeStrings(ImportTypeStrings*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override {
     *out = info;
     return infoResult;
   }
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override {
     if (frame < 0 || static_cast<size_t>(frame) >= frameInfos.size()) return E_FAIL;
     *out = frameInfos[static_cast<size_t>(frame)];
     return S_OK;
   }
-  HRESULT GetLayerInfo(int32_t layer, LayerInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t layer, LayerInfo* out) override {
     if (layerInfos.empty()) {
       *out = LayerInfo{};
       out->value80 = 1;
@@ -128,8 +130,8 @@ class FakeImportFilter final : public FakeFilterBase<IBitmapImportFilter> {
   }
   // Copies frames[frame * layers + layer]; reports progress 0, 0.5, 1 and returns a
   // negative answer as it comes.
-  HRESULT ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer, void* buffer,
-                    int32_t size, void* palette) override {
+  HRESULT STDMETHODCALLTYPE ReadFrame(IProgressSink* progress, int32_t frame, int32_t layer,
+                                      void* buffer, int32_t size, void* palette) override {
     ++reads;
     lastSize = size;
     lastPaletteGiven = palette != nullptr;
@@ -150,7 +152,7 @@ class FakeImportFilter final : public FakeFilterBase<IBitmapImportFilter> {
     }
     return S_OK;
   }
-  HRESULT ImportReserved(void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ImportReserved(void*) override { return E_NOTIMPL; }
 
   DocumentInfo info{};
   HRESULT openResult = S_OK;
@@ -179,28 +181,29 @@ class FakeExportFilter final : public FakeFilterBase<IBitmapExportFilter> {
     capabilities[7] = 0x11;
     capabilities[2] = 0x17;
   }
-  HRESULT Close() override {
+  HRESULT STDMETHODCALLTYPE Close() override {
     ++closes;
     if (file) std::fclose(file);
     file = nullptr;
     return closeResult;
   }
-  HRESULT GetTypeStrings(ExportTypeStrings*) override { return E_NOTIMPL; }
-  HRESULT ApplySettings(const SettingValue* values, int32_t count, int32_t update) override {
+  HRESULT STDMETHODCALLTYPE GetTypeStrings(ExportTypeStrings*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ApplySettings(const SettingValue* values, int32_t count,
+                                          int32_t update) override {
     ++applies;
     return SetSettings(values, static_cast<uint32_t>(count), update);
   }
-  HRESULT SetDocumentClass(int32_t documentClass) override {
+  HRESULT STDMETHODCALLTYPE SetDocumentClass(int32_t documentClass) override {
     classSeen = documentClass;
     return S_OK;
   }
-  HRESULT Open(IDocumentSource*, LPCWSTR path) override {
+  HRESULT STDMETHODCALLTYPE Open(IDocumentSource*, LPCWSTR path) override {
     openedPath = kelv::WideToUtf8(reinterpret_cast<const char16_t*>(path));
     if (openResult != S_OK) return openResult;
     file = std::fopen(openedPath.c_str(), "wb");
     return file ? S_OK : E_FAIL;
   }
-  HRESULT Write(IDocumentSource* document) override {
+  HRESULT STDMETHODCALLTYPE Write(IDocumentSource* document) override {
     HRESULT hr = document->Progress(0.0f);
     if (hr < 0) return hr;
     DocumentInfo info{};
@@ -235,13 +238,14 @@ class FakeExportFilter final : public FakeFilterBase<IBitmapExportFilter> {
     std::fwrite(buffer.data() + buffer.size() / 2, 1, buffer.size() - buffer.size() / 2, file);
     return document->Progress(1.0f);
   }
-  HRESULT ExportReserved(void*) override { return E_FAIL; }
-  HRESULT GetCapabilities(uint32_t out[12]) override {
+  HRESULT STDMETHODCALLTYPE ExportReserved(void*) override { return E_FAIL; }
+  HRESULT STDMETHODCALLTYPE GetCapabilities(uint32_t out[12]) override {
     std::memcpy(out, capabilities, sizeof(capabilities));
     return S_OK;
   }
   // Hands the format page the defaults, as export filters do.
-  HRESULT CreateFormatPage(IFormatPageHost* host, uint32_t a, uint32_t b) override {
+  HRESULT STDMETHODCALLTYPE CreateFormatPage(IFormatPageHost* host, uint32_t a,
+                                             uint32_t b) override {
     if (pageDefaults.empty()) return E_NOTIMPL;
     int32_t id = 0;
     if (host->CreatePage(a, 0, host, capabilities, b, &id) >= 0 && id != 0) {
@@ -250,11 +254,11 @@ class FakeExportFilter final : public FakeFilterBase<IBitmapExportFilter> {
     }
     return S_OK;
   }
-  HRESULT DestroyFormatPage() override {
+  HRESULT STDMETHODCALLTYPE DestroyFormatPage() override {
     pageId = 0;
     return S_OK;
   }
-  HRESULT ResizeFormatPage(HWND) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ResizeFormatPage(HWND) override { return S_OK; }
 
   uint32_t capabilities[12] = {};
   std::vector<SettingValue> pageDefaults;

@@ -156,28 +156,30 @@ TEST_F(FormatPageTest, BothPagesOpenExchangeTheCommonSettingsThroughTheHostPage)
 // A host page that refuses to give its values.
 class RefusingFormatHost final : public IFormatPageHost {
  public:
-  HRESULT FormatHostReserved0() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved1() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved2() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved3() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved4() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved5() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved6() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT FormatHostReserved8() override { return E_NOTIMPL; }
-  HRESULT CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host, const uint32_t* caps,
-                     uint32_t b, int32_t* pageId) override {
+  HRESULT STDMETHODCALLTYPE FormatHostReserved0() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved2() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved3() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
+                                       const uint32_t* caps, uint32_t b, int32_t* pageId) override {
     created = {a, zero, host == this, caps != nullptr, b};
     *pageId = 7;
     return S_OK;
   }
-  HRESULT DestroyPage(int32_t) override { return S_OK; }
-  HRESULT GetPageWindow(int32_t, HWND* out) override {
+  HRESULT STDMETHODCALLTYPE DestroyPage(int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t, HWND* out) override {
     *out = nullptr;
     return S_OK;
   }
-  HRESULT GetPageValues(int32_t, SettingValue*) override { return E_ACCESSDENIED; }
-  HRESULT SetPageValues(int32_t pageId, const SettingValue*) override {
+  HRESULT STDMETHODCALLTYPE GetPageValues(int32_t, SettingValue*) override {
+    return E_ACCESSDENIED;
+  }
+  HRESULT STDMETHODCALLTYPE SetPageValues(int32_t pageId, const SettingValue*) override {
     setPage = pageId;
     return S_OK;
   }

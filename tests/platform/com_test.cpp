@@ -172,7 +172,7 @@ TEST_F(ComRegistry, CreatesObjectsOfTheModule) {
   HMODULE module = LoadLibraryA(KELV_MODULE_PATH);
   ASSERT_NE(module, nullptr) << KelvLastLoadError();
   auto registerServer =
-      reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllRegisterServer"));
+      reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module, "DllRegisterServer"));
   bool complete = GetProcAddress(module, "DllGetClassObject") && registerServer;
   if (!complete) {
     FreeLibrary(module);

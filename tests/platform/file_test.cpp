@@ -259,8 +259,8 @@ TEST(File, StaleAndForeignHandlesAreRefused) {
   HANDLE foreign[] = {h,
                       nullptr,
                       INVALID_HANDLE_VALUE,
-                      ULongToHandle(0x12345),
-                      ULongToHandle(0x80000001u),
+                      HandleFromULong(0x12345),
+                      HandleFromULong(0x80000001u),
                       reinterpret_cast<HANDLE>(uintptr_t{0x7F0000001000})};
   for (HANDLE f : foreign) {
     char buffer[4];

@@ -156,8 +156,8 @@ TEST(GdiTable, ForeignObjectsAndForeignHandles) {
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(DeleteObject(font));
   EXPECT_EQ(KelvLiveGdiObjects(), before);
-  HGDIOBJ foreign[] = {nullptr, ULongToHandle<HGDIOBJ>(0x80000001u),
-                       ULongToHandle<HGDIOBJ>(0x21000001u),
+  HGDIOBJ foreign[] = {nullptr, HandleFromULong<HGDIOBJ>(0x80000001u),
+                       HandleFromULong<HGDIOBJ>(0x21000001u),
                        reinterpret_cast<HGDIOBJ>(uintptr_t{0x1234567812345678})};
   for (HGDIOBJ f : foreign) {
     EXPECT_FALSE(DeleteObject(f));

@@ -55,7 +55,7 @@ TEST(Library, ShortBufferGetsATruncatedName) {
   EXPECT_EQ(std::string(small), std::string(full, 4));
   EXPECT_EQ(small[5], '\x7F');
   SetLastError(0);
-  EXPECT_EQ(GetModuleFileNameA(ULongToHandle<HMODULE>(0x12345678), full, sizeof full), 0u);
+  EXPECT_EQ(GetModuleFileNameA(HandleFromULong<HMODULE>(0x12345678), full, sizeof full), 0u);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 

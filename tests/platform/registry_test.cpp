@@ -304,8 +304,8 @@ TEST_F(Registry, InvalidHandles) {
   ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   HKEY foreign[] = {key,
                     nullptr,
-                    ULongToHandle<HKEY>(0x12345),
-                    ULongToHandle<HKEY>(0x80000005u),
+                    HandleFromULong<HKEY>(0x12345),
+                    HandleFromULong<HKEY>(0x80000005u),
                     reinterpret_cast<HKEY>(INVALID_HANDLE_VALUE),
                     reinterpret_cast<HKEY>(uintptr_t{0x1234567800000000})};
   for (HKEY h : foreign) {

@@ -74,7 +74,7 @@ TEST_F(Resources, LoadStringCopiesAtMostCapacityMinusOne) {
   EXPECT_EQ(LoadStringA(instance_, 999, buffer, 8), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
   EXPECT_EQ(LoadStringA(nullptr, 18, buffer, 8), 0);
-  EXPECT_EQ(LoadStringA(ULongToHandle<HINSTANCE>(0x23FFFFFF), 18, buffer, 8), 0);
+  EXPECT_EQ(LoadStringA(HandleFromULong<HINSTANCE>(0x23FFFFFF), 18, buffer, 8), 0);
   EXPECT_EQ(LoadStringA(instance_, 18, buffer, 0), 0);
   EXPECT_EQ(LoadStringA(instance_, 18, nullptr, 8), 0);
 }
@@ -215,7 +215,7 @@ TEST_F(Resources, ModuleCursors) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_CURSOR_HANDLE));
   EXPECT_FALSE(KelvCursorInfo(owned, &w, &h, &hx, &hy, &pixels, &id));
   EXPECT_FALSE(DestroyCursor(nullptr));
-  EXPECT_FALSE(DestroyCursor(ULongToHandle<HCURSOR>(0x24000001u)));
+  EXPECT_FALSE(DestroyCursor(HandleFromULong<HCURSOR>(0x24000001u)));
 }
 
 struct SystemCursorCase {

@@ -92,13 +92,13 @@ struct CountingOuter : IUnknown {
   int addRefs = 0;
   int releases = 0;
   int queries = 0;
-  HRESULT QueryInterface(REFIID, void** out) override {
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     ++queries;
     *out = this;
     return S_OK;
   }
-  ULONG AddRef() override { return static_cast<ULONG>(++addRefs); }
-  ULONG Release() override { return static_cast<ULONG>(++releases); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++addRefs); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(++releases); }
 };
 
 TEST(ClassFactory, AggregationHandsOutTheInnerUnknownAndForwardsToTheOuter) {

@@ -18,10 +18,10 @@ T ProcAs(FARPROC proc) {
 
 struct ModuleApi {
   HMODULE module = nullptr;
-  HRESULT (*getClassObject)(REFCLSID, REFIID, void**) = nullptr;
-  HRESULT (*canUnloadNow)() = nullptr;
-  HRESULT (*registerServer)() = nullptr;
-  HRESULT (*unregisterServer)() = nullptr;
+  HRESULT(STDAPICALLTYPE* getClassObject)(REFCLSID, REFIID, void**) = nullptr;
+  HRESULT(STDAPICALLTYPE* canUnloadNow)() = nullptr;
+  HRESULT(STDAPICALLTYPE* registerServer)() = nullptr;
+  HRESULT(STDAPICALLTYPE* unregisterServer)() = nullptr;
 };
 
 // Loads KELV_MODULE_PATH once for the test process.
@@ -59,7 +59,7 @@ inline HRESULT CreateObject(uint8_t xx, REFIID iid, void** out, IUnknown* outer 
 // positions would.
 template <class R, class... A>
 R CallSlot(void* object, int slot, A... args) {
-  using Fn = R (*)(void*, A...);
+  using Fn = R(STDMETHODCALLTYPE*)(void*, A...);
   auto** table = *reinterpret_cast<void***>(object);
   return reinterpret_cast<Fn>(table[slot])(object, args...);
 }

@@ -8,38 +8,42 @@ namespace {
 
 struct Services : ICanvasServices {
   int prompts = 0;
-  HRESULT ServicesReserved0() override { return E_NOTIMPL; }
-  HRESULT ConvertColor(Pixel64*, const uint16_t[4]) override { return S_OK; }
-  HRESULT CreatePath(int32_t*) override { return S_OK; }
-  HRESULT DestroyPath(int32_t*) override { return S_OK; }
-  HRESULT ServicesReserved4() override { return E_NOTIMPL; }
-  HRESULT AddLine(int32_t*, const int32_t[2], const int32_t[2]) override { return S_OK; }
-  HRESULT AddBezier(int32_t*, const int32_t[2], const int32_t[2], const int32_t[2],
-                    const int32_t[2]) override {
+  HRESULT STDMETHODCALLTYPE ServicesReserved0() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConvertColor(Pixel64*, const uint16_t[4]) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE CreatePath(int32_t*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE DestroyPath(int32_t*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE ServicesReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddLine(int32_t*, const int32_t[2], const int32_t[2]) override {
     return S_OK;
   }
-  HRESULT TranslatePath(int32_t*, const int32_t[2]) override { return S_OK; }
-  HRESULT GetSegment(int32_t, int32_t*, int32_t[2], int32_t[2]) override { return 1; }
-  HRESULT GetSegmentCount(int32_t, int32_t*) override { return S_OK; }
-  HRESULT SetPrompt(const char*) override {
+  HRESULT STDMETHODCALLTYPE AddBezier(int32_t*, const int32_t[2], const int32_t[2],
+                                      const int32_t[2], const int32_t[2]) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TranslatePath(int32_t*, const int32_t[2]) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSegment(int32_t, int32_t*, int32_t[2], int32_t[2]) override {
+    return 1;
+  }
+  HRESULT STDMETHODCALLTYPE GetSegmentCount(int32_t, int32_t*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetPrompt(const char*) override {
     ++prompts;
     return S_OK;
   }
-  HRESULT SetInfo(const char*) override { return S_OK; }
-  HRESULT FormatColour(char*, int32_t, Pixel64) override { return S_OK; }
-  HRESULT GetPickHint(char*, int32_t) override { return S_OK; }
-  HRESULT GetZoomHint(char*, int32_t) override { return S_OK; }
-  HRESULT GetSelectionHint(char*, int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetInfo(const char*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE FormatColour(char*, int32_t, Pixel64) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetPickHint(char*, int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetZoomHint(char*, int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetSelectionHint(char*, int32_t) override { return S_OK; }
 };
 
 struct Selection : ISelectionMask {
-  HRESULT IsActive() override { return 1; }
-  HRESULT SelectionReserved1() override { return E_NOTIMPL; }
-  HRESULT GetMask(PixelRequest*) override { return S_OK; }
-  HRESULT PutMask(PixelRequest*, int32_t) override { return S_OK; }
-  HRESULT SelectionReserved4() override { return E_NOTIMPL; }
-  HRESULT GetBounds(RECT*) override { return S_OK; }
-  HRESULT Progress(float) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE IsActive() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SelectionReserved1() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetMask(PixelRequest*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE PutMask(PixelRequest*, int32_t) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SelectionReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBounds(RECT*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
 };
 
 // Any interface works; members of the host object may lie between the two parts.

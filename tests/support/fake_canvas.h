@@ -45,12 +45,12 @@ class FakeSelection : public ISelectionMask {
   std::vector<PixelRequest> maskRequests;
   std::vector<std::string> calls;
 
-  HRESULT IsActive() override {
+  HRESULT STDMETHODCALLTYPE IsActive() override {
     calls.push_back("IsActive");
     return active ? 1 : 0;
   }
-  HRESULT SelectionReserved1() override { return Unexpected("1"); }
-  HRESULT GetMask(PixelRequest* request) override {
+  HRESULT STDMETHODCALLTYPE SelectionReserved1() override { return Unexpected("1"); }
+  HRESULT STDMETHODCALLTYPE GetMask(PixelRequest* request) override {
     calls.push_back("GetMask");
     maskRequests.push_back(*request);
     EXPECT_EQ(request->format, 0);
@@ -62,14 +62,16 @@ class FakeSelection : public ISelectionMask {
     }
     return S_OK;
   }
-  HRESULT PutMask(PixelRequest*, int32_t) override { return Unexpected("PutMask"); }
-  HRESULT SelectionReserved4() override { return Unexpected("4"); }
-  HRESULT GetBounds(RECT* out) override {
+  HRESULT STDMETHODCALLTYPE PutMask(PixelRequest*, int32_t) override {
+    return Unexpected("PutMask");
+  }
+  HRESULT STDMETHODCALLTYPE SelectionReserved4() override { return Unexpected("4"); }
+  HRESULT STDMETHODCALLTYPE GetBounds(RECT* out) override {
     calls.push_back("GetBounds");
     *out = bounds;
     return S_OK;
   }
-  HRESULT Progress(float) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
 
  private:
   HRESULT Unexpected(const char* name) {
@@ -153,14 +155,14 @@ class FakeCanvas : public IBitmapCanvas {
   std::vector<std::string> calls;  // names of the operations, in order
 
   // --- IBitmapCanvas ---
-  HRESULT GetSelection(ISelectionMask** out) override {
+  HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask** out) override {
     calls.push_back("GetSelection");
     if (out) *out = selection;
     return S_OK;
   }
-  HRESULT CanvasReserved1() override { return Unexpected("1"); }
-  HRESULT CanvasReserved2() override { return Unexpected("2"); }
-  HRESULT PutPixels(FilterRegion* region, int32_t code) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved1() override { return Unexpected("1"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved2() override { return Unexpected("2"); }
+  HRESULT STDMETHODCALLTYPE PutPixels(FilterRegion* region, int32_t code) override {
     calls.push_back("PutPixels");
     HandedBack record{region, *region, code, {}};
     const int64_t w = int64_t{region->right} - region->left;
@@ -169,10 +171,12 @@ class FakeCanvas : public IBitmapCanvas {
     handedBack.push_back(std::move(record));
     return putPixelsResult;
   }
-  HRESULT StrokePath(int32_t*, int32_t, int32_t) override { return Unexpected("StrokePath"); }
-  HRESULT RenderTool(RECT*) override { return Unexpected("RenderTool"); }
-  HRESULT CanvasReserved6() override { return Unexpected("6"); }
-  HRESULT GetPixels(PixelRequest* request) override {
+  HRESULT STDMETHODCALLTYPE StrokePath(int32_t*, int32_t, int32_t) override {
+    return Unexpected("StrokePath");
+  }
+  HRESULT STDMETHODCALLTYPE RenderTool(RECT*) override { return Unexpected("RenderTool"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved6() override { return Unexpected("6"); }
+  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest* request) override {
     calls.push_back("GetPixels");
     requests.push_back(*request);
     size_t i = 0;
@@ -190,50 +194,58 @@ class FakeCanvas : public IBitmapCanvas {
     }
     return getPixelsResult;
   }
-  HRESULT CompositeMask(FilterRegion*) override { return Unexpected("CompositeMask"); }
-  HRESULT CompositeRegion(FilterRegion*) override { return Unexpected("CompositeRegion"); }
-  HRESULT CanvasReserved10() override { return Unexpected("10"); }
-  HRESULT GetColor(Pixel64* out) override {
+  HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion*) override {
+    return Unexpected("CompositeMask");
+  }
+  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion*) override {
+    return Unexpected("CompositeRegion");
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved10() override { return Unexpected("10"); }
+  HRESULT STDMETHODCALLTYPE GetColor(Pixel64* out) override {
     if (!(queries_ & kPaintColorQueries)) return Unexpected("GetColor");
     calls.push_back("GetColor");
     *out = color;
     return S_OK;
   }
-  HRESULT CanvasReserved12() override { return Unexpected("12"); }
-  HRESULT GetAlternateColor(Pixel64* out) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved12() override { return Unexpected("12"); }
+  HRESULT STDMETHODCALLTYPE GetAlternateColor(Pixel64* out) override {
     if (!(queries_ & kPaintColorQueries)) return Unexpected("GetAlternateColor");
     calls.push_back("GetAlternateColor");
     *out = alternate;
     return S_OK;
   }
-  HRESULT CanvasReserved14() override { return Unexpected("14"); }
-  HRESULT GetReplaceColor(Pixel64* out) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved14() override { return Unexpected("14"); }
+  HRESULT STDMETHODCALLTYPE GetReplaceColor(Pixel64* out) override {
     calls.push_back("GetReplaceColor");
     *out = replace;
     return S_OK;
   }
-  HRESULT CanvasReserved16() override { return Unexpected("16"); }
-  HRESULT CanvasReserved17() override { return Unexpected("17"); }
-  HRESULT CanvasReserved18() override { return Unexpected("18"); }
-  HRESULT CanvasReserved19() override { return Unexpected("19"); }
-  HRESULT CanvasReserved20() override { return Unexpected("20"); }
-  HRESULT CanvasReserved21() override { return Unexpected("21"); }
-  HRESULT GetCanvasInfo(CanvasInfo* out) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved16() override { return Unexpected("16"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved17() override { return Unexpected("17"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved18() override { return Unexpected("18"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved19() override { return Unexpected("19"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved20() override { return Unexpected("20"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved21() override { return Unexpected("21"); }
+  HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) override {
     if (!(queries_ & kCanvasInfoQuery)) return Unexpected("GetCanvasInfo");
     calls.push_back("GetCanvasInfo");
     *out = CanvasInfo{1, width_, height_};
     return canvasInfoResult;
   }
-  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override {
+  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64*, int32_t, uint32_t) override {
     return Unexpected("PickColour");
   }
-  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return Unexpected("ZoomAt"); }
-  HRESULT Progress(float fraction) override {
+  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t[2], int32_t, uint32_t) override {
+    return Unexpected("ZoomAt");
+  }
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override {
     calls.push_back("Progress");
     progress.push_back(fraction);
     return onProgress(fraction);
   }
-  HRESULT SetCanvasState(int32_t) override { return Unexpected("SetCanvasState"); }
+  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t) override {
+    return Unexpected("SetCanvasState");
+  }
 
  private:
   static uint16_t PatternAlphaAt(PatternAlpha alpha, int32_t x, int32_t y) {

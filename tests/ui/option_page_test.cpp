@@ -190,7 +190,7 @@ TEST_F(OptionPageTest, LoadingSetsControlsEnablesThemAndNotifiesExactlyOnce) {
 
 TEST_F(OptionPageTest, LoadingIgnoresRecordsOfAnotherType) {
   SettingValue values[3] = {};
-  SetTextSetting(values[0], u"fifty", 0, true);
+  SetTextSetting(values[0], u"fifty", 5, 0, true);
   SetRealSetting(values[1], 9.75, 3.0, 20.0, 1, true);
   SetIntegerSetting(values[2], 1, 0, 1, 0, true);
   EXPECT_EQ(page_->LoadSettings(values), S_OK);

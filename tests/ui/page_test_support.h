@@ -22,31 +22,37 @@ namespace kelv::test {
 // A page site for the tests: counts SettingsChanged; host controls are not offered.
 class CountingSite final : public IOptionPageSite {
  public:
-  HRESULT SettingsChanged() override {
+  HRESULT STDMETHODCALLTYPE SettingsChanged() override {
     ++changes;
     return S_OK;
   }
-  HRESULT CreateColorControl(HWND, int32_t, int32_t*) override { return E_NOTIMPL; }
-  HRESULT DestroyColorControl(int32_t) override { return E_NOTIMPL; }
-  HRESULT GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
-  HRESULT SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
-  HRESULT GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
-  HRESULT SiteReserved6() override { return E_NOTIMPL; }
-  HRESULT SiteReserved7() override { return E_NOTIMPL; }
-  HRESULT SiteReserved8() override { return E_NOTIMPL; }
-  HRESULT SiteReserved9() override { return E_NOTIMPL; }
-  HRESULT SiteReserved10() override { return E_NOTIMPL; }
-  HRESULT SiteReserved11() override { return E_NOTIMPL; }
-  HRESULT SiteReserved12() override { return E_NOTIMPL; }
-  HRESULT CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
-  HRESULT DestroyFillControl(int32_t) override { return E_NOTIMPL; }
-  HRESULT SiteReserved15() override { return E_NOTIMPL; }
-  HRESULT SiteReserved16() override { return E_NOTIMPL; }
-  HRESULT SiteReserved17() override { return E_NOTIMPL; }
-  HRESULT SiteReserved18() override { return E_NOTIMPL; }
-  HRESULT SiteReserved19() override { return E_NOTIMPL; }
-  HRESULT GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
-  HRESULT SetFillSettings(int32_t, const SettingValue*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateColorControl(HWND, int32_t, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DestroyColorControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved10() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved12() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DestroyFillControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved15() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved16() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved18() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetFillSettings(int32_t, const SettingValue*) override {
+    return E_NOTIMPL;
+  }
 
   int changes = 0;
 };

@@ -101,7 +101,7 @@ TEST(Window, DestroyGoesParentFirstThenChildrenBeforeParentsNcDestroy) {
 TEST(Window, StaleAndForeignHandlesAreRefused) {
   HWND w = MakeRecorder(nullptr, 0, WS_OVERLAPPED, 0, 0, 10, 10);
   ASSERT_TRUE(DestroyWindow(w));
-  HWND foreign[] = {w, ULongToHandle<HWND>(0x12345678), ULongToHandle<HWND>(1),
+  HWND foreign[] = {w, HandleFromULong<HWND>(0x12345678), HandleFromULong<HWND>(1),
                     static_cast<HWND>(static_cast<void*>(CreateSolidBrush(0)))};
   for (HWND h : foreign) {
     SetLastError(0);
@@ -284,7 +284,8 @@ TEST(Window, DeferredBatchMovesEveryWindowInOrder) {
   EXPECT_EQ(Records().front().window, a);
   EXPECT_FALSE(EndDeferWindowPos(batch));
   HDWP bad = BeginDeferWindowPos(1);
-  EXPECT_EQ(DeferWindowPos(bad, ULongToHandle<HWND>(0x30FFFFFE), nullptr, 0, 0, 1, 1, 0), nullptr);
+  EXPECT_EQ(DeferWindowPos(bad, HandleFromULong<HWND>(0x30FFFFFE), nullptr, 0, 0, 1, 1, 0),
+            nullptr);
   DestroyWindow(top);
 }
 

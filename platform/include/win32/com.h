@@ -2,6 +2,13 @@
 // creation from the registry (HKEY_CLASSES_ROOT\CLSID\{clsid}\InprocServer32).
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+
+// Length of the registry form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with its terminator.
+#define KELV_GUID_STRING_CHARS 39
+#else  // the platform's declarations
+
 #include "win32/types.h"
 
 struct GUID {
@@ -52,15 +59,16 @@ inline constexpr IID IID_IClassFactory{
 // Interfaces are tables of pure virtual operations in slot order: no data members and
 // no virtual destructor, so the table layout is the one a foreign caller expects.
 struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;  // 0
-  virtual ULONG AddRef() = 0;                                   // 1
-  virtual ULONG Release() = 0;                                  // 2
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) = 0;  // 0
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;                                   // 1
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;                                  // 2
 };
 using LPUNKNOWN = IUnknown*;
 
 struct IClassFactory : IUnknown {
-  virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) = 0;  // 3
-  virtual HRESULT LockServer(BOOL lock) = 0;                                     // 4
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid,
+                                                   void** ppv) = 0;  // 3
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;       // 4
 };
 using LPCLASSFACTORY = IClassFactory*;
 
@@ -117,3 +125,15 @@ extern "C" WINBASEAPI HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, 
                                                REFIID riid, LPVOID* ppv);
 // Unloads every server loaded by COM whose DllCanUnloadNow returns S_OK.
 extern "C" WINBASEAPI void CoFreeUnusedLibraries();
+
+// The four entry points an in-process server defines (with STDAPI) and exports. Declared
+// visible here, so that they are the only symbols of a module built with hidden
+// visibility.
+#define KELV_SERVER_ENTRY __attribute__((visibility("default")))
+extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid,
+                                                                      LPVOID* ppv);
+extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllCanUnloadNow();
+extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllRegisterServer();
+extern "C" KELV_SERVER_ENTRY HRESULT STDAPICALLTYPE DllUnregisterServer();
+
+#endif  // _WIN32

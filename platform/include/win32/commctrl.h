@@ -2,6 +2,10 @@
 // window subclassing and the WM_NOTIFY codes they send.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/user.h"
 
 struct INITCOMMONCONTROLSEX {
@@ -349,3 +353,5 @@ struct NMMOUSE {
   POINT pt;
   LPARAM dwHitInfo;
 };
+
+#endif  // _WIN32

@@ -3,6 +3,35 @@
 // 1252, the ANSI code page here) and 16-bit wide text.
 #pragma once
 
+#ifdef _WIN32
+#include <cstdlib>
+#include <cwchar>
+
+#include "win32/windows.h"
+
+// The Windows C runtime's own generator and conversions are the ones this header
+// describes below.
+namespace crt {
+static_assert(RAND_MAX == 0x7FFF);
+inline constexpr int kRandMax = RAND_MAX;
+inline int rand() {
+  return std::rand();
+}
+inline void srand(unsigned seed) {
+  std::srand(seed);
+}
+inline size_t mbstowcs(WCHAR* dst, const char* src, size_t count) {
+  return std::mbstowcs(dst, src, count);
+}
+inline size_t wcstombs(char* dst, const WCHAR* src, size_t count) {
+  return std::wcstombs(dst, src, count);
+}
+inline size_t wcslen(const WCHAR* text) {
+  return std::wcslen(text);
+}
+}  // namespace crt
+#else  // the platform's declarations
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -66,3 +95,5 @@ WINBASEAPI std::string AnsiToUtf8(std::string_view text);
 WINBASEAPI std::string Utf8ToAnsi(std::string_view text);
 
 }  // namespace kelv
+
+#endif  // _WIN32

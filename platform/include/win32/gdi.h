@@ -4,6 +4,10 @@
 // DeleteObject, GetObjectA and GetObjectType work on every kind of object.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/types.h"
 
 // ---- the object table ----------------------------------------------------------------
@@ -138,3 +142,5 @@ extern "C" WINBASEAPI DWORD GetSysColor(int index);
 // Changes system colours for the rest of the process (tests use it to tell mapped
 // colours from unmapped ones). FALSE for an unknown index, after setting the known ones.
 extern "C" WINBASEAPI BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors);
+
+#endif  // _WIN32

@@ -6,6 +6,10 @@
 // GetObjectType work on them.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/gdi.h"
 #include "win32/types.h"
 
@@ -200,3 +204,5 @@ extern "C" WINBASEAPI BOOL KelvDrawBitmap(HDC dc, int x, int y, HBITMAP bitmap);
 #define CreateFont CreateFontA
 #define LOGFONT LOGFONTA
 #define TEXTMETRIC TEXTMETRICA
+
+#endif  // _WIN32

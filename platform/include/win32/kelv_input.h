@@ -7,6 +7,10 @@
 // a stale handle, a hidden or disabled control, or an action the control does not have.
 #pragma once
 
+#ifdef _WIN32
+#error "win32/kelv_input.h belongs to the headless platform; the module must not use it"
+#endif
+
 #include "win32/user.h"
 
 // Clicks the middle of a control with the left button: buttons, check boxes, radio

@@ -2,6 +2,10 @@
 // into a 32-bit image so that a page can be looked at, and writes such images as PNG.
 #pragma once
 
+#ifdef _WIN32
+#error "win32/kelv_paint.h belongs to the headless platform; the module must not use it"
+#endif
+
 #include "win32/user.h"
 
 // Draws window (its whole window rectangle, frame included) with its visible children

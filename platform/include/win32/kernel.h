@@ -7,6 +7,10 @@
 // functions, exactly as with the ANSI functions of the original system.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/types.h"
 
 struct SECURITY_ATTRIBUTES {
@@ -109,6 +113,15 @@ extern "C" WINBASEAPI DWORD GetTickCount();
 extern "C" WINBASEAPI DWORD GetCurrentThreadId();
 extern "C" WINBASEAPI DWORD GetCurrentProcessId();
 
+// ---- strings -------------------------------------------------------------------------
+
+// Compares two strings of the ANSI code page (1252) without regard to case: less than,
+// equal to or greater than 0. Letters fold as the code page pairs them (A-Z, the
+// accented letters, S and Z caron, OE, Y diaeresis); the order is that of the folded
+// bytes, not a locale's word sort, so only equality matches the original exactly. A null
+// string sorts before any other.
+extern "C" WINBASEAPI int lstrcmpiA(LPCSTR first, LPCSTR second);
+
 // ---- files ---------------------------------------------------------------------------
 
 #define GENERIC_READ 0x80000000u
@@ -183,3 +196,5 @@ extern "C" WINBASEAPI BOOL DeleteFileA(LPCSTR fileName);
 // FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY (no write permission) or
 // FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES + last error when the path is missing.
 extern "C" WINBASEAPI DWORD GetFileAttributesA(LPCSTR fileName);
+
+#endif  // _WIN32

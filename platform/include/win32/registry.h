@@ -19,12 +19,16 @@
 // database operation ERROR_REGISTRY_IO_FAILED.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/kernel.h"
 #include "win32/types.h"
 
-#define HKEY_CLASSES_ROOT (ULongToHandle<HKEY>(0x80000000u))
-#define HKEY_CURRENT_USER (ULongToHandle<HKEY>(0x80000001u))
-#define HKEY_LOCAL_MACHINE (ULongToHandle<HKEY>(0x80000002u))
+#define HKEY_CLASSES_ROOT (HandleFromULong<HKEY>(0x80000000u))
+#define HKEY_CURRENT_USER (HandleFromULong<HKEY>(0x80000001u))
+#define HKEY_LOCAL_MACHINE (HandleFromULong<HKEY>(0x80000002u))
 
 #define DELETE 0x00010000u
 #define READ_CONTROL 0x00020000u
@@ -109,3 +113,5 @@ extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location);
 extern "C" WINBASEAPI const char* KelvRegistryLastError();
 // The location in use (or the one that would be used at first use).
 extern "C" WINBASEAPI const char* KelvRegistryLocation();
+
+#endif  // _WIN32

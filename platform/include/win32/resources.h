@@ -3,6 +3,10 @@
 // (win32/resource_data.h); the instance handle it gets back names it here.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/gdi.h"
 #include "win32/resource_data.h"
 #include "win32/types.h"
@@ -81,3 +85,5 @@ extern "C" WINBASEAPI BOOL KelvCursorInfo(HCURSOR cursor, int* width, int* heigh
 // ERROR_RESOURCE_NAME_NOT_FOUND when missing.
 extern "C" WINBASEAPI const kelv::res::DialogTemplate* KelvFindDialogTemplate(HINSTANCE instance,
                                                                               UINT id);
+
+#endif  // _WIN32

@@ -3,18 +3,32 @@
 // LONG/BOOL/HRESULT are signed 32 bits, WCHAR is a 16-bit code unit.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include <cstddef>
 #include <cstdint>
 
+// Calling conventions: empty here, __stdcall on 32-bit Windows. Every COM and host
+// interface slot and every COM entry point carries one, so that the tables and exports
+// of a Windows build are the ones a foreign caller expects. scripts/check-win32.sh
+// defines the two COM ones as a real convention to find any that is missing.
 #define WINAPI
+#ifndef STDMETHODCALLTYPE
 #define STDMETHODCALLTYPE
+#endif
+#ifndef STDAPICALLTYPE
+#define STDAPICALLTYPE
+#endif
 #define CALLBACK
 #define APIENTRY
+#define STDAPI extern "C" HRESULT STDAPICALLTYPE
+#define STDAPI_(type) extern "C" type STDAPICALLTYPE
 
 // Everything the platform library exports is marked with this; module code is
 // built with hidden visibility and only its four COM entry points are exported.
 #define WINBASEAPI __attribute__((visibility("default")))
-#define KELV_EXPORT extern "C" __attribute__((visibility("default")))
 
 using BYTE = uint8_t;
 using WORD = uint16_t;
@@ -69,7 +83,7 @@ using LPBOOL = BOOL*;
 
 // Handles are opaque pointer-typed values; every handle the platform hands out
 // fits in 32 bits so that records carrying handles in 32-bit fields keep their
-// layout. Use HandleToULong / ULongToHandle to move them through such fields.
+// layout. Use HandleToULong / HandleFromULong to move them through such fields.
 #define DECLARE_HANDLE(name) \
   struct name##__ {          \
     int unused;              \
@@ -96,11 +110,14 @@ using HGDIOBJ = void*;
 using HGLOBAL = void*;
 using PHKEY = HKEY*;
 
+// HandleToULong has the SDK's name and meaning (a macro there). The way back is our own
+// typed template: the SDK's ULongToHandle is a macro that gives a plain HANDLE, and a
+// template of that name would not survive it.
 inline uint32_t HandleToULong(const void* h) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
 }
 template <class H = HANDLE>
-inline H ULongToHandle(uint32_t v) {
+inline H HandleFromULong(uint32_t v) {
   return reinterpret_cast<H>(static_cast<uintptr_t>(v));
 }
 
@@ -211,3 +228,5 @@ static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8);
 // Thread-local last error, as kernel32 keeps it.
 extern "C" WINBASEAPI DWORD GetLastError();
 extern "C" WINBASEAPI void SetLastError(DWORD error);
+
+#endif  // _WIN32

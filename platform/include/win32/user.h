@@ -4,6 +4,10 @@
 // into an image, and the helpers of win32/kelv_input.h act as a user would.
 #pragma once
 
+#ifdef _WIN32
+#include "win32/windows.h"
+#else  // the platform's declarations
+
 #include "win32/gdi.h"
 #include "win32/resource_data.h"
 #include "win32/types.h"
@@ -1080,9 +1084,10 @@ extern "C" WINBASEAPI HBRUSH GetSysColorBrush(int index);
 // WM_INITDIALOG with param. Null when the template or a control cannot be created.
 extern "C" WINBASEAPI HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
                                               DLGPROC dialogProc, LPARAM param);
+// A dialog template in memory: here the parsed form the resource compiler writes.
+using LPCDLGTEMPLATEA = const kelv::res::DialogTemplate*;
 // The same from a template in memory.
-extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance,
-                                                      const kelv::res::DialogTemplate* dialog,
+extern "C" WINBASEAPI HWND CreateDialogIndirectParamA(HINSTANCE instance, LPCDLGTEMPLATEA dialog,
                                                       HWND parent, DLGPROC dialogProc,
                                                       LPARAM param);
 // The default window procedure of dialogs: calls the dialog procedure, then does the
@@ -1179,3 +1184,5 @@ extern "C" WINBASEAPI BOOL PtInRect(const RECT* rect, POINT point);
 #define SetProp SetPropA
 #define GetProp GetPropA
 #define RemoveProp RemovePropA
+
+#endif  // _WIN32

@@ -16,8 +16,8 @@
 
 namespace {
 
-using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, LPVOID*);
-using CanUnloadNowFn = HRESULT (*)();
+using GetClassObjectFn = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
+using CanUnloadNowFn = HRESULT(STDAPICALLTYPE*)();
 
 // The servers COM has loaded: one LoadLibraryA reference each, dropped by
 // CoFreeUnusedLibraries.
@@ -241,7 +241,7 @@ extern "C" WINBASEAPI void CoFreeUnusedLibraries() {
     held.assign(s.held.begin(), s.held.end());
   }
   for (uint32_t value : held) {
-    HMODULE module = ULongToHandle<HMODULE>(value);
+    HMODULE module = HandleFromULong<HMODULE>(value);
     auto canUnload = reinterpret_cast<CanUnloadNowFn>(GetProcAddress(module, "DllCanUnloadNow"));
     if (!canUnload || canUnload() != S_OK) continue;
     {

@@ -66,7 +66,7 @@ HCURSOR Load(HINSTANCE instance, UINT id, int cx, int cy, bool shared) {
   auto key = std::make_tuple(HandleToULong(instance), id, cx, cy);
   if (shared) {
     auto it = s.shared.find(key);
-    if (it != s.shared.end()) return ULongToHandle<HCURSOR>(it->second);
+    if (it != s.shared.end()) return HandleFromULong<HCURSOR>(it->second);
   }
   Cursor cursor{id, shared, {}};
   if (!FindPicture(instance, id, &cursor.picture)) {
@@ -84,7 +84,7 @@ HCURSOR Load(HINSTANCE instance, UINT id, int cx, int cy, bool shared) {
   } else {
     ++s.owned;
   }
-  return ULongToHandle<HCURSOR>(h);
+  return HandleFromULong<HCURSOR>(h);
 }
 
 }  // namespace

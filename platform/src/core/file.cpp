@@ -209,7 +209,7 @@ extern "C" WINBASEAPI HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD sh
   }
   bool reportExisting = existed && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
   SetLastError(reportExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-  return ULongToHandle(handle);
+  return HandleFromULong(handle);
 }
 
 extern "C" WINBASEAPI BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,

@@ -128,7 +128,7 @@ extern "C" WINBASEAPI HGDIOBJ KelvGdiAddObject(DWORD type, void* object,
   GdiState& s = State();
   std::lock_guard lock(s.mutex);
   uint32_t h = s.table.Add(GdiEntry{type, object, ops});
-  return h ? ULongToHandle<HGDIOBJ>(h) : nullptr;
+  return h ? HandleFromULong<HGDIOBJ>(h) : nullptr;
 }
 
 extern "C" WINBASEAPI void* KelvGdiFindObject(HGDIOBJ handle, DWORD type) {

@@ -70,7 +70,7 @@ std::string RealPath(const std::string& path) {
 }
 
 HMODULE ToHandle(uint32_t value) {
-  return ULongToHandle<HMODULE>(value);
+  return HandleFromULong<HMODULE>(value);
 }
 
 // Table lookups and insertions; the caller holds the mutex.

@@ -394,7 +394,7 @@ Walk WalkPath(sqlite3* db, int64_t base, const std::vector<Name>& path) {
 
 HKEY NewHandle(RegistryState& s, int64_t key, REGSAM access) {
   uint32_t h = s.handles.Add(KeyHandle{key, access});
-  return h ? ULongToHandle<HKEY>(h) : nullptr;
+  return h ? HandleFromULong<HKEY>(h) : nullptr;
 }
 
 // Common start of every call on a key handle: open the registry, resolve the handle,

@@ -90,7 +90,7 @@ extern "C" WINBASEAPI HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, in
   list.cx = cx;
   list.cy = cy;
   list.flags = flags;
-  return ULongToHandle<HIMAGELIST>(value);
+  return HandleFromULong<HIMAGELIST>(value);
 }
 
 extern "C" WINBASEAPI BOOL ImageList_Destroy(HIMAGELIST h) {

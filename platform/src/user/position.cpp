@@ -226,7 +226,7 @@ HDWP AddBatch() {
     t.next = t.next >= 0x00FFFFFF ? 1 : t.next + 1;
   } while (t.batches.count(value));
   t.batches[value];
-  return ULongToHandle<HDWP>(value);
+  return HandleFromULong<HDWP>(value);
 }
 
 // Runs f on the batch under the table lock; false for a bad handle.

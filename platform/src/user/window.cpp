@@ -64,7 +64,7 @@ HWND NewHandleLocked(State& s) {
     uint32_t serial = s.nextSerial;
     s.nextSerial = (s.nextSerial & kSerialMask) == kSerialMask ? 1 : s.nextSerial + 1;
     uint32_t value = (kWindowTag << 24) | serial;
-    if (s.windows.find(value) == s.windows.end()) return ULongToHandle<HWND>(value);
+    if (s.windows.find(value) == s.windows.end()) return HandleFromULong<HWND>(value);
   }
 }
 
@@ -665,7 +665,7 @@ extern "C" WINBASEAPI HWND GetAncestor(HWND window, UINT flags) {
 
 extern "C" WINBASEAPI HWND GetDesktopWindow() {
   // The desktop is not a window of the table: its handle is a fixed value.
-  return ULongToHandle<HWND>(0x00010010);
+  return HandleFromULong<HWND>(0x00010010);
 }
 
 extern "C" WINBASEAPI HWND GetWindow(HWND window, UINT relation) {
