@@ -16,75 +16,7 @@ cxx=${KELV_MINGW_CXX:-i686-w64-mingw32-g++}
 flags=(-std=c++20 -fsyntax-only -Wall -Wextra -Werror -Wno-unused-parameter
   -I"$root" -I"$root/platform/include")
 
-# The module sources that compile against the real headers.
-files=(
-  colorfilters/affine_resampler.cpp
-  colorfilters/blur.cpp
-  colorfilters/brightness_contrast.cpp
-  colorfilters/color_filter.cpp
-  colorfilters/color_filter_table.cpp
-  colorfilters/colorize.cpp
-  colorfilters/dilate_erode.cpp
-  colorfilters/drop_shadow.cpp
-  colorfilters/elliptical_gradient.cpp
-  colorfilters/emboss.cpp
-  colorfilters/fade.cpp
-  colorfilters/filter_page.cpp
-  colorfilters/flip.cpp
-  colorfilters/gamma_correction.cpp
-  colorfilters/gaussian_blur.cpp
-  colorfilters/geometric_filter.cpp
-  colorfilters/gradient_band_editor.cpp
-  colorfilters/gradient_bands.cpp
-  colorfilters/grayscale.cpp
-  colorfilters/invert.cpp
-  colorfilters/linear_gradient.cpp
-  colorfilters/mirror.cpp
-  colorfilters/move.cpp
-  colorfilters/random_noise.cpp
-  colorfilters/rotate.cpp
-  colorfilters/sharpen.cpp
-  colorfilters/size.cpp
-  colorfilters/smudge.cpp
-  colorfilters/solid_color.cpp
-  colorfilters/tone_table.cpp
-  fileformats/bmp/bmp_export.cpp
-  fileformats/bmp/bmp_headers.cpp
-  fileformats/bmp/bmp_import.cpp
-  fileformats/bmp/bmp_rle.cpp
-  fileformats/export_page.cpp
-  fileformats/file_filter.cpp
-  fileformats/file_handle.cpp
-  fileformats/kvd/kvd_export.cpp
-  fileformats/kvd/kvd_import.cpp
-  fileformats/kvd/record_file.cpp
-  fileformats/kvd/zlib_hooks.cpp
-  fileformats/png/png_rows.cpp
-  selection/selection_table.cpp
-  server/class_factory.cpp
-  server/class_table.cpp
-  server/module.cpp
-  server/plugin_object.cpp
-  server/registration.cpp
-  server/registry_tree.cpp
-  server/settings_array.cpp
-  server/tracked_allocator.cpp
-  settings/display_preferences.cpp
-  settings/settings_block.cpp
-  tools/brush_table.cpp
-  tools/tool_table.cpp
-  transitions/transition_table.cpp
-  ui/framework_window.cpp
-  ui/layout_rule.cpp
-  ui/no_settings_page.cpp
-  ui/number_edit.cpp
-  ui/number_format.cpp
-  ui/option_page.cpp
-  ui/option_page_hooks.cpp
-  ui/page_framework.cpp
-  ui/slider_control.cpp
-  ui/value_label.cpp
-)
+# Every module source compiles against the real headers, but for those left out below.
 
 # Left for later: the libpng and libjpeg users (Debian has no MinGW build of those
 # libraries), the file filter table among them as it holds the PNG and JPEG filters'
@@ -123,6 +55,14 @@ export flags_line="${flags[*]}"
 run() {
   printf '%s\n' "$@" | xargs -P "$(nproc)" -I{} bash -c 'flags=($flags_line); compile "$1"' _ {}
 }
+
+files=()
+while IFS= read -r f; do
+  skip=0
+  for l in "${left_out[@]}"; do [ "$f" = "$l" ] && skip=1; done
+  [ $skip = 0 ] && files+=("$f")
+done < <(cd "$root" && find server ui settings colorfilters tools transitions selection fileformats \
+  -name '*.cpp' | sort)
 
 status=0
 list=("${files[@]}")
