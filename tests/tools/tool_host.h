@@ -134,13 +134,14 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
   std::vector<float> progress;
   std::vector<Stroke> strokes;
   std::vector<std::string> calls;
+  std::vector<std::string>* log = nullptr;  // a log shared with the site
 
   HRESULT GetSelection(ISelectionMask**) override { return Unexpected("GetSelection"); }
   HRESULT CanvasReserved1() override { return Unexpected("1"); }
   HRESULT CanvasReserved2() override { return Unexpected("2"); }
   HRESULT PutPixels(FilterRegion*, int32_t) override { return Unexpected("PutPixels"); }
   HRESULT StrokePath(int32_t* path, int32_t kind, int32_t arg) override {
-    calls.push_back("StrokePath");
+    Note("StrokePath");
     auto it = services.paths.find(*path);
     EXPECT_NE(it, services.paths.end());
     strokes.push_back(
@@ -148,7 +149,7 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
     return S_OK;
   }
   HRESULT RenderTool(RECT* out) override {
-    calls.push_back("RenderTool");
+    Note("RenderTool");
     if (tool) {
       EXPECT_EQ(tool->Draw(this, renderArg), S_OK);
     }
@@ -191,6 +192,10 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
   HRESULT SetCanvasState(int32_t) override { return Unexpected("SetCanvasState"); }
 
  private:
+  void Note(const char* name) {
+    calls.push_back(name);
+    if (log) log->push_back(name);
+  }
   HRESULT Unexpected(const char* name) {
     ADD_FAILURE() << "brushes and tools do not call canvas operation " << name;
     return E_NOTIMPL;
@@ -203,17 +208,18 @@ class FakeToolSite final : public IToolSite {
   std::vector<std::vector<Segment>> previews;
   std::vector<std::string> calls;
   std::vector<RECT> commits;
+  std::vector<std::string>* log = nullptr;  // a log shared with the canvas
   int32_t state = 5;
   std::vector<int32_t> stateSet;
   int32_t mapOffset[2] = {1000, 2000};  // MapPoint adds it
 
   HRESULT ShowPreview(int32_t* path) override {
-    calls.push_back("ShowPreview");
+    Note("ShowPreview");
     if (services) previews.push_back(services->paths[*path]);
     return S_OK;
   }
   HRESULT HidePreview() override {
-    calls.push_back("HidePreview");
+    Note("HidePreview");
     return S_OK;
   }
   HRESULT GetZoom(double*, int32_t) override { return Unexpected("GetZoom"); }
@@ -223,7 +229,7 @@ class FakeToolSite final : public IToolSite {
   HRESULT ToolSiteReserved6() override { return Unexpected("6"); }
   HRESULT ToolSiteReserved7() override { return Unexpected("7"); }
   HRESULT Commit(RECT* changed) override {
-    calls.push_back("Commit");
+    Note("Commit");
     commits.push_back(*changed);
     return S_OK;
   }
@@ -240,27 +246,65 @@ class FakeToolSite final : public IToolSite {
     return S_OK;
   }
   HRESULT PrepareCommit() override {
-    calls.push_back("PrepareCommit");
+    Note("PrepareCommit");
     return S_OK;
   }
   HRESULT ToolSiteReserved18() override { return Unexpected("18"); }
   HRESULT GetSiteState(int32_t* out) override {
-    calls.push_back("GetSiteState");
+    Note("GetSiteState");
     *out = state;
     return S_OK;
   }
   HRESULT SetSiteState(int32_t value) override {
-    calls.push_back("SetSiteState");
+    Note("SetSiteState");
     state = value;
     stateSet.push_back(value);
     return S_OK;
   }
 
  private:
+  void Note(const char* name) {
+    calls.push_back(name);
+    if (log) log->push_back(name);
+  }
   HRESULT Unexpected(const char* name) {
     ADD_FAILURE() << "the tools do not call site operation " << name;
     return E_NOTIMPL;
   }
+};
+
+// A page site carrying the services part, as the tools' page creation reaches it.
+class ToolPageSite final : public host::WithServices<IOptionPageSite> {
+ public:
+  ToolPageSite() : WithServices(&services) {}
+  FakeServices services;
+  int changes = 0;
+
+  HRESULT SettingsChanged() override {
+    ++changes;
+    return S_OK;
+  }
+  HRESULT CreateColorControl(HWND, int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyColorControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
+  HRESULT GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
+  HRESULT SiteReserved6() override { return E_NOTIMPL; }
+  HRESULT SiteReserved7() override { return E_NOTIMPL; }
+  HRESULT SiteReserved8() override { return E_NOTIMPL; }
+  HRESULT SiteReserved9() override { return E_NOTIMPL; }
+  HRESULT SiteReserved10() override { return E_NOTIMPL; }
+  HRESULT SiteReserved11() override { return E_NOTIMPL; }
+  HRESULT SiteReserved12() override { return E_NOTIMPL; }
+  HRESULT CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyFillControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT SiteReserved15() override { return E_NOTIMPL; }
+  HRESULT SiteReserved16() override { return E_NOTIMPL; }
+  HRESULT SiteReserved17() override { return E_NOTIMPL; }
+  HRESULT SiteReserved18() override { return E_NOTIMPL; }
+  HRESULT SiteReserved19() override { return E_NOTIMPL; }
+  HRESULT GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
+  HRESULT SetFillSettings(int32_t, const SettingValue*) override { return E_NOTIMPL; }
 };
 
 // Fixed point of a pixel centre.
