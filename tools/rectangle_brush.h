@@ -10,10 +10,8 @@ class RectangleBrush : public Brush {
   using Brush::Brush;
 
  protected:
-  TipSize GetSize(const TipParameters& tip) const override { return RotatedTipSize(tip); }
-  void Render(const TipParameters& tip, int32_t w, int32_t h, Pixel64* out) const override {
-    RenderRectangleTip(tip, w, h, out);
-  }
+  TipSize GetSize(const TipParameters& tip) const override;
+  void Render(const TipParameters& tip, int32_t w, int32_t h, Pixel64* out) const override;
 };
 
 }  // namespace kelv

@@ -11,10 +11,8 @@ class RoundBrush : public Brush {
   using Brush::Brush;
 
  protected:
-  TipSize GetSize(const TipParameters& tip) const override { return RoundTipSize(tip); }
-  void Render(const TipParameters& tip, int32_t w, int32_t h, Pixel64* out) const override {
-    RenderRoundTip(tip, w, h, out);
-  }
+  TipSize GetSize(const TipParameters& tip) const override;
+  void Render(const TipParameters& tip, int32_t w, int32_t h, Pixel64* out) const override;
 };
 
 }  // namespace kelv
