@@ -64,6 +64,15 @@ int32_t FractionToSlider(double value) {
 BrushShapePage::BrushShapePage(const PageRequest& request)
     : OptionPage(WithRows(request, InnerRows())) {}
 
+INT_PTR BrushShapePage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Closed by the outer page like a framework control: its own controls hear of it first.
+  if (message == ParentDestroyMessage()) {
+    DestroyPageWindow();
+    return TRUE;
+  }
+  return OptionPage::HandleMessage(window, message, wParam, lParam);
+}
+
 void BrushShapePage::InitControls() {
   CheckDlgButton(window(), IDC_BRUSH_LOCK, BST_CHECKED);
 }

@@ -15,6 +15,7 @@ class BrushShapePage final : public OptionPage {
   HRESULT LoadSettings(const SettingValue* values) override;
 
  protected:
+  INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
   void InitControls() override;
   void OnControlChanged(int id) override;
   HRESULT StoreControls(SettingValue* values) override;
