@@ -118,7 +118,8 @@ TEST_F(BrushStroke, ClickPlacesOneDab) {
   EXPECT_EQ(r.bottom, 23);
   EXPECT_EQ(r.format, 1);
   EXPECT_EQ(r.resultCode, 1002);
-  EXPECT_EQ(r.scale, 1.0);
+  const double scale = r.scale;  // a packed field: read by value
+  EXPECT_EQ(scale, 1.0);
   // The path's pixel box grown by 2 and by the tip.
   EXPECT_EQ(r.boundsLeft, 10 - 2 - 5);
   EXPECT_EQ(r.boundsTop, 20 - 2 - 5);
