@@ -174,6 +174,51 @@ TEST(StrokeWalk, DepositTableMatchesTheFootprint) {
   EXPECT_EQ(table[8 * 16 + 8][0], 63);    // and a corner by 2 x 2 sixteenths
 }
 
+// Step 8 written out: thinning by the step over the walk's candidates in order.
+std::vector<std::pair<int32_t, int32_t>> ThinnedReference(const std::vector<Segment>& path,
+                                                          StrokeStepping stepping, int32_t step) {
+  std::vector<std::pair<int32_t, int32_t>> dabs;
+  int64_t lastX = -2000000000, lastY = -2000000000;
+  for (const Segment& s : path) {
+    for (const DabCandidate& c : Walk(s, stepping)) {
+      if (step <= 1) {
+        if (c.coverage == 0) continue;
+      } else {
+        if (c.coverage <= 32800) continue;
+        const int64_t dx = lastX - c.x, dy = lastY - c.y;
+        if (std::llabs(dx) < step && std::llabs(dy) < step && dx * dx + dy * dy < step * step) {
+          continue;
+        }
+        lastX = c.x, lastY = c.y;
+      }
+      dabs.emplace_back(c.x, c.y);
+    }
+  }
+  return dabs;
+}
+
+TEST(StrokeWalk, DabsAreTheCandidatesThinnedByTheStep) {
+  const std::vector<Segment> path = {{Fixed(0) + 3000, Fixed(0) + 5000, Fixed(12), Fixed(4)},
+                                     {Fixed(12), Fixed(4), Fixed(3), Fixed(9) + 700},
+                                     {Fixed(5), Fixed(5), Fixed(5), Fixed(5)}};
+  for (StrokeStepping stepping : {StrokeStepping::kPixel, StrokeStepping::kSubPixel}) {
+    for (int32_t step : {1, 2, 3, 7}) {
+      ToolCanvas canvas;
+      const int32_t handle = canvas.services.MakePath(path);
+      Pixel64 mask{0, 0, 0, 40000}, dab{};
+      StrokeTip tip{1, 1, &mask, &dab, step};
+      RECT changed{0, 0, 0, 0};
+      ASSERT_EQ(WalkStroke(&canvas, &canvas.services, handle, stepping == StrokeStepping::kSubPixel,
+                           RECT{}, tip, &changed),
+                S_OK);
+      std::vector<std::pair<int32_t, int32_t>> placed;
+      for (const auto& d : canvas.dabs) placed.emplace_back(d.record.left, d.record.top);
+      EXPECT_EQ(placed, ThinnedReference(path, stepping, step))
+          << "step " << step << (stepping == StrokeStepping::kSubPixel ? " sub-pixel" : "");
+    }
+  }
+}
+
 TEST(StrokeWalk, ExtremeCoordinatesDoNotOverflow) {
   const Segment s{INT32_MIN, INT32_MIN, INT32_MIN + 40000, INT32_MIN + 5};
   EXPECT_EQ(Sorted(Walk(s, StrokeStepping::kPixel)), PixelReference(s));
