@@ -1,13 +1,14 @@
 // The two brush shapes: descriptors and create functions.
 #include "server/class_list.h"
-#include "tools/brush.h"
+#include "tools/rectangle_brush.h"
+#include "tools/round_brush.h"
 
 namespace kelv {
 
 // word, class, name string, bitmap. Both share page 112 and eight settings.
-#define KELV_BRUSHES(X)         \
-  X(BMPRoundPF, Brush, 17, 141) \
-  X(BMPRectanglePF, Brush, 62, 142)
+#define KELV_BRUSHES(X)              \
+  X(BMPRoundPF, RoundBrush, 17, 141) \
+  X(BMPRectanglePF, RectangleBrush, 62, 142)
 
 #define KELV_DEFINE(word, cls, nameId, bitmapId)                                          \
   HRESULT Create##word(IUnknown* outer, void** out) {                                     \

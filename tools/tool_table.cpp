@@ -1,6 +1,8 @@
 // The ten tools: descriptors (names, page, bitmaps, cursor tables, slot-21 values,
 // setting counts) and create functions.
 #include "server/class_list.h"
+#include "tools/line_tool.h"
+#include "tools/pixel_tool.h"
 #include "tools/tool.h"
 
 namespace kelv {
@@ -50,10 +52,10 @@ constexpr ToolDescriptor MakeTool(bool selectionMode, uint32_t name0, uint32_t n
 // word, class, selection mode, names, dialog, bitmaps, draw cursors, selection cursors,
 // slot-21 values, settings
 #define KELV_TOOLS(X)                                                                              \
-  X(BMPDrawPixel, Tool, true, 24, 25, 26, 151, 102, 109, 111, (109, 109, 150), (110, 128, 135), 0, \
-    1, 1)                                                                                          \
-  X(BMPDrawLine, Tool, true, 21, 22, 23, 151, 103, 133, 0, (111, 111, 148), (112, 130, 137), 2, 1, \
-    4)                                                                                             \
+  X(BMPDrawPixel, PixelTool, true, 24, 25, 26, 151, 102, 109, 111, (109, 109, 150),                \
+    (110, 128, 135), 0, 1, 1)                                                                      \
+  X(BMPDrawLine, LineTool, true, 21, 22, 23, 151, 103, 133, 0, (111, 111, 148), (112, 130, 137),   \
+    2, 1, 4)                                                                                       \
   X(BMPDrawRectangle, Tool, true, 45, 46, 0, 130, 116, 131, 0, (113, 113, 144), (114, 126, 133),   \
     2, 0, 6)                                                                                       \
   X(BMPDrawEllipse, Tool, true, 47, 48, 0, 131, 114, 127, 0, (115, 115, 145), (116, 132, 139), 2,  \

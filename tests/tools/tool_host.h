@@ -1,0 +1,315 @@
+// A small host for brushes and tools: a canvas whose services keep paths as lists of
+// segments and the two status texts, that records every dab handed to CompositeMask and
+// every StrokePath, and whose RenderTool calls the attached tool's Draw; and a tool site
+// that records previews, commits and the site value.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/services_layout.h"
+#include "server/host_interfaces.h"
+#include "server/plugin_interfaces.h"
+
+namespace kelv::test {
+
+struct Segment {
+  int32_t x0, y0, x1, y1;
+  bool operator==(const Segment&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Segment& s) {
+  return out << "(" << s.x0 << "," << s.y0 << ")-(" << s.x1 << "," << s.y1 << ")";
+}
+
+class FakeServices final : public ICanvasServices {
+ public:
+  std::map<int32_t, std::vector<Segment>> paths;
+  int32_t nextPath = 1;
+  int created = 0;
+  int destroyed = 0;
+  std::string prompt = "<unset>";
+  std::string info = "<unset>";
+  std::vector<std::string> prompts;
+  std::vector<std::string> infos;
+  std::string selectionHint = "hint";
+  // GetSegmentCount's answer; negative: answer with the path's own count.
+  int32_t reportedCount = -1;
+
+  HRESULT ServicesReserved0() override { return E_NOTIMPL; }
+  HRESULT ConvertColor(Pixel64*, const uint16_t[4]) override { return E_NOTIMPL; }
+  HRESULT CreatePath(int32_t* path) override {
+    *path = nextPath++;
+    paths[*path];
+    ++created;
+    return S_OK;
+  }
+  HRESULT DestroyPath(int32_t* path) override {
+    paths.erase(*path);
+    ++destroyed;
+    return S_OK;
+  }
+  HRESULT ServicesReserved4() override { return E_NOTIMPL; }
+  HRESULT AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) override {
+    auto it = paths.find(*path);
+    if (it == paths.end()) return E_INVALIDARG;
+    it->second.push_back({p0[0], p0[1], p1[0], p1[1]});
+    return S_OK;
+  }
+  HRESULT AddBezier(int32_t*, const int32_t[2], const int32_t[2], const int32_t[2],
+                    const int32_t[2]) override {
+    return E_NOTIMPL;
+  }
+  HRESULT TranslatePath(int32_t*, const int32_t[2]) override { return E_NOTIMPL; }
+  HRESULT GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) override {
+    auto it = paths.find(path);
+    if (it == paths.end() || *index < 0 || static_cast<size_t>(*index) >= it->second.size()) {
+      return 1;
+    }
+    const Segment& s = it->second[static_cast<size_t>(*index)];
+    p0[0] = s.x0, p0[1] = s.y0, p1[0] = s.x1, p1[1] = s.y1;
+    ++*index;
+    return S_OK;
+  }
+  HRESULT GetSegmentCount(int32_t path, int32_t* count) override {
+    auto it = paths.find(path);
+    if (it == paths.end()) return E_INVALIDARG;
+    *count = reportedCount >= 0 ? reportedCount : static_cast<int32_t>(it->second.size());
+    return S_OK;
+  }
+  HRESULT SetPrompt(const char* text) override {
+    prompt = text;
+    prompts.push_back(prompt);
+    return S_OK;
+  }
+  HRESULT SetInfo(const char* text) override {
+    info = text;
+    infos.push_back(info);
+    return S_OK;
+  }
+  HRESULT FormatColour(char*, int32_t, Pixel64) override { return E_NOTIMPL; }
+  HRESULT GetPickHint(char*, int32_t) override { return E_NOTIMPL; }
+  HRESULT GetZoomHint(char*, int32_t) override { return E_NOTIMPL; }
+  HRESULT GetSelectionHint(char* buffer, int32_t size) override {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", selectionHint.c_str());
+    return S_OK;
+  }
+
+  // A path made of the given segments.
+  int32_t MakePath(const std::vector<Segment>& segments) {
+    int32_t path = 0;
+    CreatePath(&path);
+    paths[path] = segments;
+    return path;
+  }
+};
+
+class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
+ public:
+  struct Dab {
+    FilterRegion record;
+    std::vector<Pixel64> pixels;
+  };
+  struct Stroke {
+    std::vector<Segment> segments;
+    int32_t kind;
+    int32_t arg;
+  };
+
+  ToolCanvas() : WithServices(&services) {}
+
+  FakeServices services;
+  int32_t antialias = 0;
+  HRESULT canvasInfoResult = S_OK;
+  std::function<HRESULT(float)> onProgress = [](float) { return S_OK; };
+  IBitmapTool* tool = nullptr;  // what RenderTool draws
+  int32_t renderArg = 7;
+  RECT renderRect = {1, 2, 3, 4};
+
+  std::vector<Dab> dabs;
+  std::vector<float> progress;
+  std::vector<Stroke> strokes;
+  std::vector<std::string> calls;
+  std::vector<std::string>* log = nullptr;  // a log shared with the site
+
+  HRESULT GetSelection(ISelectionMask**) override { return Unexpected("GetSelection"); }
+  HRESULT CanvasReserved1() override { return Unexpected("1"); }
+  HRESULT CanvasReserved2() override { return Unexpected("2"); }
+  HRESULT PutPixels(FilterRegion*, int32_t) override { return Unexpected("PutPixels"); }
+  HRESULT StrokePath(int32_t* path, int32_t kind, int32_t arg) override {
+    Note("StrokePath");
+    auto it = services.paths.find(*path);
+    EXPECT_NE(it, services.paths.end());
+    strokes.push_back(
+        {it != services.paths.end() ? it->second : std::vector<Segment>{}, kind, arg});
+    return S_OK;
+  }
+  HRESULT RenderTool(RECT* out) override {
+    Note("RenderTool");
+    if (tool) {
+      EXPECT_EQ(tool->Draw(this, renderArg), S_OK);
+    }
+    *out = renderRect;
+    return S_OK;
+  }
+  HRESULT CanvasReserved6() override { return Unexpected("6"); }
+  HRESULT GetPixels(PixelRequest*) override { return Unexpected("GetPixels"); }
+  HRESULT CompositeMask(FilterRegion* region) override {
+    const int64_t w = int64_t{region->right} - region->left;
+    const int64_t h = int64_t{region->bottom} - region->top;
+    Dab dab{*region, {}};
+    if (w > 0 && h > 0) dab.pixels.assign(region->pixels, region->pixels + w * h);
+    dabs.push_back(std::move(dab));
+    return S_OK;
+  }
+  HRESULT CompositeRegion(FilterRegion*) override { return Unexpected("CompositeRegion"); }
+  HRESULT CanvasReserved10() override { return Unexpected("10"); }
+  HRESULT GetColor(Pixel64*) override { return Unexpected("GetColor"); }
+  HRESULT CanvasReserved12() override { return Unexpected("12"); }
+  HRESULT GetAlternateColor(Pixel64*) override { return Unexpected("GetAlternateColor"); }
+  HRESULT CanvasReserved14() override { return Unexpected("14"); }
+  HRESULT GetReplaceColor(Pixel64*) override { return Unexpected("GetReplaceColor"); }
+  HRESULT CanvasReserved16() override { return Unexpected("16"); }
+  HRESULT CanvasReserved17() override { return Unexpected("17"); }
+  HRESULT CanvasReserved18() override { return Unexpected("18"); }
+  HRESULT CanvasReserved19() override { return Unexpected("19"); }
+  HRESULT CanvasReserved20() override { return Unexpected("20"); }
+  HRESULT CanvasReserved21() override { return Unexpected("21"); }
+  HRESULT GetCanvasInfo(CanvasInfo* out) override {
+    *out = CanvasInfo{antialias, 640, 480};
+    return canvasInfoResult;
+  }
+  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override { return Unexpected("Pick"); }
+  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return Unexpected("ZoomAt"); }
+  HRESULT Progress(float fraction) override {
+    progress.push_back(fraction);
+    return onProgress(fraction);
+  }
+  HRESULT SetCanvasState(int32_t) override { return Unexpected("SetCanvasState"); }
+
+ private:
+  void Note(const char* name) {
+    calls.push_back(name);
+    if (log) log->push_back(name);
+  }
+  HRESULT Unexpected(const char* name) {
+    ADD_FAILURE() << "brushes and tools do not call canvas operation " << name;
+    return E_NOTIMPL;
+  }
+};
+
+class FakeToolSite final : public IToolSite {
+ public:
+  FakeServices* services = nullptr;  // where ShowPreview reads the path
+  std::vector<std::vector<Segment>> previews;
+  std::vector<std::string> calls;
+  std::vector<RECT> commits;
+  std::vector<std::string>* log = nullptr;  // a log shared with the canvas
+  int32_t state = 5;
+  std::vector<int32_t> stateSet;
+  int32_t mapOffset[2] = {1000, 2000};  // MapPoint adds it
+
+  HRESULT ShowPreview(int32_t* path) override {
+    Note("ShowPreview");
+    if (services) previews.push_back(services->paths[*path]);
+    return S_OK;
+  }
+  HRESULT HidePreview() override {
+    Note("HidePreview");
+    return S_OK;
+  }
+  HRESULT GetZoom(double*, int32_t) override { return Unexpected("GetZoom"); }
+  HRESULT ToolSiteReserved3() override { return Unexpected("3"); }
+  HRESULT ToolSiteReserved4() override { return Unexpected("4"); }
+  HRESULT ToolSiteReserved5() override { return Unexpected("5"); }
+  HRESULT ToolSiteReserved6() override { return Unexpected("6"); }
+  HRESULT ToolSiteReserved7() override { return Unexpected("7"); }
+  HRESULT Commit(RECT* changed) override {
+    Note("Commit");
+    commits.push_back(*changed);
+    return S_OK;
+  }
+  HRESULT ToolSiteReserved9() override { return Unexpected("9"); }
+  HRESULT ToolSiteReserved10() override { return Unexpected("10"); }
+  HRESULT ToolSiteReserved11() override { return Unexpected("11"); }
+  HRESULT ToolSiteReserved12() override { return Unexpected("12"); }
+  HRESULT ToolSiteReserved13() override { return Unexpected("13"); }
+  HRESULT ToolSiteReserved14() override { return Unexpected("14"); }
+  HRESULT ToolSiteReserved15() override { return Unexpected("15"); }
+  HRESULT MapPoint(int32_t out[2], const int32_t in[2]) override {
+    out[0] = in[0] + mapOffset[0];
+    out[1] = in[1] + mapOffset[1];
+    return S_OK;
+  }
+  HRESULT PrepareCommit() override {
+    Note("PrepareCommit");
+    return S_OK;
+  }
+  HRESULT ToolSiteReserved18() override { return Unexpected("18"); }
+  HRESULT GetSiteState(int32_t* out) override {
+    Note("GetSiteState");
+    *out = state;
+    return S_OK;
+  }
+  HRESULT SetSiteState(int32_t value) override {
+    Note("SetSiteState");
+    state = value;
+    stateSet.push_back(value);
+    return S_OK;
+  }
+
+ private:
+  void Note(const char* name) {
+    calls.push_back(name);
+    if (log) log->push_back(name);
+  }
+  HRESULT Unexpected(const char* name) {
+    ADD_FAILURE() << "the tools do not call site operation " << name;
+    return E_NOTIMPL;
+  }
+};
+
+// A page site carrying the services part, as the tools' page creation reaches it.
+class ToolPageSite final : public host::WithServices<IOptionPageSite> {
+ public:
+  ToolPageSite() : WithServices(&services) {}
+  FakeServices services;
+  int changes = 0;
+
+  HRESULT SettingsChanged() override {
+    ++changes;
+    return S_OK;
+  }
+  HRESULT CreateColorControl(HWND, int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyColorControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
+  HRESULT GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
+  HRESULT SiteReserved6() override { return E_NOTIMPL; }
+  HRESULT SiteReserved7() override { return E_NOTIMPL; }
+  HRESULT SiteReserved8() override { return E_NOTIMPL; }
+  HRESULT SiteReserved9() override { return E_NOTIMPL; }
+  HRESULT SiteReserved10() override { return E_NOTIMPL; }
+  HRESULT SiteReserved11() override { return E_NOTIMPL; }
+  HRESULT SiteReserved12() override { return E_NOTIMPL; }
+  HRESULT CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DestroyFillControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT SiteReserved15() override { return E_NOTIMPL; }
+  HRESULT SiteReserved16() override { return E_NOTIMPL; }
+  HRESULT SiteReserved17() override { return E_NOTIMPL; }
+  HRESULT SiteReserved18() override { return E_NOTIMPL; }
+  HRESULT SiteReserved19() override { return E_NOTIMPL; }
+  HRESULT GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
+  HRESULT SetFillSettings(int32_t, const SettingValue*) override { return E_NOTIMPL; }
+};
+
+// Fixed point of a pixel centre.
+constexpr int32_t Fixed(int32_t pixel) {
+  return pixel * 16384 + 8192;
+}
+
+}  // namespace kelv::test
