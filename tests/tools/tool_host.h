@@ -40,32 +40,34 @@ class FakeServices final : public ICanvasServices {
   // GetSegmentCount's answer; negative: answer with the path's own count.
   int32_t reportedCount = -1;
 
-  HRESULT ServicesReserved0() override { return E_NOTIMPL; }
-  HRESULT ConvertColor(Pixel64*, const uint16_t[4]) override { return E_NOTIMPL; }
-  HRESULT CreatePath(int32_t* path) override {
+  HRESULT STDMETHODCALLTYPE ServicesReserved0() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConvertColor(Pixel64*, const uint16_t[4]) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreatePath(int32_t* path) override {
     *path = nextPath++;
     paths[*path];
     ++created;
     return S_OK;
   }
-  HRESULT DestroyPath(int32_t* path) override {
+  HRESULT STDMETHODCALLTYPE DestroyPath(int32_t* path) override {
     paths.erase(*path);
     ++destroyed;
     return S_OK;
   }
-  HRESULT ServicesReserved4() override { return E_NOTIMPL; }
-  HRESULT AddLine(int32_t* path, const int32_t p0[2], const int32_t p1[2]) override {
+  HRESULT STDMETHODCALLTYPE ServicesReserved4() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE AddLine(int32_t* path, const int32_t p0[2],
+                                    const int32_t p1[2]) override {
     auto it = paths.find(*path);
     if (it == paths.end()) return E_INVALIDARG;
     it->second.push_back({p0[0], p0[1], p1[0], p1[1]});
     return S_OK;
   }
-  HRESULT AddBezier(int32_t*, const int32_t[2], const int32_t[2], const int32_t[2],
-                    const int32_t[2]) override {
+  HRESULT STDMETHODCALLTYPE AddBezier(int32_t*, const int32_t[2], const int32_t[2],
+                                      const int32_t[2], const int32_t[2]) override {
     return E_NOTIMPL;
   }
-  HRESULT TranslatePath(int32_t*, const int32_t[2]) override { return E_NOTIMPL; }
-  HRESULT GetSegment(int32_t path, int32_t* index, int32_t p0[2], int32_t p1[2]) override {
+  HRESULT STDMETHODCALLTYPE TranslatePath(int32_t*, const int32_t[2]) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSegment(int32_t path, int32_t* index, int32_t p0[2],
+                                       int32_t p1[2]) override {
     auto it = paths.find(path);
     if (it == paths.end() || *index < 0 || static_cast<size_t>(*index) >= it->second.size()) {
       return 1;
@@ -75,26 +77,26 @@ class FakeServices final : public ICanvasServices {
     ++*index;
     return S_OK;
   }
-  HRESULT GetSegmentCount(int32_t path, int32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSegmentCount(int32_t path, int32_t* count) override {
     auto it = paths.find(path);
     if (it == paths.end()) return E_INVALIDARG;
     *count = reportedCount >= 0 ? reportedCount : static_cast<int32_t>(it->second.size());
     return S_OK;
   }
-  HRESULT SetPrompt(const char* text) override {
+  HRESULT STDMETHODCALLTYPE SetPrompt(const char* text) override {
     prompt = text;
     prompts.push_back(prompt);
     return S_OK;
   }
-  HRESULT SetInfo(const char* text) override {
+  HRESULT STDMETHODCALLTYPE SetInfo(const char* text) override {
     info = text;
     infos.push_back(info);
     return S_OK;
   }
-  HRESULT FormatColour(char*, int32_t, Pixel64) override { return E_NOTIMPL; }
-  HRESULT GetPickHint(char*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetZoomHint(char*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetSelectionHint(char* buffer, int32_t size) override {
+  HRESULT STDMETHODCALLTYPE FormatColour(char*, int32_t, Pixel64) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPickHint(char*, int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetZoomHint(char*, int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSelectionHint(char* buffer, int32_t size) override {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", selectionHint.c_str());
     return S_OK;
   }
@@ -136,11 +138,15 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
   std::vector<std::string> calls;
   std::vector<std::string>* log = nullptr;  // a log shared with the site
 
-  HRESULT GetSelection(ISelectionMask**) override { return Unexpected("GetSelection"); }
-  HRESULT CanvasReserved1() override { return Unexpected("1"); }
-  HRESULT CanvasReserved2() override { return Unexpected("2"); }
-  HRESULT PutPixels(FilterRegion*, int32_t) override { return Unexpected("PutPixels"); }
-  HRESULT StrokePath(int32_t* path, int32_t kind, int32_t arg) override {
+  HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask**) override {
+    return Unexpected("GetSelection");
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved1() override { return Unexpected("1"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved2() override { return Unexpected("2"); }
+  HRESULT STDMETHODCALLTYPE PutPixels(FilterRegion*, int32_t) override {
+    return Unexpected("PutPixels");
+  }
+  HRESULT STDMETHODCALLTYPE StrokePath(int32_t* path, int32_t kind, int32_t arg) override {
     Note("StrokePath");
     auto it = services.paths.find(*path);
     EXPECT_NE(it, services.paths.end());
@@ -148,7 +154,7 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
         {it != services.paths.end() ? it->second : std::vector<Segment>{}, kind, arg});
     return S_OK;
   }
-  HRESULT RenderTool(RECT* out) override {
+  HRESULT STDMETHODCALLTYPE RenderTool(RECT* out) override {
     Note("RenderTool");
     if (tool) {
       EXPECT_EQ(tool->Draw(this, renderArg), S_OK);
@@ -156,9 +162,9 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
     *out = renderRect;
     return S_OK;
   }
-  HRESULT CanvasReserved6() override { return Unexpected("6"); }
-  HRESULT GetPixels(PixelRequest*) override { return Unexpected("GetPixels"); }
-  HRESULT CompositeMask(FilterRegion* region) override {
+  HRESULT STDMETHODCALLTYPE CanvasReserved6() override { return Unexpected("6"); }
+  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest*) override { return Unexpected("GetPixels"); }
+  HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion* region) override {
     const int64_t w = int64_t{region->right} - region->left;
     const int64_t h = int64_t{region->bottom} - region->top;
     Dab dab{*region, {}};
@@ -166,30 +172,42 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
     dabs.push_back(std::move(dab));
     return S_OK;
   }
-  HRESULT CompositeRegion(FilterRegion*) override { return Unexpected("CompositeRegion"); }
-  HRESULT CanvasReserved10() override { return Unexpected("10"); }
-  HRESULT GetColor(Pixel64*) override { return Unexpected("GetColor"); }
-  HRESULT CanvasReserved12() override { return Unexpected("12"); }
-  HRESULT GetAlternateColor(Pixel64*) override { return Unexpected("GetAlternateColor"); }
-  HRESULT CanvasReserved14() override { return Unexpected("14"); }
-  HRESULT GetReplaceColor(Pixel64*) override { return Unexpected("GetReplaceColor"); }
-  HRESULT CanvasReserved16() override { return Unexpected("16"); }
-  HRESULT CanvasReserved17() override { return Unexpected("17"); }
-  HRESULT CanvasReserved18() override { return Unexpected("18"); }
-  HRESULT CanvasReserved19() override { return Unexpected("19"); }
-  HRESULT CanvasReserved20() override { return Unexpected("20"); }
-  HRESULT CanvasReserved21() override { return Unexpected("21"); }
-  HRESULT GetCanvasInfo(CanvasInfo* out) override {
+  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion*) override {
+    return Unexpected("CompositeRegion");
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved10() override { return Unexpected("10"); }
+  HRESULT STDMETHODCALLTYPE GetColor(Pixel64*) override { return Unexpected("GetColor"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved12() override { return Unexpected("12"); }
+  HRESULT STDMETHODCALLTYPE GetAlternateColor(Pixel64*) override {
+    return Unexpected("GetAlternateColor");
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved14() override { return Unexpected("14"); }
+  HRESULT STDMETHODCALLTYPE GetReplaceColor(Pixel64*) override {
+    return Unexpected("GetReplaceColor");
+  }
+  HRESULT STDMETHODCALLTYPE CanvasReserved16() override { return Unexpected("16"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved17() override { return Unexpected("17"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved18() override { return Unexpected("18"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved19() override { return Unexpected("19"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved20() override { return Unexpected("20"); }
+  HRESULT STDMETHODCALLTYPE CanvasReserved21() override { return Unexpected("21"); }
+  HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) override {
     *out = CanvasInfo{antialias, 640, 480};
     return canvasInfoResult;
   }
-  HRESULT PickColour(const Pixel64*, int32_t, uint32_t) override { return Unexpected("Pick"); }
-  HRESULT ZoomAt(const int32_t[2], int32_t, uint32_t) override { return Unexpected("ZoomAt"); }
-  HRESULT Progress(float fraction) override {
+  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64*, int32_t, uint32_t) override {
+    return Unexpected("Pick");
+  }
+  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t[2], int32_t, uint32_t) override {
+    return Unexpected("ZoomAt");
+  }
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override {
     progress.push_back(fraction);
     return onProgress(fraction);
   }
-  HRESULT SetCanvasState(int32_t) override { return Unexpected("SetCanvasState"); }
+  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t) override {
+    return Unexpected("SetCanvasState");
+  }
 
  private:
   void Note(const char* name) {
@@ -213,49 +231,49 @@ class FakeToolSite final : public IToolSite {
   std::vector<int32_t> stateSet;
   int32_t mapOffset[2] = {1000, 2000};  // MapPoint adds it
 
-  HRESULT ShowPreview(int32_t* path) override {
+  HRESULT STDMETHODCALLTYPE ShowPreview(int32_t* path) override {
     Note("ShowPreview");
     if (services) previews.push_back(services->paths[*path]);
     return S_OK;
   }
-  HRESULT HidePreview() override {
+  HRESULT STDMETHODCALLTYPE HidePreview() override {
     Note("HidePreview");
     return S_OK;
   }
-  HRESULT GetZoom(double*, int32_t) override { return Unexpected("GetZoom"); }
-  HRESULT ToolSiteReserved3() override { return Unexpected("3"); }
-  HRESULT ToolSiteReserved4() override { return Unexpected("4"); }
-  HRESULT ToolSiteReserved5() override { return Unexpected("5"); }
-  HRESULT ToolSiteReserved6() override { return Unexpected("6"); }
-  HRESULT ToolSiteReserved7() override { return Unexpected("7"); }
-  HRESULT Commit(RECT* changed) override {
+  HRESULT STDMETHODCALLTYPE GetZoom(double*, int32_t) override { return Unexpected("GetZoom"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved3() override { return Unexpected("3"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved4() override { return Unexpected("4"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved5() override { return Unexpected("5"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved6() override { return Unexpected("6"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved7() override { return Unexpected("7"); }
+  HRESULT STDMETHODCALLTYPE Commit(RECT* changed) override {
     Note("Commit");
     commits.push_back(*changed);
     return S_OK;
   }
-  HRESULT ToolSiteReserved9() override { return Unexpected("9"); }
-  HRESULT ToolSiteReserved10() override { return Unexpected("10"); }
-  HRESULT ToolSiteReserved11() override { return Unexpected("11"); }
-  HRESULT ToolSiteReserved12() override { return Unexpected("12"); }
-  HRESULT ToolSiteReserved13() override { return Unexpected("13"); }
-  HRESULT ToolSiteReserved14() override { return Unexpected("14"); }
-  HRESULT ToolSiteReserved15() override { return Unexpected("15"); }
-  HRESULT MapPoint(int32_t out[2], const int32_t in[2]) override {
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved9() override { return Unexpected("9"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved10() override { return Unexpected("10"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved11() override { return Unexpected("11"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved12() override { return Unexpected("12"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved13() override { return Unexpected("13"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved14() override { return Unexpected("14"); }
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved15() override { return Unexpected("15"); }
+  HRESULT STDMETHODCALLTYPE MapPoint(int32_t out[2], const int32_t in[2]) override {
     out[0] = in[0] + mapOffset[0];
     out[1] = in[1] + mapOffset[1];
     return S_OK;
   }
-  HRESULT PrepareCommit() override {
+  HRESULT STDMETHODCALLTYPE PrepareCommit() override {
     Note("PrepareCommit");
     return S_OK;
   }
-  HRESULT ToolSiteReserved18() override { return Unexpected("18"); }
-  HRESULT GetSiteState(int32_t* out) override {
+  HRESULT STDMETHODCALLTYPE ToolSiteReserved18() override { return Unexpected("18"); }
+  HRESULT STDMETHODCALLTYPE GetSiteState(int32_t* out) override {
     Note("GetSiteState");
     *out = state;
     return S_OK;
   }
-  HRESULT SetSiteState(int32_t value) override {
+  HRESULT STDMETHODCALLTYPE SetSiteState(int32_t value) override {
     Note("SetSiteState");
     state = value;
     stateSet.push_back(value);
@@ -280,31 +298,37 @@ class ToolPageSite final : public host::WithServices<IOptionPageSite> {
   FakeServices services;
   int changes = 0;
 
-  HRESULT SettingsChanged() override {
+  HRESULT STDMETHODCALLTYPE SettingsChanged() override {
     ++changes;
     return S_OK;
   }
-  HRESULT CreateColorControl(HWND, int32_t, int32_t*) override { return E_NOTIMPL; }
-  HRESULT DestroyColorControl(int32_t) override { return E_NOTIMPL; }
-  HRESULT GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
-  HRESULT SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
-  HRESULT GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
-  HRESULT SiteReserved6() override { return E_NOTIMPL; }
-  HRESULT SiteReserved7() override { return E_NOTIMPL; }
-  HRESULT SiteReserved8() override { return E_NOTIMPL; }
-  HRESULT SiteReserved9() override { return E_NOTIMPL; }
-  HRESULT SiteReserved10() override { return E_NOTIMPL; }
-  HRESULT SiteReserved11() override { return E_NOTIMPL; }
-  HRESULT SiteReserved12() override { return E_NOTIMPL; }
-  HRESULT CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override { return E_NOTIMPL; }
-  HRESULT DestroyFillControl(int32_t) override { return E_NOTIMPL; }
-  HRESULT SiteReserved15() override { return E_NOTIMPL; }
-  HRESULT SiteReserved16() override { return E_NOTIMPL; }
-  HRESULT SiteReserved17() override { return E_NOTIMPL; }
-  HRESULT SiteReserved18() override { return E_NOTIMPL; }
-  HRESULT SiteReserved19() override { return E_NOTIMPL; }
-  HRESULT GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
-  HRESULT SetFillSettings(int32_t, const SettingValue*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateColorControl(HWND, int32_t, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DestroyColorControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetControlColor(int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetControlColor(int32_t, const Pixel64*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetControlWindow(int32_t, HWND*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved10() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved11() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved12() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateFillControl(HWND, int32_t, uint32_t, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DestroyFillControl(int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved15() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved16() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved18() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SiteReserved19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetFillSettings(int32_t, SettingValue*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetFillSettings(int32_t, const SettingValue*) override {
+    return E_NOTIMPL;
+  }
 };
 
 // Fixed point of a pixel centre.
