@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/canvas_frame.h"
+
 namespace kelv::host {
 namespace {
 
@@ -337,7 +339,7 @@ HRESULT Canvas::PutPixels(FilterRegion* region, int32_t code) {
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
   for (int64_t row = firstRow; row < lastRow; ++row) {
-    const int32_t y = static_cast<int32_t>(region->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* buffer = region->pixels + row * width;
     for (int64_t column = firstColumn; column < lastColumn; ++column) {
       const int32_t x = static_cast<int32_t>(region->left + column);
@@ -361,7 +363,7 @@ HRESULT Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
     const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int64_t error = int64_t{dx} + dy;
     for (;;) {
-      if (target_.contains(x0, y0)) pixels.emplace_back(y0, x0);
+      if (target_.contains(x0, y0)) pixels.emplace_back(FlipRow(y0, target_.height), x0);
       if (x0 == x1 && y0 == y1) break;
       const int64_t twice = 2 * error;
       if (twice >= dy) {
@@ -404,8 +406,9 @@ HRESULT Canvas::GetPixels(PixelRequest* request) {
   if (width == 0 || height == 0) return S_OK;
   if (source_.empty()) return E_FAIL;
   for (int64_t row = 0; row < height; ++row) {
-    const int32_t y = static_cast<int32_t>(
-        std::clamp<int64_t>(request->top + row, 0, int64_t{source_.height} - 1));
+    const int32_t y = FlipRow(static_cast<int32_t>(std::clamp<int64_t>(
+                                  request->top + row, 0, int64_t{source_.height} - 1)),
+                              source_.height);
     for (int64_t column = 0; column < width; ++column) {
       const int32_t x = static_cast<int32_t>(
           std::clamp<int64_t>(request->left + column, 0, int64_t{source_.width} - 1));
@@ -437,7 +440,7 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
   for (int64_t row = firstRow; row < lastRow; ++row) {
-    const int32_t y = static_cast<int32_t>(region->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* mask = region->pixels + row * width;
     for (int64_t column = firstColumn; column < lastColumn; ++column) {
       const int32_t x = static_cast<int32_t>(region->left + column);

@@ -128,7 +128,9 @@ struct CanvasColors {
 // hand-backs are merged into `target` (which may be the same image). Reading a work
 // area from an untouched source lets a filter's regions be processed in any order, each
 // seeing the original pixels around it. Both images (and the selection) must outlive the
-// canvas. One canvas serves one thread.
+// canvas. One canvas serves one thread. Every operation a plug-in calls speaks the canvas
+// frame (host/canvas_frame.h: y up, y = 0 the bottom row); the helpers below that take
+// (x, y) use picture rows.
 class Canvas final : public WithServices<IBitmapCanvas> {
  public:
   Canvas(const Image& source, Image& target);
