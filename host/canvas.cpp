@@ -459,7 +459,9 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
   const int64_t lastRow = std::min<int64_t>(height, int64_t{target_.height} - region->top);
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
-  MarkChanged(region->left, region->top, firstRow, lastRow, firstColumn, lastColumn);
+  // Only the pixels actually painted count as changed.
+  int64_t paintedTop = lastRow, paintedBottom = firstRow;
+  int64_t paintedLeft = lastColumn, paintedRight = firstColumn;
   for (int64_t row = firstRow; row < lastRow; ++row) {
     const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* mask = region->pixels + row * width;
@@ -471,8 +473,13 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
       Pixel64& pixel = target_.at(x, y);
       pixel = PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
                         static_cast<uint32_t>(kFull - opacity));
+      paintedTop = std::min(paintedTop, row);
+      paintedBottom = row + 1;
+      paintedLeft = std::min(paintedLeft, column);
+      paintedRight = std::max(paintedRight, column + 1);
     }
   }
+  MarkChanged(region->left, region->top, paintedTop, paintedBottom, paintedLeft, paintedRight);
   return S_OK;
 }
 
