@@ -22,12 +22,15 @@ struct Edge {
 class BandAccumulator {
  public:
   BandAccumulator(int32_t width, int32_t rows)
-      : width_(width), stride_(width + 2), cells_(static_cast<size_t>(stride_) * rows, 0.0f) {}
+      : width_(width),
+        stride_(width + 2),
+        cells_(static_cast<size_t>(stride_) * rows, 0.0f),
+        touched_(static_cast<size_t>(rows)) {}
 
+  // Cells are cleared as Resolve reads them, so a band starts clean.
   void Reset(int32_t top, int32_t rows) {
     top_ = top;
     rows_ = rows;
-    std::fill(cells_.begin(), cells_.end(), 0.0f);
   }
 
   // An edge whose x lies within [0, width] (ClipAndAdd splits the others).
@@ -45,7 +48,7 @@ class BandAccumulator {
       if (r1 <= r0) continue;
       double xa = Clamp(e.x0 + (r0 - e.y0) * dxdy), xb = Clamp(e.x0 + (r1 - e.y0) * dxdy);
       if (xa > xb) std::swap(xa, xb);
-      AddPiece(&cells_[static_cast<size_t>(row - top_) * stride_], xa, xb, (r1 - r0) * direction);
+      AddPiece(row - top_, xa, xb, (r1 - r0) * direction);
     }
   }
 
@@ -75,19 +78,36 @@ class BandAccumulator {
   }
 
   // Running sums along each row into coverage (width per row); true when any is nonzero.
-  bool Resolve(std::vector<float>& coverage) const {
+  // Only the cells edges touched change the sum, so the runs between them are constant.
+  bool Resolve(std::vector<float>& coverage) {
+    bool anyTouched = false;
+    for (int32_t row = 0; row < rows_; ++row) anyTouched = anyTouched || !touched_[row].empty();
+    if (!anyTouched) return false;
     bool any = false;
     coverage.resize(static_cast<size_t>(width_) * rows_);
     for (int32_t row = 0; row < rows_; ++row) {
-      const float* cells = &cells_[static_cast<size_t>(row) * stride_];
+      float* cells = &cells_[static_cast<size_t>(row) * stride_];
       float* out = &coverage[static_cast<size_t>(row) * width_];
+      std::vector<int32_t>& touched = touched_[row];
+      std::sort(touched.begin(), touched.end());
+      touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
       double sum = 0.0;
-      for (int32_t x = 0; x < width_; ++x) {
-        sum += cells[x];
-        const float c = static_cast<float>(std::min(std::fabs(sum), 1.0));
-        out[x] = c < 1e-6f ? 0.0f : c;
-        any = any || out[x] > 0.0f;
+      float level = 0.0f;
+      int32_t x = 0;
+      for (int32_t t : touched) {
+        if (t < width_) {
+          std::fill(out + x, out + t, level);
+          sum += cells[t];
+          level = Level(sum);
+          out[t] = level;
+          any = any || level > 0.0f;
+          x = t + 1;
+        }
+        cells[t] = 0.0f;
       }
+      std::fill(out + x, out + width_, level);
+      any = any || (x < width_ && level > 0.0f);
+      touched.clear();
     }
     return any;
   }
@@ -95,16 +115,26 @@ class BandAccumulator {
  private:
   double Clamp(double x) const { return std::clamp(x, 0.0, double(width_)); }
 
+  // |winding-weighted area|, at most 1; what is left of rounding counts as none.
+  static float Level(double sum) {
+    const float c = static_cast<float>(std::min(std::fabs(sum), 1.0));
+    return c < 1e-6f ? 0.0f : c;
+  }
+
   // The part of an edge inside one row, x from xa to xb (xa <= xb), of signed height h:
   // each cell it crosses gets its share of h weighted by the part of the cell to its
   // right, the following cell the rest.
-  static void AddPiece(float* cells, double xa, double xb, double h) {
+  void AddPiece(int32_t row, double xa, double xb, double h) {
+    float* cells = &cells_[static_cast<size_t>(row) * stride_];
+    std::vector<int32_t>& touched = touched_[static_cast<size_t>(row)];
     const int32_t ia = static_cast<int32_t>(std::floor(xa));
     const int32_t ib = static_cast<int32_t>(std::floor(xb));
     if (ia >= ib || xb - xa < 1e-12) {
       const double mean = 0.5 * (xa + xb) - ia;
       cells[ia] += static_cast<float>(h * (1.0 - mean));
       cells[ia + 1] += static_cast<float>(h * mean);
+      touched.push_back(ia);
+      touched.push_back(ia + 1);
       return;
     }
     const double perX = h / (xb - xa);
@@ -115,6 +145,8 @@ class BandAccumulator {
       const double mean = 0.5 * (u0 + u1) - c;
       cells[c] += static_cast<float>(share * (1.0 - mean));
       cells[c + 1] += static_cast<float>(share * mean);
+      touched.push_back(c);
+      touched.push_back(c + 1);
     }
   }
 
@@ -123,6 +155,7 @@ class BandAccumulator {
   int32_t top_ = 0;
   int32_t rows_ = 0;
   std::vector<float> cells_;
+  std::vector<std::vector<int32_t>> touched_;  // per row, the cells written since Resolve
 };
 
 bool Empty(const RECT& r) {
