@@ -212,11 +212,15 @@ HRESULT CanvasServices::TranslatePath(int32_t* path, const int32_t delta[2]) {
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!delta) return E_POINTER;
+  // Positions saturate at the ends of the 32-bit range instead of wrapping.
+  auto move = [](int32_t& value, int32_t by) {
+    value = static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + by, INT32_MIN, INT32_MAX));
+  };
   for (PathSegment& s : *segments) {
-    s.p0[0] += delta[0];
-    s.p0[1] += delta[1];
-    s.p1[0] += delta[0];
-    s.p1[1] += delta[1];
+    move(s.p0[0], delta[0]);
+    move(s.p0[1], delta[1]);
+    move(s.p1[0], delta[0]);
+    move(s.p1[1], delta[1]);
   }
   return S_OK;
 }
@@ -460,8 +464,7 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
   // Only the pixels actually painted count as changed.
-  int64_t paintedTop = lastRow, paintedBottom = firstRow;
-  int64_t paintedLeft = lastColumn, paintedRight = firstColumn;
+  int64_t paintedTop = height, paintedBottom = 0, paintedLeft = width, paintedRight = 0;
   for (int64_t row = firstRow; row < lastRow; ++row) {
     const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* mask = region->pixels + row * width;

@@ -229,7 +229,8 @@ HRESULT RunGesture(IBitmapTool* tool, DrawingHost& host, const std::vector<Gestu
   CanvasInfo info{};
   canvas.GetCanvasInfo(&info);
   for (const GestureEvent& e : events) {
-    int32_t point[2] = {e.x, FlipRow(e.y, info.height)};
+    int32_t point[2] = {std::clamp(e.x, kMinToolPixel, kMaxToolPixel),
+                        std::clamp(FlipRow(e.y, info.height), kMinToolPixel, kMaxToolPixel)};
     int32_t second[2] = {point[0], point[1]};
     site.BeginOperation();
     HRESULT hr = S_OK;

@@ -101,9 +101,14 @@ struct GestureStep {
   std::string info;
 };
 
-// Sends the events to the tool as a host does: points converted to the canvas frame,
-// one site operation per call, the cancel flag taking back what the gesture drew. Stops
-// at the first failing call and returns its status.
+// The farthest a point given to a tool may lie from the origin, in pixels: tools turn
+// pixels into 18.14 fixed point (pixel * 16384 + 8192), which holds no more.
+constexpr int32_t kMinToolPixel = -131072;
+constexpr int32_t kMaxToolPixel = 131071;
+
+// Sends the events to the tool as a host does: points converted to the canvas frame and
+// held within the tool range above, one site operation per call, the cancel flag taking
+// back what the gesture drew. Stops at the first failing call and returns its status.
 HRESULT RunGesture(IBitmapTool* tool, DrawingHost& host, const std::vector<GestureEvent>& events,
                    std::vector<GestureStep>* steps);
 

@@ -93,6 +93,8 @@ HRESULT ToolSite::Commit(RECT* changed) {
     undo_.push_back(std::move(step));
   }
   prepared_.reset();
+  // A later change in the same gesture starts from what was just committed.
+  if (gestureStart_) gestureStart_ = image_;
   return S_OK;
 }
 

@@ -188,6 +188,30 @@ TEST(DrawingHostTest, WhatATooldrewWhileDraggingIsRedrawnOnceAtTheCommit) {
   EXPECT_TRUE(SameImage(scene.image, once));
 }
 
+TEST(DrawingHostTest, TwoCommitsInOneGestureKeepBoth) {
+  Scene scene;
+  ToolSite& site = scene.host.site();
+  site.BeginGesture();
+  RECT changed{};
+  scene.tool.start[0] = scene.tool.end[0] = FakeLineTool::Fixed(1);
+  scene.tool.start[1] = scene.tool.end[1] = FakeLineTool::Fixed(1);
+  ASSERT_EQ(site.PrepareCommit(), S_OK);
+  ASSERT_EQ(scene.host.canvas().RenderTool(&changed), S_OK);
+  ASSERT_EQ(site.Commit(&changed), S_OK);
+  scene.tool.start[0] = scene.tool.end[0] = FakeLineTool::Fixed(5);
+  ASSERT_EQ(site.PrepareCommit(), S_OK);
+  ASSERT_EQ(scene.host.canvas().RenderTool(&changed), S_OK);
+  ASSERT_EQ(site.Commit(&changed), S_OK);
+  site.EndGesture();
+  // Canvas row 1 is picture row 6.
+  EXPECT_TRUE(Same(scene.image.at(1, 6), kBlack));
+  EXPECT_TRUE(Same(scene.image.at(5, 6), kBlack));
+  ASSERT_EQ(site.undoSteps().size(), 2u);
+  ASSERT_TRUE(site.Undo());
+  EXPECT_TRUE(Same(scene.image.at(1, 6), kBlack));
+  EXPECT_TRUE(Same(scene.image.at(5, 6), kWhite));
+}
+
 TEST(DrawingHostTest, ACancelledGestureCommitsNothingAndTakesBackTheLiveDrawing) {
   Scene scene;
   scene.tool.live = true;
@@ -208,10 +232,16 @@ TEST(DrawingHostTest, GesturesMayLeaveThePicture) {
                  Gesture("down 3,3; move -40,100; move 5000,-7000; up -2147483648,2147483647"),
                  nullptr),
       S_OK);
+  // Points far out arrive held to the range fixed point can carry.
+  ASSERT_EQ(scene.tool.points.size(), 4u);
+  EXPECT_EQ(scene.tool.points[2], (std::pair<int32_t, int32_t>{5000, 7007}));
+  EXPECT_EQ(scene.tool.points[3], (std::pair<int32_t, int32_t>{kMinToolPixel, kMinToolPixel}));
   // Only the dab inside is painted, and the commit and undo keep to the bitmap.
   EXPECT_TRUE(Same(scene.image.at(3, 3), kBlack));
   ASSERT_EQ(scene.host.site().undoSteps().size(), 1u);
-  EXPECT_TRUE(SameRect(scene.host.site().undoSteps()[0].rect, RECT{3, 4, 4, 5}));
+  const RECT kept = scene.host.site().undoSteps()[0].rect;
+  EXPECT_TRUE(SameRect(kept, RECT{3, 4, 4, 5}))
+      << kept.left << "," << kept.top << "," << kept.right << "," << kept.bottom;
   ASSERT_TRUE(scene.host.site().Undo());
   EXPECT_TRUE(SameImage(scene.image, Image(12, 8, kWhite)));
 }

@@ -132,8 +132,20 @@ TEST(PathServicesTest, ThousandsOfSegmentsTranslateAndReadBack) {
   }
   EXPECT_EQ(delivered, kCount);
   EXPECT_EQ(index, kCount);
+  // Far moves saturate instead of wrapping round.
+  int32_t edge = 0;
+  ASSERT_EQ(services.CreatePath(&edge), S_OK);
+  const int32_t high[2] = {INT32_MAX - 5, INT32_MIN + 5}, low[2] = {0, 0};
+  ASSERT_EQ(services.AddLine(&edge, high, low), S_OK);
+  const int32_t far[2] = {100, -100};
+  ASSERT_EQ(services.TranslatePath(&edge, far), S_OK);
+  const PathSegment& moved = services.Segments(edge)->front();
+  EXPECT_EQ(moved.p0[0], INT32_MAX);
+  EXPECT_EQ(moved.p0[1], INT32_MIN);
+  EXPECT_EQ(moved.p1[0], 100);
+  EXPECT_EQ(moved.p1[1], -100);
   EXPECT_EQ(services.TranslatePath(&path, nullptr), E_POINTER);
-  int32_t unknown = path + 1;
+  int32_t unknown = 999999;
   EXPECT_EQ(services.TranslatePath(&unknown, delta), E_INVALIDARG);
 }
 
