@@ -15,37 +15,39 @@ namespace kelv::host::toolhost {
 template <class Interface>
 class FakePlugin : public Interface {
  public:
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT Initialize(void*) override { return E_NOTIMPL; }
-  HRESULT Terminate() override { return E_NOTIMPL; }
-  HRESULT GetPluginType(uint32_t*, uint32_t*) override { return E_NOTIMPL; }
-  HRESULT GetNames(PluginNames*) override { return E_NOTIMPL; }
-  HRESULT SetHostContext(const HostContext*) override { return E_NOTIMPL; }
-  HRESULT CreateOptionPage(IOptionPageSite*, HWND) override { return E_NOTIMPL; }
-  HRESULT DestroyOptionPage() override { return E_NOTIMPL; }
-  HRESULT ResizeOptionPage(HWND) override { return E_NOTIMPL; }
-  HRESULT GetSettings(SettingValue**, uint32_t*) override { return E_NOTIMPL; }
-  HRESULT SetSettings(const SettingValue*, uint32_t, BOOL) override { return E_NOTIMPL; }
-  HRESULT GetSettingCount(uint32_t*) override { return E_NOTIMPL; }
-  HRESULT GetBitmap(uint32_t, uint32_t, HBITMAP*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Initialize(void*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Terminate() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t*, uint32_t*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetNames(PluginNames*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite*, HWND) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue**, uint32_t*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue*, uint32_t, BOOL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t, uint32_t, HBITMAP*) override { return E_NOTIMPL; }
 };
 
 // A one-pixel brush: a full-coverage dab on the pixel of every segment's start and end.
 class FakeBrush : public FakePlugin<IBitmapPixelFilter> {
  public:
-  HRESULT GetBrushSize(int32_t size[2]) override {
+  HRESULT STDMETHODCALLTYPE GetBrushSize(int32_t size[2]) override {
     size[0] = size[1] = 1;
     return S_OK;
   }
-  HRESULT RenderBrush(int32_t, int32_t, Pixel64*) override { return E_NOTIMPL; }
-  HRESULT BeginStroke(int32_t) override {
+  HRESULT STDMETHODCALLTYPE RenderBrush(int32_t, int32_t, Pixel64*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE BeginStroke(int32_t) override {
     ++begun;
     open = true;
     return S_OK;
   }
-  HRESULT DrawStroke(IBitmapCanvas* canvas, int32_t path, RECT* out) override {
+  HRESULT STDMETHODCALLTYPE DrawStroke(IBitmapCanvas* canvas, int32_t path, RECT* out) override {
     if (!open) return E_FAIL;
     ++strokes;
     *out = RECT{0, 0, 0, 0};
@@ -58,7 +60,7 @@ class FakeBrush : public FakePlugin<IBitmapPixelFilter> {
     }
     return S_OK;
   }
-  HRESULT EndStroke(int32_t) override {
+  HRESULT STDMETHODCALLTYPE EndStroke(int32_t) override {
     ++ended;
     open = false;
     return S_OK;
@@ -89,16 +91,16 @@ class FakeBrush : public FakePlugin<IBitmapPixelFilter> {
 // when `live` is set, as the pixel tool does, and keeps every point it was given.
 class FakeLineTool : public FakePlugin<IBitmapTool> {
  public:
-  HRESULT ButtonDown(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2], int32_t[2],
-                     int32_t flags) override {
+  HRESULT STDMETHODCALLTYPE ButtonDown(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
+                                       int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
     start[0] = end[0] = Fixed(point[0]);
     start[1] = end[1] = Fixed(point[1]);
     ServicesOf(canvas)->SetPrompt("pressed");
     return Preview(canvas, site);
   }
-  HRESULT MouseMove(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2], int32_t[2],
-                    int32_t flags) override {
+  HRESULT STDMETHODCALLTYPE MouseMove(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
+                                      int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
     const int32_t last[2] = {end[0], end[1]};
     end[0] = Fixed(point[0]);
@@ -118,8 +120,8 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
         (std::to_string(mapped[0]) + "," + std::to_string(mapped[1])).c_str());
     return Preview(canvas, site);
   }
-  HRESULT ButtonUp(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2], int32_t[2],
-                   int32_t flags) override {
+  HRESULT STDMETHODCALLTYPE ButtonUp(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
+                                     int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
     ServicesOf(canvas)->SetPrompt("released");
     if (flags & 0x10000) return S_OK;
@@ -133,11 +135,11 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
     site->Commit(&changed);
     return hr;
   }
-  HRESULT QueryCursor(IBitmapCanvas*, IToolSite*, int32_t[2], int32_t[2], int32_t, int32_t,
-                      HCURSOR*) override {
+  HRESULT STDMETHODCALLTYPE QueryCursor(IBitmapCanvas*, IToolSite*, int32_t[2], int32_t[2], int32_t,
+                                        int32_t, HCURSOR*) override {
     return E_NOTIMPL;
   }
-  HRESULT Draw(IBitmapCanvas* canvas, int32_t arg) override {
+  HRESULT STDMETHODCALLTYPE Draw(IBitmapCanvas* canvas, int32_t arg) override {
     ICanvasServices* services = ServicesOf(canvas);
     int32_t path = 0;
     services->CreatePath(&path);
@@ -146,8 +148,10 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
     services->DestroyPath(&path);
     return hr;
   }
-  HRESULT DrawPreview(ICanvasServices*, int32_t, int32_t[2]) override { return E_NOTIMPL; }
-  HRESULT GetToolFlags(int32_t[2]) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrawPreview(ICanvasServices*, int32_t, int32_t[2]) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetToolFlags(int32_t[2]) override { return E_NOTIMPL; }
 
   static int32_t Fixed(int32_t pixel) { return pixel * 16384 + 8192; }
 
