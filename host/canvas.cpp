@@ -474,8 +474,10 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
           uint64_t{mask[column].alpha} * colour.alpha / kFull * CoverageAt(x, y) / kFull;
       if (opacity == 0) continue;
       Pixel64& pixel = target_.at(x, y);
-      pixel = PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
-                        static_cast<uint32_t>(kFull - opacity));
+      // Full opacity gives the colour itself, as PaintOver would.
+      pixel = opacity == kFull ? Pixel64{colour.blue, colour.green, colour.red, 65535}
+                               : PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
+                                           static_cast<uint32_t>(kFull - opacity));
       paintedTop = std::min(paintedTop, row);
       paintedBottom = row + 1;
       paintedLeft = std::min(paintedLeft, column);
