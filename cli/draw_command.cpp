@@ -171,11 +171,11 @@ int DrawCommand(Args args) {
               args[2].c_str());
   if (mode == host::DrawMode::kSelect) {
     const std::string file = Beside(args[2], "-selection.png");
-    if (!host::WritePngImage(file, SelectionPicture(selection), error)) return Fail(error);
+    if (!host::WritePngImage(file, host::SelectionPicture(selection), error)) return Fail(error);
     std::printf("selection: %s\n", file.c_str());
   } else if (mode == host::DrawMode::kPath) {
     const std::string file = Beside(args[2], ".svg");
-    if (!WriteTextFile(file, PathsSvg(host.paths(), image.width, image.height), error)) {
+    if (!WriteTextFile(file, host::PathsSvg(host.paths(), image.width, image.height), error)) {
       return Fail(error);
     }
     std::printf("paths: %s\n", file.c_str());

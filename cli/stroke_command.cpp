@@ -71,7 +71,7 @@ int StrokeCommand(Args args) {
   host::CanvasServices& services = host.canvas().services();
   int32_t path = 0;
   services.CreatePath(&path);
-  if (!AddPathText(pathText, image.height, services, path, error)) return Fail(error);
+  if (!host::AddPathText(pathText, image.height, services, path, error)) return Fail(error);
   RECT changed{};
   const HRESULT hr = host.StrokeWithBrush(*services.Segments(path), &changed);
   services.DestroyPath(&path);

@@ -116,8 +116,8 @@ HRESULT StrokeCell(const SheetCell& c, host::Image& cell, std::string& error) {
   host::CanvasServices& services = host.canvas().services();
   int32_t path = 0;
   services.CreatePath(&path);
-  if (!AddPathText("16,44 c 50,-6 70,70 104,30 m 104,30 c 120,12 140,14 152,22", kCellHeight,
-                   services, path, error)) {
+  if (!host::AddPathText("16,44 c 50,-6 70,70 104,30 m 104,30 c 120,12 140,14 152,22", kCellHeight,
+                         services, path, error)) {
     return E_FAIL;
   }
   // The two curves meet at (104, 30): one stroke through both.
