@@ -50,10 +50,11 @@ const SheetFilter kSheetFilters[] = {
     {"BMPNoiseCF", {}},
     {"BMPFlipCF", {}},
     {"BMPMirrorCF", {}},
-    // Down and to the right, dark and soft, outside the ellipse.
-    {"BMPShadowCF", {"0=9", "1=-9", "2=7", "3=#000000b0"}},
+    // Down and to the right, dark and soft, outside the ellipse (a positive vertical
+    // offset lowers the shadow: the canvas y points up).
+    {"BMPShadowCF", {"0=9", "1=9", "2=7", "3=#000000b0"}},
     // The strip the move uncovers at the left edge shows through (transparent fill).
-    {"BMPMoveCF", {"0=30", "1=-16"}, {}, "transparent"},
+    {"BMPMoveCF", {"0=30", "1=16"}, {}, "transparent"},
     {"BMPSizeCF", {"0=70", "1=70"}, {}, "transparent"},
     {"BMPRotateCF", {"0=30"}, {}, "transparent"},
     // Four bands across the diagonal.

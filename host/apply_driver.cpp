@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "host/canvas_frame.h"
 #include "host/file_conversion.h"
 #include "host/import_driver.h"
 #include "host/page_site.h"
@@ -277,10 +278,11 @@ void Work(size_t worker, IBitmapColorFilter* filter, const ColorFilterJob& job, 
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
         // Margins may reach past the image: nothing there, and nothing selected.
-        if (!source.contains(r.left + x, r.top + y)) continue;
-        const Pixel64& s = source.at(r.left + x, r.top + y);
+        const int32_t row = FlipRow(r.top + y, source.height);
+        if (!source.contains(r.left + x, row)) continue;
+        const Pixel64& s = source.at(r.left + x, row);
         buffer[static_cast<size_t>(y) * width + x] =
-            Pixel64{s.blue, s.green, s.red, canvas.CoverageAt(r.left + x, r.top + y)};
+            Pixel64{s.blue, s.green, s.red, canvas.CoverageAt(r.left + x, row)};
       }
     }
     FilterRegion region{};
@@ -327,7 +329,8 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
   Selection everything = Selection::Everything(options.selection ? 0 : image.width,
                                                options.selection ? 0 : image.height);
   Selection selection = options.selection ? *options.selection : std::move(everything);
-  const RECT bounds = selection.Bounds();
+  // Regions and their bounds are in the canvas frame (host/canvas_frame.h).
+  const RECT bounds = FlipRect(selection.Bounds(), image.height);
 
   std::vector<Tile> tiles;
   const int32_t tile = std::max<int32_t>(options.tileSize, 1);

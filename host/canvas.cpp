@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/canvas_frame.h"
+
 namespace kelv::host {
 namespace {
 
@@ -181,12 +183,15 @@ HRESULT STDMETHODCALLTYPE CanvasServices::AddBezier(int32_t* path, const int32_t
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!p0 || !c1 || !c2 || !p3) return E_POINTER;
-  // Flattened into pieces of at most about two pixels along the control polygon.
-  auto distance = [](const int32_t* a, const int32_t* b) {
-    return std::hypot(double(b[0]) - a[0], double(b[1]) - a[1]) / 16384.0;
+  // Flattened into n pieces of equal parameter steps. The chords of such pieces stray
+  // from the curve by at most max |B''| / (8 n^2), and |B''| <= 6 max(|p0 - 2 c1 + c2|,
+  // |c1 - 2 c2 + p3|), so n = sqrt(0.75 max / tolerance) keeps within the tolerance.
+  auto second = [](const int32_t* a, const int32_t* b, const int32_t* c) {
+    return std::hypot(double(a[0]) - 2.0 * b[0] + c[0], double(a[1]) - 2.0 * b[1] + c[1]) / 16384.0;
   };
-  const double length = distance(p0, c1) + distance(c1, c2) + distance(c2, p3);
-  const int pieces = std::clamp(static_cast<int>(std::ceil(length / 2.0)), 1, 256);
+  const double bend = std::max(second(p0, c1, c2), second(c1, c2, p3));
+  const int pieces = static_cast<int>(std::clamp(
+      std::ceil(std::sqrt(0.75 * bend / kBezierTolerance)), 1.0, double(kMaxBezierPieces)));
   int32_t previous[2] = {p0[0], p0[1]};
   for (int i = 1; i <= pieces; ++i) {
     const double t = double(i) / pieces;
@@ -209,11 +214,15 @@ HRESULT STDMETHODCALLTYPE CanvasServices::TranslatePath(int32_t* path, const int
   std::vector<PathSegment>* segments = Find(path);
   if (!segments) return E_INVALIDARG;
   if (!delta) return E_POINTER;
+  // Positions saturate at the ends of the 32-bit range instead of wrapping.
+  auto move = [](int32_t& value, int32_t by) {
+    value = static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} + by, INT32_MIN, INT32_MAX));
+  };
   for (PathSegment& s : *segments) {
-    s.p0[0] += delta[0];
-    s.p0[1] += delta[1];
-    s.p1[0] += delta[0];
-    s.p1[1] += delta[1];
+    move(s.p0[0], delta[0]);
+    move(s.p0[1], delta[1]);
+    move(s.p1[0], delta[0]);
+    move(s.p1[1], delta[1]);
   }
   return S_OK;
 }
@@ -339,8 +348,9 @@ HRESULT STDMETHODCALLTYPE Canvas::PutPixels(FilterRegion* region, int32_t code) 
   const int64_t lastRow = std::min<int64_t>(height, int64_t{target_.height} - region->top);
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
+  MarkChanged(region->left, region->top, firstRow, lastRow, firstColumn, lastColumn);
   for (int64_t row = firstRow; row < lastRow; ++row) {
-    const int32_t y = static_cast<int32_t>(region->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* buffer = region->pixels + row * width;
     for (int64_t column = firstColumn; column < lastColumn; ++column) {
       const int32_t x = static_cast<int32_t>(region->left + column);
@@ -353,6 +363,7 @@ HRESULT STDMETHODCALLTYPE Canvas::PutPixels(FilterRegion* region, int32_t code) 
 
 HRESULT STDMETHODCALLTYPE Canvas::StrokePath(int32_t* path, int32_t kind, int32_t arg) {
   if (!path) return E_POINTER;
+  if (strokePath_) return strokePath_(path, kind, arg);
   const std::vector<PathSegment>* segments = services_.Segments(*path);
   if (!segments) return E_INVALIDARG;
   // Every pixel the segments pass through is painted once, even where segments meet.
@@ -364,7 +375,7 @@ HRESULT STDMETHODCALLTYPE Canvas::StrokePath(int32_t* path, int32_t kind, int32_
     const int32_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int64_t error = int64_t{dx} + dy;
     for (;;) {
-      if (target_.contains(x0, y0)) pixels.emplace_back(y0, x0);
+      if (target_.contains(x0, y0)) pixels.emplace_back(FlipRow(y0, target_.height), x0);
       if (x0 == x1 && y0 == y1) break;
       const int64_t twice = 2 * error;
       if (twice >= dy) {
@@ -381,12 +392,27 @@ HRESULT STDMETHODCALLTYPE Canvas::StrokePath(int32_t* path, int32_t kind, int32_
   pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
   const Pixel64 colour = colors_.paint;
   for (const auto& [y, x] : pixels) {
+    const int32_t canvasY = FlipRow(y, target_.height);
+    MarkChanged(x, canvasY, 0, 1, 0, 1);
     const uint32_t opacity =
         static_cast<uint32_t>(uint64_t{colour.alpha} * CoverageAt(x, y) / kFull);
     Pixel64& pixel = target_.at(x, y);
     pixel = PaintOver(pixel, colour, opacity, static_cast<uint32_t>(kFull - opacity));
   }
   return S_OK;
+}
+
+void Canvas::MarkChanged(int32_t left, int32_t top, int64_t firstRow, int64_t lastRow,
+                         int64_t firstColumn, int64_t lastColumn) {
+  if (firstRow >= lastRow || firstColumn >= lastColumn) return;
+  const RECT r{static_cast<int32_t>(left + firstColumn), static_cast<int32_t>(top + firstRow),
+               static_cast<int32_t>(left + lastColumn), static_cast<int32_t>(top + lastRow)};
+  if (changed_.right <= changed_.left || changed_.bottom <= changed_.top) {
+    changed_ = r;
+    return;
+  }
+  changed_ = RECT{std::min(changed_.left, r.left), std::min(changed_.top, r.top),
+                  std::max(changed_.right, r.right), std::max(changed_.bottom, r.bottom)};
 }
 
 HRESULT STDMETHODCALLTYPE Canvas::RenderTool(RECT* out) {
@@ -407,8 +433,9 @@ HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
   if (width == 0 || height == 0) return S_OK;
   if (source_.empty()) return E_FAIL;
   for (int64_t row = 0; row < height; ++row) {
-    const int32_t y = static_cast<int32_t>(
-        std::clamp<int64_t>(request->top + row, 0, int64_t{source_.height} - 1));
+    const int32_t y = FlipRow(static_cast<int32_t>(std::clamp<int64_t>(
+                                  request->top + row, 0, int64_t{source_.height} - 1)),
+                              source_.height);
     for (int64_t column = 0; column < width; ++column) {
       const int32_t x = static_cast<int32_t>(
           std::clamp<int64_t>(request->left + column, 0, int64_t{source_.width} - 1));
@@ -439,8 +466,10 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
   const int64_t lastRow = std::min<int64_t>(height, int64_t{target_.height} - region->top);
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
+  // Only the pixels actually painted count as changed.
+  int64_t paintedTop = height, paintedBottom = 0, paintedLeft = width, paintedRight = 0;
   for (int64_t row = firstRow; row < lastRow; ++row) {
-    const int32_t y = static_cast<int32_t>(region->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
     const Pixel64* mask = region->pixels + row * width;
     for (int64_t column = firstColumn; column < lastColumn; ++column) {
       const int32_t x = static_cast<int32_t>(region->left + column);
@@ -448,10 +477,17 @@ HRESULT Canvas::PaintMask(const FilterRegion* region) {
           uint64_t{mask[column].alpha} * colour.alpha / kFull * CoverageAt(x, y) / kFull;
       if (opacity == 0) continue;
       Pixel64& pixel = target_.at(x, y);
-      pixel = PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
-                        static_cast<uint32_t>(kFull - opacity));
+      // Full opacity gives the colour itself, as PaintOver would.
+      pixel = opacity == kFull ? Pixel64{colour.blue, colour.green, colour.red, 65535}
+                               : PaintOver(pixel, colour, static_cast<uint32_t>(opacity),
+                                           static_cast<uint32_t>(kFull - opacity));
+      paintedTop = std::min(paintedTop, row);
+      paintedBottom = row + 1;
+      paintedLeft = std::min(paintedLeft, column);
+      paintedRight = std::max(paintedRight, column + 1);
     }
   }
+  MarkChanged(region->left, region->top, paintedTop, paintedBottom, paintedLeft, paintedRight);
   return S_OK;
 }
 

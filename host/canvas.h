@@ -109,6 +109,11 @@ class CanvasServices : public ICanvasServices {
   HRESULT STDMETHODCALLTYPE GetZoomHint(char* buffer, int32_t size) override;
   HRESULT STDMETHODCALLTYPE GetSelectionHint(char* buffer, int32_t size) override;
 
+  // How far, in pixels, AddBezier's segments may stray from the curve, and the most
+  // segments one curve becomes (enough for that tolerance up to about 10^5 pixels).
+  static constexpr double kBezierTolerance = 0.1;
+  static constexpr int kMaxBezierPieces = 1024;
+
  private:
   std::vector<PathSegment>* Find(const int32_t* path);
   std::map<int32_t, std::vector<PathSegment>> paths_;
@@ -130,7 +135,9 @@ struct CanvasColors {
 // hand-backs are merged into `target` (which may be the same image). Reading a work
 // area from an untouched source lets a filter's regions be processed in any order, each
 // seeing the original pixels around it. Both images (and the selection) must outlive the
-// canvas. One canvas serves one thread.
+// canvas. One canvas serves one thread. Every operation a plug-in calls speaks the canvas
+// frame (host/canvas_frame.h: y up, y = 0 the bottom row); the helpers below that take
+// (x, y) use picture rows.
 class Canvas final : public WithServices<IBitmapCanvas> {
  public:
   Canvas(const Image& source, Image& target);
@@ -146,6 +153,15 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   void SetProgressHandler(std::function<bool(float)> handler) { progress_ = std::move(handler); }
   // What RenderTool does (the tool driver draws the tool's object); E_NOTIMPL without.
   void SetRenderTool(std::function<HRESULT(RECT*)> render) { renderTool_ = std::move(render); }
+  // What StrokePath does (host/drawing_host.h strokes with a brush, fills or selects);
+  // without it the segments are drawn one pixel wide in the paint colour.
+  void SetStrokePath(std::function<HRESULT(int32_t* path, int32_t kind, int32_t arg)> stroke) {
+    strokePath_ = std::move(stroke);
+  }
+  // The canvas-frame rectangle that hand-backs and strokes changed since ResetChanged,
+  // clipped to the bitmap; all zero when nothing changed.
+  const RECT& changed() const { return changed_; }
+  void ResetChanged() { changed_ = RECT{0, 0, 0, 0}; }
 
   CanvasServices& services() { return services_; }
   // Hand-backs merged so far (PutPixels, CompositeMask, CompositeRegion) and the code of
@@ -204,6 +220,9 @@ class Canvas final : public WithServices<IBitmapCanvas> {
 
  private:
   HRESULT PaintMask(const FilterRegion* region);
+  // Adds rows and columns [first, last) of a record at (left, top) to changed().
+  void MarkChanged(int32_t left, int32_t top, int64_t firstRow, int64_t lastRow,
+                   int64_t firstColumn, int64_t lastColumn);
 
   const Image& source_;
   Image& target_;
@@ -212,6 +231,8 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   bool antialias_ = true;
   std::function<bool(float)> progress_;
   std::function<HRESULT(RECT*)> renderTool_;
+  std::function<HRESULT(int32_t*, int32_t, int32_t)> strokePath_;
+  RECT changed_{0, 0, 0, 0};
   int handBacks_ = 0;
   int32_t lastCode_ = 0;
   int32_t canvasState_ = 1;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/canvas_frame.h"
+
 namespace kelv::host {
 namespace {
 
@@ -154,7 +156,7 @@ HRESULT STDMETHODCALLTYPE Selection::GetMask(PixelRequest* request) {
   if (!RequestSize(request, width, height)) return E_INVALIDARG;
   if (!IsFormat(request->format)) return E_INVALIDARG;
   for (int64_t row = 0; row < height; ++row) {
-    const int32_t y = static_cast<int32_t>(request->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(request->top + row), height_);
     for (int64_t column = 0; column < width; ++column) {
       const int32_t x = static_cast<int32_t>(request->left + column);
       const uint8_t coverage = at(x, y);
@@ -179,7 +181,7 @@ HRESULT STDMETHODCALLTYPE Selection::PutMask(PixelRequest* request, int32_t code
   const int64_t firstColumn = std::max<int64_t>(0, -static_cast<int64_t>(request->left));
   const int64_t lastColumn = std::min<int64_t>(width, static_cast<int64_t>(width_) - request->left);
   for (int64_t row = firstRow; row < lastRow; ++row) {
-    const int32_t y = static_cast<int32_t>(request->top + row);
+    const int32_t y = FlipRow(static_cast<int32_t>(request->top + row), height_);
     for (int64_t column = firstColumn; column < lastColumn; ++column) {
       const int32_t x = static_cast<int32_t>(request->left + column);
       const size_t index = static_cast<size_t>(row * width + column);
@@ -200,7 +202,7 @@ HRESULT STDMETHODCALLTYPE Selection::SelectionReserved4() {
 
 HRESULT STDMETHODCALLTYPE Selection::GetBounds(RECT* out) {
   if (!out) return E_POINTER;
-  *out = Bounds();
+  *out = FlipRect(Bounds(), height_);
   return S_OK;
 }
 

@@ -55,7 +55,8 @@ class Selection final : public ISelectionMask {
   // What Progress asks: return false to cancel (Progress then answers E_ABORT).
   void SetProgressHandler(std::function<bool(float)> handler) { progress_ = std::move(handler); }
 
-  // --- ISelectionMask ---
+  // --- ISelectionMask --- (in the canvas frame, host/canvas_frame.h; the helpers above
+  // use picture rows)
   HRESULT STDMETHODCALLTYPE IsActive() override;
   HRESULT STDMETHODCALLTYPE SelectionReserved1() override;
   // Format 0: coverage in the alpha byte, colour bytes 0. Format 1 (a host extension):

@@ -86,17 +86,18 @@ Check FlipCheck(bool rows) {
       [rows](const Outcome& o) { ExpectNarrowed(o.out, FlipReference(o.in, o.selection, rows)); };
 }
 
-// Move by (3, 2 up) with a fill for the strip it uncovers on the left (and the row
-// below the bottom): fill(x, y) gives what the fill makes there.
+// Move by (3, 2): in the canvas frame y points up, so the content goes 3 right and 2
+// down as seen, with a fill for the strip it uncovers on the left (and the top row):
+// fill(x, y) gives what the fill makes there.
 Check MoveCheck(std::function<Pixel64(const Outcome&, int32_t, int32_t)> fill) {
   return [fill](const Outcome& o) {
     ExpectUntouchedOutside(o);
     for (int32_t y = 0; y < kHeight; ++y) {
       for (int32_t x = 0; x < kWidth; ++x) {
         if (o.selection.at(x, y) == 0) continue;
-        const bool uncovered = x < 3 || y == kHeight - 1;
-        if (!uncovered && y + 2 >= kHeight) continue;  // the bitmap's edge row repeated
-        const Pixel64 expected = uncovered ? fill(o, x, y) : o.in.at(x - 3, y + 2);
+        const bool uncovered = x < 3 || y == 0;
+        if (!uncovered && y < 2) continue;  // the bitmap's edge row repeated
+        const Pixel64 expected = uncovered ? fill(o, x, y) : o.in.at(x - 3, y - 2);
         ASSERT_TRUE(Same(o.out.at(x, y), expected))
             << x << "," << y << ": " << Text(o.out.at(x, y)) << " != " << Text(expected);
       }
@@ -104,7 +105,8 @@ Check MoveCheck(std::function<Pixel64(const Outcome&, int32_t, int32_t)> fill) {
   };
 }
 
-// Every colour channel of a row the same, and rows not darker going down.
+// Every colour channel of a row the same, and rows not darker going up (the gradients
+// run along the canvas y, which points up).
 void ExpectVerticalRamp(const Outcome& o, int32_t top, int32_t bottom, int32_t left,
                         int32_t right) {
   for (int32_t y = top; y < bottom; ++y) {
@@ -114,7 +116,7 @@ void ExpectVerticalRamp(const Outcome& o, int32_t top, int32_t bottom, int32_t l
       ASSERT_EQ(p.red, p.blue) << x << "," << y;
       ASSERT_TRUE(Same(p, o.out.at(left, y))) << x << "," << y;
       if (y > top) {
-        ASSERT_GE(p.red, o.out.at(x, y - 1).red) << x << "," << y;
+        ASSERT_LE(p.red, o.out.at(x, y - 1).red) << x << "," << y;
       }
     }
   }
@@ -136,7 +138,8 @@ const CliCase kCliCases[] = {
      "ellipse:6,4,24,18",
      false,
      [](const Outcome& o) {
-       // Four right and three down; the colour's alpha is 0x80.
+       // Four right and three up as seen (the canvas y points up); the colour's alpha
+       // is 0x80.
        const Pixel64 colour{Widen(0x40), Widen(0x20), Widen(0x10), Widen(0x80)};
        ExpectNarrowed(o.out, ShadowReference(o.in, o.selection, 4, 3, 2, colour));
      }},
@@ -145,7 +148,7 @@ const CliCase kCliCases[] = {
      "rect:8,14,20,12",
      false,
      [](const Outcome& o) {
-       // Ten right and ten up, blur 5, a half-transparent dark grey.
+       // Ten right and ten down as seen, blur 5, a half-transparent dark grey.
        ExpectNarrowed(o.out, ShadowReference(o.in, o.selection, 10, -10, 5,
                                              Pixel64{16384, 16384, 16384, 32768}));
      }},
@@ -177,15 +180,18 @@ const CliCase kCliCases[] = {
      nullptr,
      false,
      [](const Outcome& o) {
-       // About the centre (20, 15): output (x, y) shows source (2x - 20, 2y - 15); the
-       // fill shows where that falls outside the picture.
+       // About the centre (20, 15) of the canvas frame (y up, canvas row y is picture
+       // row 29 - y): output (x, y) shows source (2x - 20, 2y - 15); the fill shows
+       // where that falls outside the picture.
        for (int32_t y = 0; y < kHeight; ++y) {
+         const int32_t row = FlipRow(y, kHeight);
          for (int32_t x = 0; x < kWidth; ++x) {
            const bool outside = x <= 9 || x >= 31 || y <= 7 || y >= 23;
            if (outside) {
-             ASSERT_TRUE(Same(o.out.at(x, y), Opaque(255, 0, 255))) << x << "," << y;
+             ASSERT_TRUE(Same(o.out.at(x, row), Opaque(255, 0, 255))) << x << "," << y;
            } else if (x <= 29 && y <= 22) {
-             ASSERT_TRUE(Same(o.out.at(x, y), o.in.at(2 * x - 20, 2 * y - 15))) << x << "," << y;
+             ASSERT_TRUE(Same(o.out.at(x, row), o.in.at(2 * x - 20, FlipRow(2 * y - 15, kHeight))))
+                 << x << "," << y;
            }
          }
        }
@@ -220,12 +226,13 @@ const CliCase kCliCases[] = {
      true,
      [](const Outcome& o) {
        ExpectUntouchedOutside(o);
-       // A quarter turn at half size about (20, 15): output (20 + dx, 15 + dy) shows
-       // source (20 + 2 dy, 15 - 2 dx).
-       EXPECT_TRUE(Same(o.out.at(17, 13), Opaque(0, 0, 200)));
-       EXPECT_TRUE(Same(o.out.at(23, 13), Opaque(200, 0, 0)));
-       EXPECT_TRUE(Same(o.out.at(17, 17), Opaque(200, 200, 0)));
-       EXPECT_TRUE(Same(o.out.at(23, 17), Opaque(0, 200, 0)));
+       // A quarter turn at half size about (20, 15) of the canvas frame: output
+       // (20 + dx, 15 + dy) shows source (20 + 2 dy, 15 - 2 dx) with y pointing up, a
+       // counter-clockwise turn as seen: the top right quadrant comes to the top left.
+       EXPECT_TRUE(Same(o.out.at(17, 13), Opaque(0, 200, 0)));
+       EXPECT_TRUE(Same(o.out.at(23, 13), Opaque(200, 200, 0)));
+       EXPECT_TRUE(Same(o.out.at(17, 17), Opaque(200, 0, 0)));
+       EXPECT_TRUE(Same(o.out.at(23, 17), Opaque(0, 0, 200)));
        // Near the top the source lies off the picture: the replace colour.
        ASSERT_EQ(o.selection.at(20, 1), 255);
        EXPECT_TRUE(Same(o.out.at(20, 1), Opaque(0, 0, 255))) << Text(o.out.at(20, 1));
@@ -235,9 +242,10 @@ const CliCase kCliCases[] = {
      nullptr,
      false,
      [](const Outcome& o) {
+       // The first band at the bottom (canvas y 0), the last at the top.
        ExpectVerticalRamp(o, 0, kHeight, 0, kWidth);
-       EXPECT_TRUE(Same(o.out.at(0, 0), Opaque(0, 0, 0)));
-       EXPECT_TRUE(Same(o.out.at(0, kHeight - 1), Opaque(255, 255, 255)));
+       EXPECT_TRUE(Same(o.out.at(0, kHeight - 1), Opaque(0, 0, 0)));
+       EXPECT_TRUE(Same(o.out.at(0, 0), Opaque(255, 255, 255)));
      }},
     {"LinearFourBandsInRect",
      {"BMPLinearGradCF", "--band", "1=#000000", "--band", "4=#ffffff", "--set", "6=#404040",
@@ -247,19 +255,20 @@ const CliCase kCliCases[] = {
      [](const Outcome& o) {
        ExpectUntouchedOutside(o);
        ExpectVerticalRamp(o, 2, 28, 5, 35);
-       EXPECT_TRUE(Same(o.out.at(5, 2), Opaque(0, 0, 0)));
-       EXPECT_TRUE(Same(o.out.at(34, 27), Opaque(255, 255, 255)));
+       EXPECT_TRUE(Same(o.out.at(5, 27), Opaque(0, 0, 0)));
+       EXPECT_TRUE(Same(o.out.at(34, 2), Opaque(255, 255, 255)));
      }},
     {"EllipticalWhole",
      {"BMPEllipticalGradCF", "--band", "1=#ffffff", "--band", "2=#000000"},
      nullptr,
      false,
      [](const Outcome& o) {
-       // The centre of the bounds has band 1's colour, the far corners the last band's.
-       EXPECT_TRUE(Same(o.out.at(20, 15), Opaque(255, 255, 255)));
+       // The centre of the bounds, canvas (20, 15) or picture row 14, has band 1's
+       // colour, the far corners the last band's.
+       EXPECT_TRUE(Same(o.out.at(20, 14), Opaque(255, 255, 255)));
        EXPECT_TRUE(Same(o.out.at(0, 0), Opaque(0, 0, 0)));
        EXPECT_TRUE(Same(o.out.at(kWidth - 1, kHeight - 1), Opaque(0, 0, 0)));
-       EXPECT_GT(o.out.at(20, 15).red, o.out.at(24, 15).red);
+       EXPECT_GT(o.out.at(20, 14).red, o.out.at(24, 14).red);
      }},
     {"EllipticalHalfTransparentInEllipse",
      {"BMPEllipticalGradCF", "--band", "1=#ff000080", "--band", "2=#ff000080"},

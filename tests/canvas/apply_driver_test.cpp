@@ -186,11 +186,12 @@ TEST(ApplyDriverTest, RegionsTileTheSelectionBoundsOnceWithCoverageInAlpha) {
     EXPECT_EQ(region.resultCode, 1003);  // the preset
     const int32_t w = region.right - region.left;
     for (int32_t y = region.top; y < region.bottom; ++y) {
+      const int32_t row = 39 - y;  // regions count y upward from the bottom row
       for (int32_t x = region.left; x < region.right; ++x) {
-        ++seen[y * 50 + x];
+        ++seen[row * 50 + x];
         const Pixel64& entry = journal.entries[r][(y - region.top) * w + (x - region.left)];
-        const Pixel64& s = original.at(x, y);
-        EXPECT_TRUE(Same(entry, (Pixel64{s.blue, s.green, s.red, Widen(selection.at(x, y))})));
+        const Pixel64& s = original.at(x, row);
+        EXPECT_TRUE(Same(entry, (Pixel64{s.blue, s.green, s.red, Widen(selection.at(x, row))})));
       }
     }
   }

@@ -45,7 +45,8 @@ TEST(CanvasTest, GetPixelsRepeatsEdgePixelsOutsideTheBitmap) {
   ASSERT_EQ(canvas.GetPixels(&request), S_OK);
   for (int32_t y = top; y < bottom; ++y) {
     for (int32_t x = left; x < right; ++x) {
-      const int32_t sx = std::clamp(x, 0, 3), sy = std::clamp(y, 0, 2);
+      // Canvas y counts upward from the picture's bottom row.
+      const int32_t sx = std::clamp(x, 0, 3), sy = 2 - std::clamp(y, 0, 2);
       const Pixel64& got = buffer[(y - top) * (right - left) + (x - left)];
       EXPECT_TRUE(Same(got, Source(sx, sy))) << "at " << x << "," << y;
     }
@@ -339,7 +340,9 @@ TEST(CanvasTest, StrokePathPaintsEachPixelOnceInThePaintColour) {
   for (int32_t y = 0; y < 4; ++y) {
     for (int32_t x = 0; x < 6; ++x) {
       const bool on = (y == 1 && x >= 1 && x <= 4) || (x == 4 && y >= 1);
-      EXPECT_TRUE(Same(image.at(x, y), on ? painted : Pixel64{0, 0, 0, 65535})) << x << "," << y;
+      // Canvas row y is picture row 3 - y.
+      EXPECT_TRUE(Same(image.at(x, 3 - y), on ? painted : Pixel64{0, 0, 0, 65535}))
+          << x << "," << y;
     }
   }
   int32_t unknown = 999;

@@ -12,6 +12,7 @@
 
 #include "host/apply_driver.h"
 #include "host/canvas.h"
+#include "host/canvas_frame.h"
 #include "host/plugin_catalog.h"
 #include "host/setting_text.h"
 
@@ -126,7 +127,11 @@ inline Image ShadowReference(const Image& source, const Selection& selection, in
     taps[static_cast<size_t>(i)] = static_cast<uint64_t>(255.0 * std::exp(-(t * t)));
     tapSum += taps[static_cast<size_t>(i)];
   }
-  auto raw = [&](int32_t x, int32_t y) { return uint64_t{selection.at(x, y)}; };
+  // Worked in the canvas frame the filter sees: y counts upward from the bottom row, so
+  // (dx, dy) and the blur's uneven taps run that way.
+  auto raw = [&](int32_t x, int32_t y) {
+    return uint64_t{selection.at(x, FlipRow(y, selection.height()))};
+  };
   auto across = [&](int32_t x, int32_t y) {
     uint64_t sum = 0;
     for (int32_t i = 0; i < n; ++i) sum += taps[static_cast<size_t>(i)] * raw(x - o + i, y);
@@ -144,7 +149,8 @@ inline Image ShadowReference(const Image& source, const Selection& selection, in
       const uint64_t q = raw(x, y);
       if (b == 0 || q == 255) continue;
       const uint32_t alpha = static_cast<uint32_t>(((255 - q) * b * colour.alpha) >> 16);
-      out.at(x, y) = PaintOver(source.at(x, y), colour, alpha, 65535 - alpha);
+      const int32_t row = FlipRow(y, source.height);
+      out.at(x, row) = PaintOver(source.at(x, row), colour, alpha, 65535 - alpha);
     }
   }
   return out;

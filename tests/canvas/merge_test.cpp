@@ -201,8 +201,11 @@ TEST(MergeTest, ShadowRecordsMayLieAnywhere) {
   canvas.SetSelection(&nothing);
   ASSERT_EQ(canvas.PutPixels(&record, 1015), S_OK);
   EXPECT_TRUE(Same(image.at(1, 1), (Pixel64{5, 5, 5, 65535})));
-  EXPECT_TRUE(Same(image.at(2, 2), (Pixel64{200, 200, 200, 20000})));
-  EXPECT_TRUE(Same(image.at(0, 0), (Pixel64{0, 0, 0, 0})));
+  // Canvas y counts from the bottom: canvas (2, 2) is picture (2, 0), canvas (0, 0)
+  // picture (0, 2).
+  EXPECT_TRUE(Same(image.at(2, 0), (Pixel64{200, 200, 200, 20000})));
+  EXPECT_TRUE(Same(image.at(2, 2), (Pixel64{0, 0, 0, 0})));
+  EXPECT_TRUE(Same(image.at(0, 2), (Pixel64{0, 0, 0, 0})));
 }
 
 TEST(MergeTest, CompositeMaskPaintsTheHostColourThroughTheAlpha) {

@@ -80,17 +80,18 @@ TEST(SelectionTest, GetMaskReadsZeroOutsideAndFillsOnlyTheRectangle) {
   test::GuardedBuffer<Pixel32> buffer(5 * 3, 0, 1);
   PixelRequest request{-1, -1, 4, 2, kPixelFormat32, buffer.data()};
   ASSERT_EQ(s.GetMask(&request), S_OK);
+  // Requests count y upward from the bottom row: canvas y is picture row 1 - y.
   for (int32_t y = -1; y < 2; ++y) {
     for (int32_t x = -1; x < 4; ++x) {
       const Pixel32& p = buffer[(y + 1) * 5 + (x + 1)];
-      EXPECT_EQ(p.alpha, s.at(x, y)) << x << "," << y;
+      EXPECT_EQ(p.alpha, s.at(x, 1 - y)) << x << "," << y;
       EXPECT_EQ(p.blue, 0);
     }
   }
   EXPECT_TRUE(buffer.GuardsIntact());
 
   std::vector<Pixel64> wide(1);
-  PixelRequest request64{2, 1, 3, 2, kPixelFormat64, wide.data()};
+  PixelRequest request64{2, 0, 3, 1, kPixelFormat64, wide.data()};  // picture row 1
   ASSERT_EQ(s.GetMask(&request64), S_OK);
   EXPECT_EQ(wide[0].alpha, 200 * 257);
 
@@ -105,8 +106,9 @@ TEST(SelectionTest, PutMaskReplacesTheRectangleClipped) {
   std::vector<Pixel32> rows(4 * 2, Pixel32{1, 2, 3, 77});
   PixelRequest request{-1, 1, 3, 3, kPixelFormat32, rows.data()};
   ASSERT_EQ(s.PutMask(&request, 1000), S_OK);
+  // Canvas rows 1 and 2 are the picture's rows 1 and 0.
   for (int32_t y = 0; y < 3; ++y) {
-    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(s.at(x, y), y >= 1 ? 77 : 0) << x << "," << y;
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(s.at(x, y), y <= 1 ? 77 : 0) << x << "," << y;
   }
   EXPECT_EQ(s.PutMask(&request, 1003), E_INVALIDARG);
   RECT bounds{-1, -1, -1, -1};

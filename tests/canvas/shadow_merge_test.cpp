@@ -31,14 +31,15 @@ TEST(ShadowMergeTest, TheRecordIsLaidOverTheBitmapWhateverTheCoverage) {
                                                40000, 65535 - 40000)))
         << int(coverage) << ": " << Text(image.at(2, 1));
     EXPECT_TRUE(Same(image.at(3, 1), sentinel)) << int(coverage);
-    EXPECT_TRUE(Same(image.at(2, 2), PaintOver(sentinel, shadowPixel, 40000, 65535 - 40000)))
+    // Canvas row 2 is the picture's top row.
+    EXPECT_TRUE(Same(image.at(2, 0), PaintOver(sentinel, shadowPixel, 40000, 65535 - 40000)))
         << int(coverage);
     for (int32_t y = 0; y < 3; ++y) {
       for (int32_t x = 0; x < 2; ++x) {
         EXPECT_TRUE(Same(image.at(x, y), sentinel)) << int(coverage) << " " << x << "," << y;
       }
     }
-    EXPECT_TRUE(Same(image.at(2, 0), sentinel)) << int(coverage);
+    EXPECT_TRUE(Same(image.at(2, 2), sentinel)) << int(coverage);
   }
 }
 
