@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -56,5 +57,9 @@ HRESULT STDMETHODCALLTYPE BrightnessContrastFilter::Apply(IBitmapCanvas* host, F
 OptionPage* BrightnessContrastFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPBrConCF, BrightnessContrastFilter, 0x23000, IDS_CF_BRIGHTNESS_CONTRAST,
+                  IDD_BRIGHTNESS_CONTRAST, IDB_CF_BRIGHTNESS_CONTRAST)
 
 }  // namespace kelv

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "server/class_list.h"
 #include "server/host_interfaces.h"
 #include "server/plugin_object.h"
 #include "server/tracked_allocator.h"
@@ -40,6 +41,40 @@ class ColorFilter
     return E_NOTIMPL;
   }
 };
+
+// The number of records a filter class keeps: its rows' count, 0 for a filter without
+// settings.
+template <class Filter>
+constexpr uint32_t SettingCountOfClass() {
+  if constexpr (requires { Filter::kSettingCount; }) {
+    return Filter::kSettingCount;
+  } else {
+    return 0;
+  }
+}
+
+// A color filter's descriptor: every color filter handles still pictures and animations
+// and shows the same bitmap in all six bitmap words.
+constexpr ColorFilterDescriptor ColorFilterRow(uint32_t flags, uint32_t nameId, uint32_t dialogId,
+                                               uint32_t bitmapId, uint32_t settingCount) {
+  return ColorFilterDescriptor{flags,
+                               3,
+                               nameId,
+                               dialogId,
+                               {bitmapId, bitmapId, bitmapId, bitmapId, bitmapId, bitmapId},
+                               settingCount,
+                               nullptr};
+}
+
+// Defines the create function of the class list's row `word` (server/class_list.h): objects
+// of filter class `cls` with the descriptor of these words and the class's setting count.
+// Each filter states it once, in its own source file.
+#define KELV_COLOR_FILTER(word, cls, flags, nameId, dialogId, bitmapId)                \
+  HRESULT Create##word(IUnknown* outer, void** out) {                                  \
+    static constexpr ColorFilterDescriptor kDescriptor =                               \
+        ColorFilterRow(flags, nameId, dialogId, bitmapId, SettingCountOfClass<cls>()); \
+    return CreatePluginObject<cls>(outer, out, kDescriptor);                           \
+  }
 
 // ---------------------------------------------------------------------------------
 // Apply plumbing

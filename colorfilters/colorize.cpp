@@ -2,6 +2,7 @@
 #include "colorfilters/colorize.h"
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -78,5 +79,9 @@ class ColorizePage : public FilterPage {
 OptionPage* ColorizeFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<ColorizePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPColorizeCF, ColorizeFilter, 0x23000, IDS_CF_COLORIZE, IDD_COLORIZE,
+                  IDB_CF_COLORIZE)
 
 }  // namespace kelv

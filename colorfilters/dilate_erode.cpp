@@ -2,6 +2,7 @@
 #include "colorfilters/dilate_erode.h"
 
 #include <algorithm>
+#include "resources/resource_ids.h"
 
 namespace kelv {
 namespace {
@@ -52,5 +53,9 @@ HRESULT STDMETHODCALLTYPE ErodeFilter::Apply(IBitmapCanvas* host, FilterRegion* 
                            ErodePixels(source, pixels, g.width, g.height);
                          });
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPDilateCF, DilateFilter, 0xB000, IDS_CF_DILATE, IDD_NO_SETTINGS, IDB_CF_DILATE)
+KELV_COLOR_FILTER(BMPErodeCF, ErodeFilter, 0xB000, IDS_CF_ERODE, IDD_NO_SETTINGS, IDB_CF_ERODE)
 
 }  // namespace kelv

@@ -9,6 +9,7 @@
 
 #include "colorfilters/affine_resampler.h"
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
@@ -191,5 +192,9 @@ class DropShadowPage : public FilterPage {
 OptionPage* DropShadowFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<DropShadowPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPShadowCF, DropShadowFilter, 0x4000, IDS_CF_DROP_SHADOW, IDD_DROP_SHADOW,
+                  IDB_CF_DROP_SHADOW)
 
 }  // namespace kelv

@@ -138,4 +138,11 @@ OptionPage* EllipticalGradientFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<EllipticalGradientPage>(PageRequestFor(site));
 }
 
+// Built from the 66 band rows, the array keeps 71 records.
+static_assert(EllipticalGradientFilter::kSettingCount == 71);
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPEllipticalGradCF, EllipticalGradientFilter, 0x6000, IDS_CF_ELLIPTICAL_GRADIENT,
+                  IDD_ELLIPTICAL_GRADIENT, IDB_CF_ELLIPTICAL_GRADIENT)
+
 }  // namespace kelv

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 namespace {
@@ -114,5 +115,8 @@ class EmbossPage : public FilterPage {
 OptionPage* EmbossFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<EmbossPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPEmbossCF, EmbossFilter, 0xB000, IDS_CF_EMBOSS, IDD_EMBOSS, IDB_CF_EMBOSS)
 
 }  // namespace kelv

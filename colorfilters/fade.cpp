@@ -2,6 +2,7 @@
 #include "colorfilters/fade.h"
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 namespace kelv {
 
@@ -115,5 +116,8 @@ class FadePage : public FilterPage {
 OptionPage* FadeFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FadePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPFadeCF, FadeFilter, 0x22000, IDS_CF_FADE, IDD_FADE, IDB_CF_FADE)
 
 }  // namespace kelv

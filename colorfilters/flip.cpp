@@ -1,5 +1,6 @@
 // The flip filter.
 #include "colorfilters/flip.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -67,5 +68,8 @@ HRESULT STDMETHODCALLTYPE FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* r
   HandBack(host, region, kResultFinal);
   return S_OK;
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPFlipCF, FlipFilter, 0x10000, IDS_CF_FLIP, IDD_NO_SETTINGS, IDB_CF_FLIP)
 
 }  // namespace kelv

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -90,5 +91,8 @@ class GammaPage : public FilterPage {
 OptionPage* GammaCorrectionFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<GammaPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPGammaCF, GammaCorrectionFilter, 0x23000, IDS_CF_GAMMA, IDD_GAMMA, IDB_CF_GAMMA)
 
 }  // namespace kelv

@@ -3,6 +3,7 @@
 
 #include "colorfilters/blur.h"
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -19,5 +20,9 @@ HRESULT STDMETHODCALLTYPE GaussianBlurFilter::Apply(IBitmapCanvas* host, FilterR
 OptionPage* GaussianBlurFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPGaussianBlurCF, GaussianBlurFilter, 0xA000, IDS_CF_GAUSSIAN_BLUR,
+                  IDD_GAUSSIAN_BLUR, IDB_CF_GAUSSIAN_BLUR)
 
 }  // namespace kelv

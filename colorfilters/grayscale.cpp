@@ -2,6 +2,7 @@
 #include "colorfilters/grayscale.h"
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 namespace kelv {
 
 void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend) {
@@ -35,5 +36,9 @@ HRESULT STDMETHODCALLTYPE GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegi
 OptionPage* GrayscaleFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPGrayScaleCF, GrayscaleFilter, 0x23000, IDS_CF_GRAYSCALE, IDD_GRAYSCALE,
+                  IDB_CF_GRAYSCALE)
 
 }  // namespace kelv

@@ -2,6 +2,7 @@
 #include "colorfilters/invert.h"
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 namespace kelv {
 namespace {
 
@@ -62,5 +63,8 @@ class InvertPage : public FilterPage {
 OptionPage* InvertFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<InvertPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPInvertCF, InvertFilter, 0x22000, IDS_CF_INVERT, IDD_INVERT, IDB_CF_INVERT)
 
 }  // namespace kelv

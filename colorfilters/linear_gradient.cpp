@@ -7,6 +7,7 @@
 
 #include "colorfilters/affine_resampler.h"
 #include "colorfilters/gradient_band_editor.h"
+#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
@@ -130,5 +131,12 @@ class LinearGradientPage : public GradientPage {
 OptionPage* LinearGradientFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<LinearGradientPage>(PageRequestFor(site));
 }
+
+// Built from the 66 band rows, the array keeps 68 records.
+static_assert(LinearGradientFilter::kSettingCount == 68);
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPLinearGradCF, LinearGradientFilter, 0x6000, IDS_CF_LINEAR_GRADIENT,
+                  IDD_LINEAR_GRADIENT, IDB_CF_LINEAR_GRADIENT)
 
 }  // namespace kelv

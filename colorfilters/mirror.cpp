@@ -2,6 +2,7 @@
 #include "colorfilters/mirror.h"
 
 #include "colorfilters/flip.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -31,5 +32,8 @@ HRESULT STDMETHODCALLTYPE MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion*
   HandBack(host, region, kResultFinal);
   return S_OK;
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPMirrorCF, MirrorFilter, 0x10000, IDS_CF_MIRROR, IDD_NO_SETTINGS, IDB_CF_MIRROR)
 
 }  // namespace kelv

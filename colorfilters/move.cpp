@@ -1,6 +1,7 @@
 // The move filter.
 #include "colorfilters/move.h"
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -49,5 +50,8 @@ class MovePage : public FilterPage {
 OptionPage* MoveFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<MovePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPMoveCF, MoveFilter, 0x10000, IDS_CF_MOVE, IDD_MOVE, IDB_CF_MOVE)
 
 }  // namespace kelv

@@ -2,6 +2,7 @@
 #include "colorfilters/random_noise.h"
 
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 #include "win32/crt.h"
 
 namespace kelv {
@@ -76,5 +77,8 @@ class RandomNoisePage : public FilterPage {
 OptionPage* RandomNoiseFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<RandomNoisePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPNoiseCF, RandomNoiseFilter, 0x7000, IDS_CF_NOISE, IDD_NOISE, IDB_CF_NOISE)
 
 }  // namespace kelv

@@ -2,6 +2,7 @@
 #include "colorfilters/rotate.h"
 #include <cmath>
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 #include "server/settings_array.h"
 
 namespace kelv {
@@ -71,5 +72,8 @@ class RotatePage : public FilterPage {
 OptionPage* RotateFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<RotatePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPRotateCF, RotateFilter, 0x10000, IDS_CF_ROTATE, IDD_ROTATE, IDB_CF_ROTATE)
 
 }  // namespace kelv

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 namespace {
@@ -76,5 +77,8 @@ HRESULT STDMETHODCALLTYPE SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion
 OptionPage* SharpenFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPSharpenCF, SharpenFilter, 0xB000, IDS_CF_SHARPEN, IDD_SHARPEN, IDB_CF_SHARPEN)
 
 }  // namespace kelv

@@ -1,6 +1,7 @@
 // The size filter.
 #include "colorfilters/size.h"
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -68,5 +69,8 @@ class SizePage : public FilterPage {
 OptionPage* SizeFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<SizePage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPSizeCF, SizeFilter, 0x10000, IDS_CF_SIZE, IDD_SIZE, IDB_CF_SIZE)
 
 }  // namespace kelv

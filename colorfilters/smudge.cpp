@@ -3,6 +3,7 @@
 
 #include "colorfilters/blur.h"
 #include "colorfilters/filter_page.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -18,5 +19,8 @@ HRESULT STDMETHODCALLTYPE SmudgeFilter::Apply(IBitmapCanvas* host, FilterRegion*
 OptionPage* SmudgeFilter::NewOptionPage(IOptionPageSite* site) {
   return MakeFilterPage<FilterPage>(PageRequestFor(site));
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPSmudgeCF, SmudgeFilter, 0xA000, IDS_CF_SMUDGE, IDD_SMUDGE, IDB_CF_SMUDGE)
 
 }  // namespace kelv

@@ -1,5 +1,6 @@
 // The solid color filter.
 #include "colorfilters/solid_color.h"
+#include "resources/resource_ids.h"
 
 namespace kelv {
 
@@ -74,5 +75,9 @@ HRESULT STDMETHODCALLTYPE SolidColorFilter::Apply(IBitmapCanvas* host, FilterReg
   host->PutPixels(region, region->resultCode);
   return S_OK;
 }
+
+// The class: its category flags, name string, dialog and toolbar bitmap.
+KELV_COLOR_FILTER(BMPDrawCF, SolidColorFilter, 0x3000, IDS_CF_SOLID_COLOR, IDD_NO_SETTINGS,
+                  0 /* no toolbar bitmap */)
 
 }  // namespace kelv
