@@ -158,8 +158,9 @@ SettingGuide SettingGuide::Of(IUnknown* object) {
   ComPtr<ISettingTable> table;
   if (FAILED(object->QueryInterface(IID_ISettingTable, table.put_void())) || !table) return {};
   const SettingRow* rows = nullptr;
-  uint32_t count = 0;
-  if (FAILED(table->GetSettingRows(&rows, &count)) || !rows) return {};
+  uint32_t count = 0, rowSize = 0;
+  if (FAILED(table->GetSettingRows(&rows, &count, &rowSize)) || !rows) return {};
+  if (rowSize != sizeof(SettingRow)) return {};  // a module of another layout
   std::vector<SettingInfo> infos;
   for (uint32_t i = 0; i < count; ++i) infos.push_back(SettingInfoFromRow(rows[i]));
   return SettingGuide(std::move(infos));

@@ -320,8 +320,10 @@ class PluginObject : public INonDelegatingUnknown, public DelegatingUnknown<Inte
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return owner_->outer_->AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return owner_->outer_->Release(); }
-    HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count) override {
-      if (!rows || !count) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count,
+                                             uint32_t* rowSize) override {
+      if (!rows || !count || !rowSize) return E_POINTER;
+      *rowSize = sizeof(SettingRow);
       *rows = owner_->rows_.data();
       *count = static_cast<uint32_t>(owner_->rows_.size());
       return S_OK;

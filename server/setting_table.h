@@ -113,7 +113,6 @@ struct SettingRow {
   }
 };
 
-
 using SettingRows = std::span<const SettingRow>;
 
 // The number of records the rows describe: one past the highest index (0 for none).
@@ -205,15 +204,18 @@ double ReadRealUnclamped(const SettingValue* settings, uint32_t count, const Set
 
 // --- the table as hosts see it ------------------------------------------------------------
 
-// {4B454C56-5354-4142-9000-000000000001}
+// {4B454C56-5354-4142-9000-000000000002}; a new layout of SettingRow takes a new IID, so
+// that a host never reads rows of a module built with another layout.
 inline constexpr IID IID_ISettingTable = {
-    0x4B454C56, 0x5354, 0x4142, {0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}};
+    0x4B454C56, 0x5354, 0x4142, {0x90, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02}};
 
 // The rows of a plug-in's settings, owned by the module (constant for its lifetime).
 // Reached with QueryInterface(IID_ISettingTable); objects of classes whose rows are not
-// declared do not answer.
+// declared do not answer. rowSize receives sizeof(SettingRow) as the module knows it; a
+// host reads the rows only when it is its own.
 struct ISettingTable : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count,
+                                                   uint32_t* rowSize) = 0;
 };
 
 }  // namespace kelv

@@ -125,8 +125,9 @@ TEST(ColorFilterSettingRows, EveryFilterWithSettingsDeclaresOneRowPerRecordInOrd
     }
     ASSERT_EQ(hr, S_OK);
     const SettingRow* reported = nullptr;
-    uint32_t reportedCount = 0;
-    EXPECT_EQ(table->GetSettingRows(&reported, &reportedCount), S_OK);
+    uint32_t reportedCount = 0, rowSize = 0;
+    EXPECT_EQ(table->GetSettingRows(&reported, &reportedCount, &rowSize), S_OK);
+    EXPECT_EQ(rowSize, sizeof(SettingRow));
     EXPECT_EQ(reported, rows.data());
     EXPECT_EQ(reportedCount, count);
     table->Release();

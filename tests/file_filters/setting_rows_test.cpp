@@ -92,8 +92,9 @@ std::vector<Row> RowsOf(uint8_t xx) {
   host::ComPtr<ISettingTable> table;
   if (!object || FAILED(object.As(IID_ISettingTable, table))) return {};
   const SettingRow* rows = nullptr;
-  uint32_t count = 0;
-  EXPECT_EQ(table->GetSettingRows(&rows, &count), S_OK);
+  uint32_t count = 0, rowSize = 0;
+  EXPECT_EQ(table->GetSettingRows(&rows, &count, &rowSize), S_OK);
+  EXPECT_EQ(rowSize, sizeof(SettingRow));
   std::vector<Row> out;
   for (uint32_t i = 0; i < count; ++i) {
     const SettingRow& r = rows[i];

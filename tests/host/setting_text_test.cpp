@@ -335,9 +335,11 @@ class RowsObject final : public ISettingTable {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
   ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-  HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count) override {
+  HRESULT STDMETHODCALLTYPE GetSettingRows(const SettingRow** rows, uint32_t* count,
+                                           uint32_t* rowSize) override {
     *rows = kRows;
     *count = 3;
+    *rowSize = sizeof(SettingRow);
     return S_OK;
   }
   ULONG refs = 1;
