@@ -11,6 +11,7 @@
 #include "host/drawing_host.h"
 #include "host/setting_text.h"
 #include "server/interface_ids.h"
+#include "win32/crt.h"
 
 namespace kelv::cli {
 namespace {
@@ -121,6 +122,13 @@ int DrawCommand(Args args) {
   if (!result.ok) return Fail(result.message);
   auto* tool = static_cast<IBitmapTool*>(toolObject.get());
   if (hasReplay) {
+    uint32_t expected = 0;
+    if (FAILED(tool->GetSettingCount(&expected))) expected = 0;
+    if (stored.size() != expected) {
+      return Fail("--replay: " + replayPath + " holds " + std::to_string(stored.size()) +
+                  " settings, " + toolName + " takes " + std::to_string(expected) +
+                  (storedTool.empty() ? "" : " (the file was saved from " + storedTool + ")"));
+    }
     const HRESULT hr = tool->SetSettings(stored.data(), stored.size(), FALSE);
     if (FAILED(hr)) return Fail(FailureText(toolName, "taking the stored settings", hr));
   }
@@ -159,8 +167,9 @@ int DrawCommand(Args args) {
     hr = host::RunGesture(tool, host, events, &steps);
     if (status) {
       for (const host::GestureStep& step : steps) {
-        std::printf("%s: prompt \"%s\" info \"%s\"\n", step.event.c_str(), step.prompt.c_str(),
-                    step.info.c_str());
+        // The tools write their texts in the ANSI code page (the degree sign is 0xB0).
+        std::printf("%s: prompt \"%s\" info \"%s\"\n", step.event.c_str(),
+                    AnsiToUtf8(step.prompt).c_str(), AnsiToUtf8(step.info).c_str());
       }
     }
     if (FAILED(hr)) {
