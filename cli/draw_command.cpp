@@ -11,6 +11,7 @@
 #include "host/drawing_host.h"
 #include "host/setting_text.h"
 #include "server/interface_ids.h"
+#include "win32/crt.h"
 
 namespace kelv::cli {
 namespace {
@@ -40,8 +41,10 @@ constexpr const char* kHelp =
     "                      tool makes goes to OUT-selection.png as grey levels) or path\n"
     "                      (the paths the tool makes go to OUT.svg)\n"
     "  --brush BRUSH       the brush that strokes lines and outlines (default Round)\n"
-    "  --brush-set I=V     a setting of the brush, as kelvane page BRUSH numbers them\n"
-    "  --set I=V           a setting of the tool\n"
+    "  --brush-set N=V     a setting of the brush by name or number (kelvane info BRUSH),\n"
+    "                      made on the brush's page as a user would: with lock-sizes on\n"
+    "                      (the default) the height follows the width\n"
+    "  --set N=V           a setting of the tool by name or number (kelvane info TOOL)\n"
     "  --color C           the paint colour, RRGGBB[AA] (default 000000)\n"
     "  --outline           closed shapes are stroked with the brush instead of filled\n"
     "  --aliased           draw without anti-aliasing\n"
@@ -119,6 +122,13 @@ int DrawCommand(Args args) {
   if (!result.ok) return Fail(result.message);
   auto* tool = static_cast<IBitmapTool*>(toolObject.get());
   if (hasReplay) {
+    uint32_t expected = 0;
+    if (FAILED(tool->GetSettingCount(&expected))) expected = 0;
+    if (stored.size() != expected) {
+      return Fail("--replay: " + replayPath + " holds " + std::to_string(stored.size()) +
+                  " settings, " + toolName + " takes " + std::to_string(expected) +
+                  (storedTool.empty() ? "" : " (the file was saved from " + storedTool + ")"));
+    }
     const HRESULT hr = tool->SetSettings(stored.data(), stored.size(), FALSE);
     if (FAILED(hr)) return Fail(FailureText(toolName, "taking the stored settings", hr));
   }
@@ -157,8 +167,9 @@ int DrawCommand(Args args) {
     hr = host::RunGesture(tool, host, events, &steps);
     if (status) {
       for (const host::GestureStep& step : steps) {
-        std::printf("%s: prompt \"%s\" info \"%s\"\n", step.event.c_str(), step.prompt.c_str(),
-                    step.info.c_str());
+        // The tools write their texts in the ANSI code page (the degree sign is 0xB0).
+        std::printf("%s: prompt \"%s\" info \"%s\"\n", step.event.c_str(),
+                    AnsiToUtf8(step.prompt).c_str(), AnsiToUtf8(step.info).c_str());
       }
     }
     if (FAILED(hr)) {

@@ -21,9 +21,13 @@ std::string FailureText(const std::string& name, const std::string& what, HRESUL
 host::Status CreateKind(const std::string& query, host::PluginKindName kind, REFIID iid,
                         uint32_t category, host::ComPtr<IPluginOptions>& out, std::string& name);
 
-// NAME=VALUE texts (--set, --brush-set) into an object's settings. The one place the
-// command line turns such texts into records: the settings the page shows, changed by
-// SettingList::ApplyOverride (INDEX=VALUE), given back with SetSettings.
+// NAME=VALUE texts (--set, --brush-set) into an object's settings, in order, made as a
+// user makes them: the page is built headless; a setting shown in a field, on a slider or
+// by a check box is typed, dragged or clicked there, so the page reacts as it does to a
+// user (the brushes' locked height follows a new width); any other setting is changed in
+// the records the page shows and handed back into the page. The page stores the result
+// into the object's settings before it is destroyed. A value the row refuses, or a
+// control the page keeps disabled, fails with a message that names the setting.
 host::Status ApplySettingTexts(IPluginOptions* object, const std::string& name,
                                const std::vector<std::string>& texts);
 

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/json_writer.h"
+#include "host/apply_driver.h"
 #include "host/setting_text.h"
 
 namespace kelv::cli {
@@ -140,13 +141,17 @@ bool Real(const Json* value, double& out) {
 
 bool WriteSettingsJson(const std::string& path, IPluginOptions* tool, const std::string& toolName,
                        std::string& error) {
-  SettingValue* values = nullptr;
-  uint32_t count = 0;
-  const HRESULT hr = tool->GetSettings(&values, &count);
-  if (FAILED(hr) || (count && !values)) {
-    error = "--save: the tool gives no settings (" + Hex(static_cast<uint32_t>(hr)) + ")";
+  // A plug-in hands its records out only while its page is open, so they are read
+  // through the page, as for every other command.
+  host::SettingList list;
+  bool available = false;
+  const host::Status status = host::ReadFilterSettings(tool, list, available);
+  if (!status.ok || !available) {
+    error = "--save: the tool gives no settings" + (status.ok ? "" : " (" + status.message + ")");
     return false;
   }
+  const SettingValue* values = list.data();
+  const uint32_t count = list.size();
   JsonWriter json;
   json.BeginObject().Key("tool").String(toolName).Key("settings").BeginArray();
   for (uint32_t i = 0; i < count; ++i) {

@@ -11,7 +11,7 @@
 
 namespace kelv::cli {
 
-// The tool's current settings (GetSettings) into path; false with a message.
+// The tool's current settings (as its page reads them) into path; false with a message.
 bool WriteSettingsJson(const std::string& path, IPluginOptions* tool, const std::string& toolName,
                        std::string& error);
 

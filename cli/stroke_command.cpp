@@ -26,9 +26,11 @@ int StrokeCommand(Args args) {
         "are\npicture pixels (origin top left, y down): consecutive points are joined by "
         "straight\nsegments, 'c' takes the next three points as a cubic Bezier (two controls "
         "and its\nend) from the current point, 'm' starts a new piece; a single point is a "
-        "click.\n--brush-set I=V changes a brush setting (as kelvane page BRUSH numbers them), "
-        "--color\nthe paint colour (RRGGBB[AA], default 000000), --aliased turns "
-        "anti-aliasing off.\n",
+        "click.\n--brush-set NAME=VALUE (or INDEX=VALUE, as kelvane info BRUSH lists them) makes "
+        "a brush\nsetting on the brush's page as a user would, in the order given: with "
+        "lock-sizes on (the\ndefault) the height follows the width, so give lock-sizes=0 "
+        "before a height of its own.\n--color is the paint colour (RRGGBB[AA], default "
+        "000000), --aliased turns anti-aliasing off.\n",
         kUsage);
     return 0;
   }

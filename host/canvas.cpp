@@ -276,7 +276,7 @@ HRESULT STDMETHODCALLTYPE CanvasServices::GetZoomHint(char* buffer, int32_t size
 }
 
 HRESULT STDMETHODCALLTYPE CanvasServices::GetSelectionHint(char* buffer, int32_t size) {
-  return CopyText(buffer, size, " (selecting)");
+  return CopyText(buffer, size, "the enclosed area joins the selection");
 }
 
 // ---- canvas ------------------------------------------------------------------------------------

@@ -43,6 +43,10 @@ DrawingHost::DrawingHost(Image& image, Selection& selection)
     : image_(image), selection_(selection), canvas_(image), site_(image, canvas_.services()) {
   canvas_.SetStrokePath(
       [this](int32_t* path, int32_t kind, int32_t arg) { return Stroke(path, kind, arg); });
+  // In path mode the paths stroked while dragging were the preview of what RenderTool
+  // strokes at the commit, as the pixels are in draw mode.
+  site_.SetGestureState([this] { gesturePaths_ = paths_.size(); },
+                        [this] { paths_.resize(std::min(paths_.size(), gesturePaths_)); });
   canvas_.SetRenderTool([this](RECT* out) -> HRESULT {
     if (!tool_) return E_NOTIMPL;
     canvas_.ResetChanged();
@@ -228,6 +232,8 @@ HRESULT RunGesture(IBitmapTool* tool, DrawingHost& host, const std::vector<Gestu
   ToolSite& site = host.site();
   CanvasInfo info{};
   canvas.GetCanvasInfo(&info);
+  bool down = false;
+  int32_t last[2] = {0, 0};
   for (const GestureEvent& e : events) {
     int32_t point[2] = {std::clamp(e.x, kMinToolPixel, kMaxToolPixel),
                         std::clamp(FlipRow(e.y, info.height), kMinToolPixel, kMaxToolPixel)};
@@ -240,18 +246,36 @@ HRESULT RunGesture(IBitmapTool* tool, DrawingHost& host, const std::vector<Gestu
         name = "down";
         site.BeginGesture();
         hr = tool->ButtonDown(&canvas, &site, point, second, e.flags);
+        down = true;
         break;
       case GestureEvent::Kind::kMove:
         name = "move";
-        hr = tool->MouseMove(&canvas, &site, point, second, e.flags);
+        if (down) {
+          hr = tool->MouseMove(&canvas, &site, point, second, e.flags);
+        } else {
+          // Hovering: the tool hears of the mouse only through the cursor it is asked for;
+          // a tool without one gets the host's arrow, so its answer stops nothing.
+          HCURSOR cursor = nullptr;
+          tool->QueryCursor(&canvas, &site, point, second, e.flags,
+                            static_cast<int32_t>(host.mode()), &cursor);
+        }
         break;
       case GestureEvent::Kind::kUp:
         name = (e.flags & kCancelGesture) ? "cancel" : "up";
-        hr = tool->ButtonUp(&canvas, &site, point, second, e.flags);
+        // The mouse reaches the point of its button-up before the button goes up.
+        if (point[0] != last[0] || point[1] != last[1]) {
+          int32_t moved[2] = {point[0], point[1]};
+          hr = tool->MouseMove(&canvas, &site, moved, second, e.flags & ~kCancelGesture);
+          site.BeginOperation();
+        }
+        if (SUCCEEDED(hr)) hr = tool->ButtonUp(&canvas, &site, point, second, e.flags);
         if (e.flags & kCancelGesture) site.CancelGesture();
         site.EndGesture();
+        down = false;
         break;
     }
+    last[0] = point[0];
+    last[1] = point[1];
     if (steps) {
       std::string text = name + " " + std::to_string(e.x) + "," + std::to_string(e.y);
       if (e.flags & kKeyShift) text += " shift";

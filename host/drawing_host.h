@@ -77,6 +77,7 @@ class DrawingHost {
   int32_t toolArg_ = 0;
   bool outline_ = false;
   std::vector<RecordedPath> paths_;
+  size_t gesturePaths_ = 0;  // paths_ when the gesture started
 };
 
 // ---- gestures ------------------------------------------------------------------------------
@@ -108,7 +109,10 @@ constexpr int32_t kMaxToolPixel = 131071;
 
 // Sends the events to the tool as a host does: points converted to the canvas frame and
 // held within the tool range above, one site operation per call, the cancel flag taking
-// back what the gesture drew. Stops at the first failing call and returns its status.
+// back what the gesture drew. Moves before the down are hovering: the tool is asked for
+// its cursor (QueryCursor) and gets no MouseMove. A button-up away from the last point
+// is preceded by a MouseMove there (with the up's keys), as the mouse gets there before
+// its button goes up. Stops at the first failing call and returns its status.
 HRESULT RunGesture(IBitmapTool* tool, DrawingHost& host, const std::vector<GestureEvent>& events,
                    std::vector<GestureStep>* steps);
 

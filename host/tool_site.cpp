@@ -12,12 +12,16 @@ ToolSite::ToolSite(Image& image, const CanvasServices& services)
 
 void ToolSite::BeginGesture() {
   gestureStart_ = image_;
+  if (keep_) keep_();
 }
 
 void ToolSite::CancelGesture() {
   preview_.clear();
   shown_ = false;
-  if (gestureStart_) image_ = *gestureStart_;
+  if (gestureStart_) {
+    image_ = *gestureStart_;
+    if (takeBack_) takeBack_();
+  }
   prepared_.reset();
 }
 
@@ -94,7 +98,10 @@ HRESULT ToolSite::Commit(RECT* changed) {
   }
   prepared_.reset();
   // A later change in the same gesture starts from what was just committed.
-  if (gestureStart_) gestureStart_ = image_;
+  if (gestureStart_) {
+    gestureStart_ = image_;
+    if (keep_) keep_();
+  }
   return S_OK;
 }
 
@@ -129,7 +136,10 @@ HRESULT ToolSite::MapPoint(int32_t out[2], const int32_t in[2]) {
 }
 
 HRESULT ToolSite::PrepareCommit() {
-  if (gestureStart_) image_ = *gestureStart_;
+  if (gestureStart_) {
+    image_ = *gestureStart_;
+    if (takeBack_) takeBack_();
+  }
   prepared_ = image_;
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,14 @@ class ToolSite final : public IToolSite {
   void CancelGesture();
   // After the button-up: the gesture's starting point is forgotten.
   void EndGesture();
+  // What the host keeps besides the bitmap while a gesture runs (the paths recorded in
+  // path mode): keep is called where the bitmap's starting state is taken (button-down, a
+  // commit within the gesture), takeBack where the bitmap goes back to it (PrepareCommit,
+  // cancel).
+  void SetGestureState(std::function<void()> keep, std::function<void()> takeBack) {
+    keep_ = std::move(keep);
+    takeBack_ = std::move(takeBack);
+  }
   // Takes back the last committed change; false when there is none.
   bool Undo();
   void SetZoom(double zoom) { zoom_ = zoom; }
@@ -94,6 +103,8 @@ class ToolSite final : public IToolSite {
   std::vector<UndoStep> undo_;
   double zoom_ = 1.0;
   int32_t state_ = 1;
+  std::function<void()> keep_;
+  std::function<void()> takeBack_;
 };
 
 }  // namespace kelv::host

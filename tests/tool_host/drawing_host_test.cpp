@@ -232,10 +232,12 @@ TEST(DrawingHostTest, GesturesMayLeaveThePicture) {
                  Gesture("down 3,3; move -40,100; move 5000,-7000; up -2147483648,2147483647"),
                  nullptr),
       S_OK);
-  // Points far out arrive held to the range fixed point can carry.
-  ASSERT_EQ(scene.tool.points.size(), 4u);
+  // Points far out arrive held to the range fixed point can carry (the up's point
+  // twice: the mouse moves there before its button goes up).
+  ASSERT_EQ(scene.tool.points.size(), 5u);
   EXPECT_EQ(scene.tool.points[2], (std::pair<int32_t, int32_t>{5000, 7007}));
   EXPECT_EQ(scene.tool.points[3], (std::pair<int32_t, int32_t>{kMinToolPixel, kMinToolPixel}));
+  EXPECT_EQ(scene.tool.points[4], (std::pair<int32_t, int32_t>{kMinToolPixel, kMinToolPixel}));
   // Only the dab inside is painted, and the commit and undo keep to the bitmap.
   EXPECT_TRUE(Same(scene.image.at(3, 3), kBlack));
   ASSERT_EQ(scene.host.site().undoSteps().size(), 1u);
@@ -244,6 +246,48 @@ TEST(DrawingHostTest, GesturesMayLeaveThePicture) {
       << kept.left << "," << kept.top << "," << kept.right << "," << kept.bottom;
   ASSERT_TRUE(scene.host.site().Undo());
   EXPECT_TRUE(SameImage(scene.image, Image(12, 8, kWhite)));
+}
+
+TEST(DrawingHostTest, TheToolHearsTheMouseAsAWindowSystemSendsIt) {
+  struct Case {
+    const char* gesture;
+    const char* events;  // what the tool was called with, in order
+  };
+  const Case cases[] = {
+      // Hovering before the button goes down only asks for the cursor.
+      {"move 1,1; move 2,2; down 3,3; up 3,3", "ccdu"},
+      // A button-up away from the last point comes after a move there.
+      {"down 3,3; up 6,5", "dmu"},
+      {"down 3,3; move 6,5; up 6,5", "dmu"},
+      {"down 3,3; move 6,5; up 7,5", "dmmu"},
+      // A cancel where the mouse is, or where it went.
+      {"down 3,3; move 6,5; cancel", "dmu"},
+      {"down 3,3; up 4,4 cancel", "dmu"},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    EXPECT_EQ(RunGesture(&scene.tool, scene.host, Gesture(c.gesture), nullptr), S_OK) << c.gesture;
+    EXPECT_EQ(scene.tool.events, c.events) << c.gesture;
+  }
+}
+
+TEST(DrawingHostTest, PathModeKeepsOnlyWhatTheCommitStrokes) {
+  // A tool that strokes each segment live while dragging strokes the whole object again
+  // at the commit: the live pieces were a preview and are not kept, and a cancelled
+  // gesture keeps nothing.
+  Scene scene;
+  scene.tool.live = true;
+  scene.host.SetMode(DrawMode::kPath);
+  ASSERT_EQ(
+      RunGesture(&scene.tool, scene.host, Gesture("down 1,1; move 4,2; move 8,6; up 8,6"), nullptr),
+      S_OK);
+  ASSERT_EQ(scene.host.paths().size(), 1u);
+  ASSERT_EQ(scene.host.paths()[0].segments.size(), 1u);
+  EXPECT_EQ(scene.host.paths()[0].segments[0].p0[0], FakeLineTool::Fixed(1));
+  EXPECT_EQ(scene.host.paths()[0].segments[0].p1[0], FakeLineTool::Fixed(8));
+  ASSERT_EQ(RunGesture(&scene.tool, scene.host, Gesture("down 2,2; move 5,5; cancel"), nullptr),
+            S_OK);
+  EXPECT_EQ(scene.host.paths().size(), 1u);
 }
 
 TEST(DrawingHostTest, AZeroLengthStrokeIsOneDab) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "host/canvas.h"
@@ -94,6 +95,7 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
   HRESULT STDMETHODCALLTYPE ButtonDown(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
                                        int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
+    events += 'd';
     start[0] = end[0] = Fixed(point[0]);
     start[1] = end[1] = Fixed(point[1]);
     ServicesOf(canvas)->SetPrompt("pressed");
@@ -102,6 +104,7 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
   HRESULT STDMETHODCALLTYPE MouseMove(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
                                       int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
+    events += 'm';
     const int32_t last[2] = {end[0], end[1]};
     end[0] = Fixed(point[0]);
     end[1] = Fixed(point[1]);
@@ -123,6 +126,7 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
   HRESULT STDMETHODCALLTYPE ButtonUp(IBitmapCanvas* canvas, IToolSite* site, int32_t point[2],
                                      int32_t[2], int32_t flags) override {
     points.push_back({point[0], point[1]});
+    events += 'u';
     ServicesOf(canvas)->SetPrompt("released");
     if (flags & 0x10000) return S_OK;
     end[0] = Fixed(point[0]);
@@ -137,6 +141,7 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
   }
   HRESULT STDMETHODCALLTYPE QueryCursor(IBitmapCanvas*, IToolSite*, int32_t[2], int32_t[2], int32_t,
                                         int32_t, HCURSOR*) override {
+    events += 'c';
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE Draw(IBitmapCanvas* canvas, int32_t arg) override {
@@ -160,6 +165,7 @@ class FakeLineTool : public FakePlugin<IBitmapTool> {
   int32_t start[2] = {0, 0}, end[2] = {0, 0};
   RECT committed{};
   std::vector<std::pair<int32_t, int32_t>> points;
+  std::string events;  // d(own), m(ove), u(p), c(ursor) in the order they came
 
  private:
   HRESULT Preview(IBitmapCanvas* canvas, IToolSite* site) {
