@@ -313,13 +313,16 @@ HRESULT OptionPage::StoreControls(SettingValue* values) {
     if (!field || !InRange(spec.setting)) continue;
     HWND window = field->window();
     bool enabled = !window || IsWindowEnabled(window);
+    const bool recordRange = spec.row && (spec.row->flags & kRowKeepsRecordRange);
+    const double minimum = recordRange ? spec.row->minimum : field->minimum();
+    const double maximum = recordRange ? spec.row->maximum : field->maximum();
     if (spec.integer) {
       SetIntegerSetting(values[spec.setting], static_cast<int32_t>(std::trunc(field->GetNumber())),
-                        static_cast<int32_t>(field->minimum()),
-                        static_cast<int32_t>(field->maximum()), numericContinuous_, enabled);
+                        static_cast<int32_t>(minimum), static_cast<int32_t>(maximum),
+                        numericContinuous_, enabled);
     } else {
-      SetRealSetting(values[spec.setting], field->GetNumber(), field->minimum(), field->maximum(),
-                     numericContinuous_, enabled);
+      SetRealSetting(values[spec.setting], field->GetNumber(), minimum, maximum, numericContinuous_,
+                     enabled);
     }
   }
   return S_OK;
