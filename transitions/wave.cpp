@@ -136,6 +136,8 @@ HRESULT STDMETHODCALLTYPE WaveTransition::Apply(ITransitionHost* host, float pro
   for (int32_t i = 0; i < lines; ++i) {
     const double wave =
         vertical ? std::sin(i * kTurn / lambda - g) : std::sin(g + i * kTurn / lambda);
+    // With fewer rows than waves the wavelength is 0 and the sine undefined (NaN): the
+    // line is not shifted.
     const int32_t s = TruncSaturated(A * wave);
     // A shift of the whole line or more leaves nothing of it on the frame.
     if (s >= length || s <= -length) continue;
