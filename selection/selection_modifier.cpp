@@ -70,6 +70,19 @@ std::vector<int32_t> DiscRowHalfWidths(const std::vector<uint8_t>& disc, int32_t
   return half;
 }
 
+// Running extremes over blocks of `width` values from the row's start: prefix[x] over
+// the block's start .. x, suffix[x] over x .. the block's end.
+void RunningExtremes(const uint8_t* row, int64_t count, int32_t width, bool largest,
+                     uint8_t* prefix, uint8_t* suffix) {
+  auto pick = [largest](uint8_t a, uint8_t b) { return largest ? std::max(a, b) : std::min(a, b); };
+  for (int64_t x = 0; x < count; ++x) {
+    prefix[x] = x % width == 0 ? row[x] : pick(prefix[x - 1], row[x]);
+  }
+  for (int64_t x = count - 1; x >= 0; --x) {
+    suffix[x] = (x + 1) % width == 0 || x == count - 1 ? row[x] : pick(suffix[x + 1], row[x]);
+  }
+}
+
 }  // namespace
 
 HRESULT MorphSelection(ISelectionMask* selection, int32_t r, bool dilate) {
@@ -95,32 +108,30 @@ HRESULT MorphSelection(ISelectionMask* selection, int32_t r, bool dilate) {
   }
   const std::vector<uint8_t> disc = MakeDisc(r);
   const std::vector<int32_t> half = DiscRowHalfWidths(disc, r);
-  // Expand keeps pixels fully inside and looks for the largest value under the disc;
-  // contract keeps pixels fully outside and looks for the smallest.
-  const uint8_t settled = dilate ? 255 : 0;
-  auto at = [&](int64_t x, int64_t y) { return mask[static_cast<size_t>(y * W + x)]; };
+  // The largest (expand) or smallest (contract) value under the disc is that of its rows'
+  // windows; each window's extreme comes from running extremes over blocks of its width,
+  // so the cost per pixel grows with the disc's height rather than its area. Entries
+  // outside the disc give 0 (AND) to the largest value and 255 (OR) to the smallest, so
+  // only the disc's own entries count.
+  const uint8_t identity = dilate ? 0 : 255;
+  std::vector<uint8_t> result(static_cast<size_t>(W)), prefix(result.size()), suffix(result.size());
   for (int64_t y = r; y < H - r; ++y) {
+    std::fill(result.begin(), result.end(), identity);
+    for (int32_t i = -r; i <= r; ++i) {
+      const int32_t h = half[i + r];
+      if (h < 0) continue;
+      RunningExtremes(mask.get() + (y + i) * W, W, 2 * h + 1, dilate, prefix.data(), suffix.data());
+      for (int64_t x = r; x < W - r; ++x) {
+        // The window x - h .. x + h: the suffix of its first block and the prefix of its
+        // last (one block when it starts a block).
+        const uint8_t a = suffix[x - h], b = prefix[x + h];
+        const uint8_t v = dilate ? std::max(a, b) : std::min(a, b);
+        result[x] = dilate ? std::max(result[x], v) : std::min(result[x], v);
+      }
+    }
     for (int64_t x = 0; x < r; ++x) row[x].alpha = 0;
     for (int64_t x = W - r; x < W; ++x) row[x].alpha = 0;
-    for (int64_t x = r; x < W - r; ++x) {
-      uint8_t result = at(x, y);
-      if (result != settled) {
-        // Entries outside the disc give 0 (AND) to the largest value and 255 (OR) to the
-        // smallest: neither changes the result, so only the disc's own entries are read.
-        result = dilate ? 0 : 255;
-        for (int32_t i = -r; i <= r && result != settled; ++i) {
-          const int32_t h = half[i + r];
-          for (int32_t j = -h; j <= h; ++j) {
-            const uint8_t v = at(x + j, y + i);
-            if (dilate ? v > result : v < result) {
-              result = v;
-              if (result == settled) break;
-            }
-          }
-        }
-      }
-      row[x].alpha = result;
-    }
+    for (int64_t x = r; x < W - r; ++x) row[x].alpha = result[x];
     const auto top = static_cast<int32_t>(area.top + y);
     PixelRequest request{left, top, right, top + 1, kPixelFormat32, row.get()};
     selection->PutMask(&request, 1000);

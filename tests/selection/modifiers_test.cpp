@@ -41,8 +41,9 @@ struct Case {
   int32_t amount;
 };
 
-const Case kCases[] = {{"disc", 0},   {"disc", 1},   {"disc", 3},  {"soft", 2},  {"soft", 5},
-                       {"border", 1}, {"border", 4}, {"strip", 1}, {"strip", 2}, {"disc", 12}};
+const Case kCases[] = {{"disc", 0},  {"disc", 1},   {"disc", 3},   {"soft", 2},
+                       {"soft", 5},  {"border", 1}, {"border", 4}, {"strip", 1},
+                       {"strip", 2}, {"disc", 12},  {"soft", 9},   {"border", 15}};
 
 class ModifierReference : public testing::TestWithParam<Case> {};
 
