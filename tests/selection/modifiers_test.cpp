@@ -155,19 +155,19 @@ TEST(Modifiers, AmountsBeyondTheLimitAreHeldToIt) {
 
 TEST(Modifiers, NullSelectionAndFailingBounds) {
   struct NoBounds final : ISelectionMask {
-    HRESULT IsActive() override { return S_OK; }
-    HRESULT SelectionReserved1() override { return S_OK; }
-    HRESULT GetMask(PixelRequest*) override {
+    HRESULT STDMETHODCALLTYPE IsActive() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SelectionReserved1() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetMask(PixelRequest*) override {
       ++calls;
       return S_OK;
     }
-    HRESULT PutMask(PixelRequest*, int32_t) override {
+    HRESULT STDMETHODCALLTYPE PutMask(PixelRequest*, int32_t) override {
       ++calls;
       return S_OK;
     }
-    HRESULT SelectionReserved4() override { return S_OK; }
-    HRESULT GetBounds(RECT*) override { return E_FAIL; }
-    HRESULT Progress(float) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SelectionReserved4() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetBounds(RECT*) override { return E_FAIL; }
+    HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
     int calls = 0;
   };
   for (CreateFunction create : {CreateSELFeather, CreateSELExpand, CreateSELContract}) {
