@@ -67,13 +67,18 @@ TEST_F(StoredLimits, RowsAndFieldsTakeTheStoredLimit) {
   };
   for (const auto& c : cases) {
     const SettingRow row = AmountRow(c.create);
+    // The rows are packed records: their fields are read into locals before comparing.
+    const double maximum = row.maximum, controlMaximum = row.ControlMaximum();
+    const double initial = row.control.value, pageStep = row.control.pageStep;
+    const uint32_t kind = row.control.kind;
+    const int32_t field = row.control.id;
     EXPECT_STREQ(row.name, "amount");
-    EXPECT_EQ(row.maximum, c.maximum);
-    EXPECT_EQ(row.control.kind, kControlField);
-    EXPECT_EQ(row.control.id, c.field);
-    EXPECT_EQ(row.ControlMaximum(), c.maximum);
-    EXPECT_EQ(row.control.value, std::min(15.0, c.maximum));
-    EXPECT_EQ(row.control.pageStep, 5);
+    EXPECT_EQ(maximum, c.maximum);
+    EXPECT_EQ(kind, kControlField);
+    EXPECT_EQ(field, c.field);
+    EXPECT_EQ(controlMaximum, c.maximum);
+    EXPECT_EQ(initial, std::min(15.0, c.maximum));
+    EXPECT_EQ(pageStep, 5);
   }
 }
 
