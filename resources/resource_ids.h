@@ -298,6 +298,43 @@
 #define IDC_PNG_INTERLACED 1193
 #define IDC_PNG_INTERLACING 1213
 
+// --- Controls of the transition pages -------------------------------------------
+#define IDC_WAVE_COUNT 1201  // IDD_WAVE
+#define IDC_WAVE_AMPLITUDE 1203
+#define IDC_WAVE_AMPLITUDE_LABEL 1204
+#define IDC_WAVE_HORIZONTAL 1205
+#define IDC_WAVE_VERTICAL 1206
+#define IDC_WAVE_MOVEMENT 1208
+#define IDC_WAVE_MOVEMENT_LABEL 1209
+#define IDC_WAVE_ORIENTATION 1216
+#define IDC_SLIDE_IN 1054  // IDD_SLIDE
+#define IDC_SLIDE_OUT 1055
+#define IDC_SLIDE_ANGLE 1159
+#define IDC_SLIDE_OPTIONS 1212
+#define IDC_DISSOLVE_WIDTH 1175  // IDD_DISSOLVE
+#define IDC_DISSOLVE_HEIGHT 1176
+#define IDC_DISSOLVE_BLOCKS 1217
+#define IDC_MOSAIC_COLUMNS 1177  // IDD_MOSAIC
+#define IDC_MOSAIC_ROWS 1178
+#define IDC_WIPE_ANGLE 1181  // IDD_WIPE
+#define IDC_WIPE_FADE 1182
+#define IDC_WIPE_FADE_LABEL 1186
+#define IDC_SLATS_ANGLE 1187  // IDD_SLATS
+#define IDC_SLATS_FADE 1188
+#define IDC_SLATS_FADE_LABEL 1191
+#define IDC_SLATS_COUNT 1192
+#define IDC_CLOCK_ANGLE 1195  // IDD_CLOCK
+#define IDC_CLOCK_FADE_LABEL 1197
+#define IDC_CLOCK_FADE 1198
+#define IDC_CLOCK_DIRECTION 1208
+#define IDC_CLOCK_CLOCKWISE 1209
+#define IDC_CLOCK_COUNTER_CLOCKWISE 1210
+
+// --- Controls of the selection modifier pages ------------------------------------
+#define IDC_FEATHER_AMOUNT 1142   // IDD_FEATHER
+#define IDC_EXPAND_AMOUNT 1145    // IDD_EXPAND
+#define IDC_CONTRACT_AMOUNT 1148  // IDD_CONTRACT
+
 // --- Commands of the rich-text page's button bar (images of IDB_RICH_TEXT_TOOLBAR) -
 #define IDM_RICH_TEXT_BOLD 57873          // image 0
 #define IDM_RICH_TEXT_ITALIC 57874        // image 1

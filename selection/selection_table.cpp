@@ -1,14 +1,16 @@
 // The selection modifiers: descriptors and create functions, one row each.
-#include "selection/selection_modifier.h"
+#include "selection/contract.h"
+#include "selection/expand.h"
+#include "selection/feather.h"
 #include "server/class_list.h"
 
 namespace kelv {
 
 // word, class, name string, dialog
-#define KELV_SELECTION_MODIFIERS(X)          \
-  X(SELFeather, SelectionModifier, 132, 137) \
-  X(SELExpand, SelectionModifier, 133, 138)  \
-  X(SELContract, SelectionModifier, 134, 139)
+#define KELV_SELECTION_MODIFIERS(X)        \
+  X(SELFeather, FeatherModifier, 132, 137) \
+  X(SELExpand, ExpandModifier, 133, 138)   \
+  X(SELContract, ContractModifier, 134, 139)
 
 #define KELV_DEFINE(word, cls, nameId, dialogId)                              \
   HRESULT Create##word(IUnknown* outer, void** out) {                         \

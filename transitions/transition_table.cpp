@@ -1,19 +1,26 @@
 // The transitions: descriptors and create functions, one row each.
 #include "server/class_list.h"
-#include "transitions/transition.h"
+#include "transitions/clock.h"
+#include "transitions/dissolve.h"
+#include "transitions/fade.h"
+#include "transitions/mosaic.h"
+#include "transitions/slats.h"
+#include "transitions/slide.h"
+#include "transitions/wave.h"
+#include "transitions/wipe.h"
 
 namespace kelv {
 
 // word, class, name string, dialog, settings
-#define KELV_TRANSITIONS(X)               \
-  X(TRNFade, Transition, 40, 151, 0)      \
-  X(TRNSlide, Transition, 61, 115, 2)     \
-  X(TRNWave, Transition, 43, 110, 4)      \
-  X(TRNDissolve, Transition, 135, 140, 2) \
-  X(TRNMosaic, Transition, 136, 141, 2)   \
-  X(TRNWipe, Transition, 137, 142, 2)     \
-  X(TRNSlats, Transition, 138, 143, 3)    \
-  X(TRNClock, Transition, 139, 144, 3)
+#define KELV_TRANSITIONS(X)                       \
+  X(TRNFade, FadeTransition, 40, 151, 0)          \
+  X(TRNSlide, SlideTransition, 61, 115, 2)        \
+  X(TRNWave, WaveTransition, 43, 110, 4)          \
+  X(TRNDissolve, DissolveTransition, 135, 140, 2) \
+  X(TRNMosaic, MosaicTransition, 136, 141, 2)     \
+  X(TRNWipe, WipeTransition, 137, 142, 2)         \
+  X(TRNSlats, SlatsTransition, 138, 143, 3)       \
+  X(TRNClock, ClockTransition, 139, 144, 3)
 
 // Transitions have no bitmaps: words 4 and 5 are 0.
 #define KELV_DEFINE(word, cls, nameId, dialogId, count)                    \

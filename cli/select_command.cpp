@@ -1,0 +1,91 @@
+// kelvane select: changes a selection, given as a grey picture, with a selection
+// modifier and writes the result as a grey picture.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "host/apply_driver.h"
+#include "host/effect_driver.h"
+#include "host/plugin_catalog.h"
+
+namespace kelv::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set INDEX=VALUE]...";
+constexpr const char* kHelp =
+    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set INDEX=VALUE]...\n"
+    "\n"
+    "Changes the selection IN_MASK with the selection modifier MODIFIER (Feather, Expand,\n"
+    "Contract) and writes the result to OUT_MASK as an opaque grey picture (white fully\n"
+    "selected, black not). IN_MASK's alpha is the coverage, or its grey level when it is\n"
+    "opaque throughout.\n"
+    "\n"
+    "  --set 0=R  the amount in pixels, from 0 to the limit stored for the modifier\n"
+    "             (100 unless the registry says otherwise)\n";
+
+// The coverage as an opaque grey picture.
+host::Image MaskPicture(const host::Selection& selection) {
+  host::Image image(selection.width(), selection.height());
+  for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t x = 0; x < image.width; ++x) {
+      const uint16_t v = host::Widen(selection.at(x, y));
+      image.at(x, y) = Pixel64{v, v, v, 65535};
+    }
+  }
+  return image;
+}
+
+int SelectCommand(Args args) {
+  if (TakeFlag(args, "--help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  std::string error;
+  std::vector<std::string> assignments;
+  for (std::string value; TakeOption(args, "--set", value, error);) assignments.push_back(value);
+  if (!error.empty()) return Fail(error);
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') {
+      return Fail("unknown option '" + arg + "' (" + kUsage + ")");
+    }
+  }
+  if (args.size() != 3) return Fail(kUsage);
+  host::Status status = host::EnsurePluginsRegistered();
+  host::PluginDescription plugin;
+  if (status.ok) status = host::FindPlugin(args[0], plugin);
+  if (!status.ok) return Fail(status.message);
+  host::Image picture;
+  if (!host::ReadPicture(args[1], picture, error)) return Fail(error);
+  host::Selection selection = host::Selection::FromMaskImage(picture);
+  const std::string name = host::DisplayName(plugin);
+  if (selection.Bounds().right == 0) {
+    std::fprintf(stderr, "%s: the selection is empty\n", name.c_str());
+  }
+  const auto started = std::chrono::steady_clock::now();
+  int shown = 0;
+  auto progress = [&](float fraction) {
+    const int tenth = static_cast<int>(fraction * 10.0f);
+    if (tenth > shown && std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) {
+      shown = tenth;
+      std::fprintf(stderr, "select %s: %d%%\n", name.c_str(), tenth * 10);
+    }
+    return true;
+  };
+  status = host::ApplySelectionModifier(plugin, selection, assignments, progress);
+  if (!status.ok) return Fail(status.message);
+  if (!host::WritePicture(args[2], MaskPicture(selection), error)) return Fail(error);
+  std::printf("%s: %dx%d selection: %s\n", name.c_str(), selection.width(), selection.height(),
+              args[2].c_str());
+  return 0;
+}
+
+const CommandRegistration kSelect({"select", "select MODIFIER IN_MASK OUT_MASK [--set I=V]...",
+                                   "change a selection given as a grey picture with a "
+                                   "selection modifier",
+                                   61, SelectCommand});
+
+}  // namespace
+}  // namespace kelv::cli
