@@ -1,6 +1,8 @@
 // Running transitions and selection modifiers.
 #include "host/effect_driver.h"
 
+#include "host/setting_text.h"
+
 #include <cstdio>
 
 #include "host/transition_host.h"
@@ -51,8 +53,9 @@ Status ReadEffectSettings(IPluginOptions* plugin, const std::vector<std::string>
     return Status::Error("it has no settings to set");
   }
   std::string error;
+  const SettingGuide guide = SettingGuide::Of(plugin);
   for (const std::string& assignment : assignments) {
-    if (!out.ApplyOverride(assignment, error)) return Status::Error(error);
+    if (!ApplySettingAssignment(out, guide, assignment, error)) return Status::Error(error);
   }
   return Status{};
 }

@@ -68,7 +68,8 @@ TEST_F(EffectCommands, TransitionRefusesBadInputWithAMessage) {
       {{"transition", "TRNFade", a, a, dir_.file("x.kvd"), "--frames", "0"}, "--frames takes"},
       {{"transition", "TRNFade", a, a, dir_.file("x.kvd"), "--frames", "-3"}, "--frames takes"},
       {{"transition", "Feather", a, a, dir_.file("x.kvd")}, "is not a transition"},
-      {{"transition", "Wipe", a, a, dir_.file("x.kvd"), "--set", "1=101"}, "setting 1"},
+      {{"transition", "Wipe", a, a, dir_.file("x.kvd"), "--set", "1=101"},
+       "setting 'fade' (1) takes a whole number from 0 to 100"},
       {{"transition", "TRNFade", a, a, dir_.file("x.kvd"), "--set", "0=1"}, "no settings"},
   };
   for (const auto& c : cases) {
@@ -96,7 +97,7 @@ TEST_F(EffectCommands, SelectRefusesAmountsBeyondTheLimitAndNamesAnEmptySelectio
   const std::string black = Picture("black.png", 6, 6, 0);
   CommandResult r = Run({"select", "Contract", black, dir_.file("o.png"), "--set", "0=500"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.err.find("0..100"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("from 0 to 100"), std::string::npos) << r.err;
   r = Run({"select", "Feather", black, dir_.file("o.png"), "--set", "0=3"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("the selection is empty"), std::string::npos) << r.err;

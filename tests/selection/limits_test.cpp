@@ -46,8 +46,9 @@ class StoredLimits : public testing::Test {
     host::ComPtr<ISettingTable> table;
     EXPECT_EQ(modifier->QueryInterface(IID_ISettingTable, table.put_void()), S_OK);
     const SettingRow* rows = nullptr;
-    uint32_t count = 0;
-    EXPECT_EQ(table->GetSettingRows(&rows, &count), S_OK);
+    uint32_t count = 0, rowSize = 0;
+    EXPECT_EQ(table->GetSettingRows(&rows, &count, &rowSize), S_OK);
+    EXPECT_EQ(rowSize, sizeof(SettingRow));
     EXPECT_EQ(count, 1u);
     return count == 1 ? rows[0] : SettingRow{};
   }
