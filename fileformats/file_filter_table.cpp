@@ -3,6 +3,8 @@
 #include "fileformats/bmp/bmp_export.h"
 #include "fileformats/bmp/bmp_import.h"
 #include "fileformats/export_filter.h"
+#include "fileformats/gif/gif_export.h"
+#include "fileformats/gif/gif_import.h"
 #include "fileformats/import_filter.h"
 #include "fileformats/jpeg/jpeg_export.h"
 #include "fileformats/jpeg/jpeg_import.h"
@@ -94,7 +96,7 @@ constexpr Capability kKvdCaps[] = {{8, 0x34}};
   X(BMPImport, BmpImportFilter, 1, 64, 1, 2, 9, 0x0A)     \
   X(AVIImport, ImportFilter, 2, 65, 5, 6, 9, 0x0B)        \
   X(JPGImport, JpegImportFilter, 1, 67, 13, 14, 10, 0x0C) \
-  X(GIFImport, ImportFilter, 3, 66, 9, 10, 13, 0x0D)      \
+  X(GIFImport, GifImportFilter, 3, 66, 9, 10, 13, 0x0D)   \
   X(PSDImport, ImportFilter, 1, 68, 38, 39, 0, -1)        \
   X(PNGImport, PngImportFilter, 1, 92, 93, 94, 9, 0x33)   \
   X(KVDImport, KvdImportFilter, 3, 126, 125, 124, 8, 0x39)
@@ -111,12 +113,12 @@ KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
 // Export filters: word, class, document classes, name, description, extension, page,
 // export flag, settings, counterpart, capabilities, defaults of Format,
 // TransparencyMode, ColorCount and RenderOption.
-#define KELV_EXPORT_FILTERS(X)                                                            \
-  X(BMPExport, BmpExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))     \
-  X(AVIExport, ExportFilter, 2, 72, 7, 8, 150, 0, 9, 0x03, kAviCaps, (7, 1, 0, 1))        \
-  X(JPGExport, JpegExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1)) \
-  X(GIFExport, ExportFilter, 3, 71, 11, 12, 104, 2, 13, 0x09, kGifCaps, (2, 2, 256, 0))   \
-  X(PNGExport, PngExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))   \
+#define KELV_EXPORT_FILTERS(X)                                                             \
+  X(BMPExport, BmpExportFilter, 1, 69, 3, 4, 145, 2, 9, 0x00, kBmpCaps, (7, 1, 0, 1))      \
+  X(AVIExport, ExportFilter, 2, 72, 7, 8, 150, 0, 9, 0x03, kAviCaps, (7, 1, 0, 1))         \
+  X(JPGExport, JpegExportFilter, 1, 70, 15, 16, 103, 2, 10, 0x08, kJpgCaps, (7, 1, 0, 1))  \
+  X(GIFExport, GifExportFilter, 3, 71, 11, 12, 104, 2, 13, 0x09, kGifCaps, (2, 2, 256, 0)) \
+  X(PNGExport, PngExportFilter, 1, 95, 96, 97, 149, 2, 9, 0x32, kPngCaps, (8, 4, 0, 1))    \
   X(KVDExport, KvdExportFilter, 3, 123, 122, 121, 151, 2, 8, 0x38, kKvdCaps, (8, 4, 0, 1))
 
 #define KELV_DEFAULTS(format, mode, colors, render) \
