@@ -39,7 +39,9 @@ void GifComposer::Attach(const GifStream* stream) {
   frameBytes_ = 0;
   if (!stream || stream->imageCount() == 0) return;
 
-  // Indexed delivery needs one table for all images...
+  // Indexed delivery needs one table for all images, and an entry that shows nothing
+  // for what no image covers: the entry after the table, or with a full table the one
+  // transparent index of every image.
   const uint32_t count = stream->imageCount();
   uint32_t entries = 0;
   const size_t first = stream->TableOf(0, &entries);
@@ -51,19 +53,15 @@ void GifComposer::Attach(const GifStream* stream) {
               (table == first ||
                std::memcmp(stream->bytes() + table, stream->bytes() + first, size_t{n} * 3) == 0);
   }
-  // ... one transparent index, on every image or on none, so that an index skipped in one
-  // image is never drawn opaque by another ...
-  const bool anyTransparent = stream->image(0).transparent();
-  for (uint32_t i = 0; i < count && indexed; ++i) {
-    const GifImageRecord& image = stream->image(i);
-    indexed = image.transparent() == anyTransparent &&
-              (!anyTransparent || image.transparentIndex == stream->image(0).transparentIndex);
-  }
-  // ... and the background colour, where a fill shows it, from that same table.
-  if (indexed && !anyTransparent) {
-    indexed = stream->globalEntries() == entries &&
-              std::memcmp(stream->bytes() + stream->globalTable(), stream->bytes() + first,
-                          size_t{entries} * 3) == 0;
+  entries_ = entries;
+  clearIndex_ = static_cast<uint8_t>(entries);
+  if (indexed && entries >= 256) {
+    const GifImageRecord& image0 = stream->image(0);
+    for (uint32_t i = 0; i < count && indexed; ++i) {
+      const GifImageRecord& image = stream->image(i);
+      indexed = image.transparent() && image.transparentIndex == image0.transparentIndex;
+    }
+    clearIndex_ = image0.transparentIndex;
   }
   indexed_ = indexed;
   bytesPerPixel_ = indexed ? 1 : 4;
@@ -82,8 +80,7 @@ void GifComposer::Palette(uint8_t out[256][4]) const {
     out[i][2] = inTable ? table[3 * i] : 0;
     out[i][3] = 255;
   }
-  const GifImageRecord& first = stream_->image(0);
-  if (first.transparent()) out[first.transparentIndex][3] = 0;
+  out[clearIndex_][3] = 0;
 }
 
 bool GifComposer::EnsureCanvases() {
@@ -93,66 +90,26 @@ bool GifComposer::EnsureCanvases() {
   return canvas_ && prior_ && decoder_;
 }
 
-void GifComposer::FillInitial(uint8_t* canvas) const {
-  const GifImageRecord& first = stream_->image(0);
-  if (indexed_) {
-    std::memset(canvas, first.transparent() ? first.transparentIndex : stream_->background(),
-                frameBytes_);
-    return;
-  }
-  if (first.transparent() || stream_->globalEntries() == 0) {
-    std::memset(canvas, 0, frameBytes_);
-    return;
-  }
-  FillRect(canvas, UINT32_MAX, 0, 0);
+// What no image covers, and what "restore to background" leaves, shows nothing: the
+// background colour of the screen is not drawn, as readers of the format have long done.
+void GifComposer::Clear(uint8_t* canvas) const {
+  std::memset(canvas, indexed_ ? clearIndex_ : 0, frameBytes_);
 }
 
-void GifComposer::FillBackground(uint8_t* canvas, uint32_t j) const {
-  const GifImageRecord& image = stream_->image(j);
-  if (indexed_) {
-    FillRect(canvas, j, 0, image.transparent() ? image.transparentIndex : stream_->background());
-    return;
-  }
-  if (image.transparent() || stream_->globalEntries() == 0) {
-    FillRect(canvas, j, 0, 0);
-    return;
-  }
-  const uint8_t* table = stream_->bytes() + stream_->globalTable();
-  const uint32_t b = stream_->background();
-  const uint32_t color = b < stream_->globalEntries()
-                             ? uint32_t{table[3 * b + 2]} | uint32_t{table[3 * b + 1]} << 8 |
-                                   uint32_t{table[3 * b]} << 16 | 0xFF000000u
-                             : 0xFF000000u;
-  FillRect(canvas, j, color, 0);
-}
-
-// Fills image j's rectangle (the whole screen for j = UINT32_MAX, with the background
-// colour) clipped to the screen.
-void GifComposer::FillRect(uint8_t* canvas, uint32_t j, uint32_t value32, uint8_t value8) const {
+// Clears image j's rectangle, clipped to the screen.
+void GifComposer::ClearRect(uint8_t* canvas, uint32_t j) const {
   const uint32_t width = stream_->screenWidth();
   const uint32_t height = stream_->screenHeight();
-  uint32_t left = 0, top = 0, right = width, bottom = height;
-  if (j == UINT32_MAX) {
-    const uint8_t* table = stream_->bytes() + stream_->globalTable();
-    const uint32_t b = stream_->background();
-    value32 = b < stream_->globalEntries()
-                  ? uint32_t{table[3 * b + 2]} | uint32_t{table[3 * b + 1]} << 8 |
-                        uint32_t{table[3 * b]} << 16 | 0xFF000000u
-                  : 0xFF000000u;
-  } else {
-    const GifImageRecord& image = stream_->image(j);
-    left = std::min<uint32_t>(image.left, width);
-    top = std::min<uint32_t>(image.top, height);
-    right = std::min<uint32_t>(uint32_t{image.left} + image.width, width);
-    bottom = std::min<uint32_t>(uint32_t{image.top} + image.height, height);
-  }
+  const GifImageRecord& image = stream_->image(j);
+  const uint32_t left = std::min<uint32_t>(image.left, width);
+  const uint32_t top = std::min<uint32_t>(image.top, height);
+  const uint32_t right = std::min<uint32_t>(uint32_t{image.left} + image.width, width);
+  const uint32_t bottom = std::min<uint32_t>(uint32_t{image.top} + image.height, height);
+  const uint32_t bytes = indexed_ ? 1 : 4;
   for (uint32_t y = top; y < bottom; ++y) {
     uint8_t* line = canvas + size_t{height - 1 - y} * stride_;
-    if (indexed_) {
-      std::memset(line + left, value8, right - left);
-      continue;
-    }
-    for (uint32_t x = left; x < right; ++x) std::memcpy(line + 4 * size_t{x}, &value32, 4);
+    std::memset(line + size_t{left} * bytes, indexed_ ? clearIndex_ : 0,
+                size_t{right - left} * bytes);
   }
 }
 
@@ -171,7 +128,9 @@ void GifComposer::DrawRow(uint8_t* canvas, const GifImageRecord& image, uint32_t
     if (transparent && index == image.transparentIndex) continue;
     const size_t cx = image.left + x;
     if (indexed_) {
-      line[cx] = index;
+      // Indices beyond the table show opaque black: a padding entry, never the clear one.
+      line[cx] =
+          index < entries_ || entries_ + 1 >= 256 ? index : static_cast<uint8_t>(entries_ + 1);
       continue;
     }
     // Indices beyond the table show opaque black.
@@ -215,7 +174,7 @@ GifStatus GifComposer::Draw(uint8_t* canvas, uint32_t j, const ProgressReporter*
 void GifComposer::Dispose(uint32_t j) {
   switch (stream_->image(j).disposal()) {
     case kDisposeBackground:
-      FillBackground(canvas_, j);
+      ClearRect(canvas_, j);
       break;
     case kDisposePrevious:
       std::memcpy(canvas_, prior_, frameBytes_);
@@ -234,7 +193,7 @@ GifStatus GifComposer::Compose(uint32_t f, uint8_t* out, const ProgressReporter&
       Dispose(static_cast<uint32_t>(cached_));
       next = static_cast<uint32_t>(cached_) + 1;
     } else {
-      FillInitial(canvas_);
+      Clear(canvas_);
     }
     cached_ = -1;
     // The images between leave the canvas as their disposal says: drawn (0, 1), their
@@ -242,7 +201,7 @@ GifStatus GifComposer::Compose(uint32_t f, uint8_t* out, const ProgressReporter&
     for (uint32_t j = next; j < f; ++j) {
       const uint8_t disposal = stream_->image(j).disposal();
       if (disposal == kDisposeBackground) {
-        FillBackground(canvas_, j);
+        ClearRect(canvas_, j);
       } else if (disposal != kDisposePrevious) {
         const GifStatus status = Draw(canvas_, j, nullptr);
         if (status != GifStatus::kOk) return status;

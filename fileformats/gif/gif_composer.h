@@ -21,9 +21,9 @@ class GifComposer {
   GifComposer& operator=(const GifComposer&) = delete;
 
   // Decides the delivery format for stream (kept by reference) and forgets any canvas.
-  // Indexed delivery when every image indexes the same table, the background colour
-  // any fill needs is that table's, and transparency is one index of every image or of
-  // none; 32-bit pixels otherwise.
+  // Indexed delivery when every image indexes the same table and an entry is left to
+  // show uncovered pixels (the one after the table, or the transparent index every image
+  // shares); 32-bit pixels otherwise.
   void Attach(const GifStream* stream);
 
   bool indexed() const { return indexed_; }
@@ -33,7 +33,7 @@ class GifComposer {
   size_t frameBytes() const { return frameBytes_; }
 
   // The 256 entries (blue, green, red, alpha) of the indexed delivery: the shared table,
-  // padded with opaque black, its transparent entry with alpha 0.
+  // padded with opaque black, the entry of uncovered pixels with alpha 0.
   void Palette(uint8_t out[256][4]) const;
 
   // Composes frame f into out (frameBytes() bytes, rows bottom-up at stride()).
@@ -41,10 +41,8 @@ class GifComposer {
 
  private:
   bool EnsureCanvases();
-  void FillInitial(uint8_t* canvas) const;
-  // Fills image j's rectangle as its "restore to background" disposal asks.
-  void FillBackground(uint8_t* canvas, uint32_t j) const;
-  void FillRect(uint8_t* canvas, uint32_t j, uint32_t value32, uint8_t value8) const;
+  void Clear(uint8_t* canvas) const;
+  void ClearRect(uint8_t* canvas, uint32_t j) const;
   GifStatus Draw(uint8_t* canvas, uint32_t j, const ProgressReporter* progress);
   void DrawRow(uint8_t* canvas, const GifImageRecord& image, uint32_t imageRow,
                const uint8_t* indices, size_t count, const uint8_t* table, uint32_t entries) const;
@@ -56,6 +54,8 @@ class GifComposer {
   uint32_t bytesPerPixel_ = 4;
   uint32_t stride_ = 0;
   size_t frameBytes_ = 0;
+  uint32_t entries_ = 0;    // entries of the shared table (indexed delivery)
+  uint8_t clearIndex_ = 0;  // the entry uncovered pixels take (indexed delivery)
 
   uint8_t* canvas_ = nullptr;  // tracked: the frame composed last
   uint8_t* prior_ = nullptr;   // tracked: the canvas before it, kept for disposal 3

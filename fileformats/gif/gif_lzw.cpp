@@ -8,7 +8,7 @@ namespace kelv {
 // --- decoding ---------------------------------------------------------------------------
 
 bool GifLzwDecoder::Start(const uint8_t* data, size_t size, uint32_t codeSize) {
-  if (codeSize < 1 || codeSize > 8) return false;
+  if (codeSize < 1 || codeSize > kLzwMaxWidth - 1) return false;
   data_ = data;
   size_ = data ? size : 0;
   position_ = 0;

@@ -16,7 +16,8 @@ constexpr uint32_t kLzwMaxWidth = 12;
 class GifLzwDecoder {
  public:
   // data/size: the bytes after the code-size byte, up to the end of the file.
-  // False for a code size outside 1..8.
+  // False for a code size outside 1..11. Sizes above 8 only add roots no table has;
+  // such roots read as their low byte.
   bool Start(const uint8_t* data, size_t size, uint32_t codeSize);
   // Decodes up to count pixels into out; fewer only when the data ends.
   size_t Read(uint8_t* out, size_t count);

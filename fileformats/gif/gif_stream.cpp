@@ -152,7 +152,8 @@ GifStatus GifStream::Parse(const uint8_t* bytes, size_t size) {
         if (length != 11) return GifStatus::kBadExtension;
         const uint8_t* id = in.Take(11);
         if (!id) return GifStatus::kTruncated;
-        if (std::memcmp(id, "NETSCAPE2.0", 11) == 0) {
+        // The looping extension also goes by the name ANIMEXTS1.0.
+        if (std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0) {
           // The looping sub-block: 1, then the count. Other sub-blocks (buffering) are
           // skipped below.
           uint8_t sub = 0;
