@@ -137,6 +137,8 @@ struct PendingFrame {
 GifExportFilter::GifExportFilter(IUnknown* outer, const FileFilterDescriptor::Export& descriptor)
     : ExportFilter(outer, descriptor) {
   DeclareSettings(GifSettingRows());
+  // GIF is the format with local palettes: the common setting takes 0 or 1 here.
+  FillIntegerSetting(settings_[kSettingLocalPalettes], 0, 0, 1);
 }
 
 OptionPage* GifExportFilter::NewOptionPage(IOptionPageSite* site) {
