@@ -50,8 +50,9 @@ class GifExportPage final : public ExportPage {
     CheckRadioButton(window(), IDC_GIF_NON_INTERLACED, IDC_GIF_INTERLACED, IDC_GIF_NON_INTERLACED);
     CheckRadioButton(window(), IDC_GIF_LOOP_FOREVER, IDC_GIF_PLAY, IDC_GIF_LOOP_FOREVER);
     CheckDlgButton(window(), IDC_GIF_NETSCAPE, BST_CHECKED);
-    Refresh();
   }
+  // Runs once the play count's field exists.
+  void AttachHostControls() override { Refresh(); }
   HRESULT StoreControls(SettingValue* values) override {
     HRESULT result = ExportPage::StoreControls(values);
     if (FAILED(result)) return result;

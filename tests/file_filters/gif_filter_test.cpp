@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kGifImport = 0x09, kGifExport = 0x0D;
 const fs::path kSuite = "../shared/fixtures/gif/pygif-test-suite";
 
 // A configuration file of the suite: [section] key = value lines.
