@@ -48,6 +48,8 @@ const Variant kVariants[] = {
     {"png_64", "png", 9, {}},
     {"jpg_q75", "jpg", -1, {}},
     {"jpg_q90_progressive", "jpg", -1, {"8=90", "9=1"}},
+    {"gif_89a", "gif", -1, {}},
+    {"gif_87a_interlaced", "gif", -1, {"8=0", "9=1"}},
     {"kvd", "kvd", -1, {}},
 };
 

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "host/export_driver.h"
 #include "host/file_conversion.h"
+#include "host/frame_sequence.h"
 #include "host/import_driver.h"
 #include "host/progress_meter.h"
 
@@ -52,7 +53,7 @@ int ConvertCommand(Args args) {
   host::ProgressMeter progress = host::ProgressMeter::ForTerminal("");
   options.progress = &progress;
   host::ConvertReport report;
-  status = host::ConvertFile(args[0], args[1], options, report);
+  status = host::ConvertFrames(args[0], args[1], options, report);
   for (const std::string& note : report.notes)
     std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
   if (!status.ok) {

@@ -65,6 +65,8 @@ const Variant kVariants[] = {
     {"picture-16.png", 1, {}, "PNG, 16 colours"},
     {"picture.jpg", -1, {}, "JPEG, quality 75"},
     {"picture-q95-progressive.jpg", -1, {"8=95", "9=1"}, "JPEG, quality 95, progressive"},
+    {"picture.gif", -1, {}, "GIF89a, 256 colours"},
+    {"picture-87a-interlaced.gif", -1, {"8=0", "9=1"}, "GIF87a, interlaced, no transparency"},
     {"picture.kvd", -1, {}, "Kelvane document"},
 };
 

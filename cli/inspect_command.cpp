@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/gif_inspection.h"
 #include "cli/json_writer.h"
 #include "host/export_driver.h"
 #include "host/import_driver.h"
@@ -168,6 +169,7 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
     if (!bounds.empty()) line += " (" + bounds + ")";
     text += line + "\n";
   }
+  AddGifText(path, text);
   return text;
 }
 
@@ -254,6 +256,7 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     json.EndObject();
   }
   json.EndArray();
+  AddGifJson(path, json);
   json.EndObject();
   return json.str() + "\n";
 }

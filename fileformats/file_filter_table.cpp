@@ -6,6 +6,9 @@
 #include "fileformats/bmp/bmp_import.h"
 #include "fileformats/bmp/bmp_settings.h"
 #include "fileformats/export_filter.h"
+#include "fileformats/gif/gif_export.h"
+#include "fileformats/gif/gif_import.h"
+#include "fileformats/gif/gif_settings.h"
 #include "fileformats/import_filter.h"
 #include "fileformats/jpeg/jpeg_export.h"
 #include "fileformats/jpeg/jpeg_import.h"
@@ -121,8 +124,8 @@ HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::Descrip
     IDS_AVI_IMPORT_EXTENSION, 9, kClassByteAVIExport, kNoOwnRows)                    \
   X(JPGImport, JpegImportFilter, 1, IDS_JPG_IMPORT_NAME, IDS_JPG_IMPORT_DESCRIPTION, \
     IDS_JPG_IMPORT_EXTENSION, 10, kClassByteJPGExport, kJpegImportRows)              \
-  X(GIFImport, ImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,     \
-    IDS_GIF_IMPORT_EXTENSION, 13, kClassByteGIFExport, kNoOwnRows)                   \
+  X(GIFImport, GifImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,  \
+    IDS_GIF_IMPORT_EXTENSION, 13, kClassByteGIFExport, kGifImportRows)               \
   X(PSDImport, ImportFilter, 1, IDS_PSD_IMPORT_NAME, IDS_PSD_IMPORT_DESCRIPTION,     \
     IDS_PSD_IMPORT_EXTENSION, 0, kClassByteNone, kNoOwnRows)                         \
   X(PNGImport, PngImportFilter, 1, IDS_PNG_IMPORT_NAME, IDS_PNG_IMPORT_DESCRIPTION,  \
@@ -154,9 +157,9 @@ KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
   X(JPGExport, JpegExportFilter, 1, IDS_JPG_EXPORT_NAME, IDS_JPG_EXPORT_DESCRIPTION,              \
     IDS_JPG_EXPORT_EXTENSION, IDD_JPG_EXPORT, 2, 10, kClassByteJPGImport, kJpgCaps, (7, 1, 0, 1), \
     kJpegExportRows)                                                                              \
-  X(GIFExport, ExportFilter, 3, IDS_GIF_EXPORT_NAME, IDS_GIF_EXPORT_DESCRIPTION,                  \
+  X(GIFExport, GifExportFilter, 3, IDS_GIF_EXPORT_NAME, IDS_GIF_EXPORT_DESCRIPTION,               \
     IDS_GIF_EXPORT_EXTENSION, IDD_GIF_EXPORT, 2, 13, kClassByteGIFImport, kGifCaps,               \
-    (2, 2, 256, 0), kNoOwnRows)                                                                   \
+    (2, 2, 256, 0), kGifExportRows)                                                               \
   X(PNGExport, PngExportFilter, 1, IDS_PNG_EXPORT_NAME, IDS_PNG_EXPORT_DESCRIPTION,               \
     IDS_PNG_EXPORT_EXTENSION, IDD_PNG_EXPORT, 2, 9, kClassBytePNGImport, kPngCaps, (8, 4, 0, 1),  \
     kPngExportRows)                                                                               \

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,9 @@ inline const std::string& ScratchPath() {
 
 using CreateFunction = HRESULT (*)(IUnknown* outer, void** out);
 
-inline int RunImporter(CreateFunction create, const uint8_t* data, size_t size) {
+// Reads up to maxFrames frames (animated formats compose each from the ones before).
+inline int RunImporter(CreateFunction create, const uint8_t* data, size_t size,
+                       int32_t maxFrames = 1) {
   const std::string& path = ScratchPath();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     if (size) std::fwrite(data, 1, size, f);
@@ -70,8 +73,11 @@ inline int RunImporter(CreateFunction create, const uint8_t* data, size_t size) 
       std::vector<uint8_t> pixels(size_t(info.stride) * size_t(info.height));
       std::vector<uint8_t> palette(256 * 4);
       QuietProgress progress;
-      filter->ReadFrame(&progress, 0, 0, pixels.data(), static_cast<int32_t>(pixels.size()),
-                        info.paletteColors > 0 ? palette.data() : nullptr);
+      const int32_t frames = std::min(std::max(info.frameCount, 1), maxFrames);
+      for (int32_t f = 0; f < frames; ++f) {
+        filter->ReadFrame(&progress, f, 0, pixels.data(), static_cast<int32_t>(pixels.size()),
+                          info.paletteColors > 0 ? palette.data() : nullptr);
+      }
     }
     filter->Close();
   }

@@ -297,6 +297,16 @@
 #define IDC_PNG_NON_INTERLACED 1192  // IDD_PNG_EXPORT
 #define IDC_PNG_INTERLACED 1193
 #define IDC_PNG_INTERLACING 1213
+#define IDC_GIF_87A 1002  // IDD_GIF_EXPORT
+#define IDC_GIF_89A 1003
+#define IDC_GIF_NON_INTERLACED 1004
+#define IDC_GIF_INTERLACED 1005
+#define IDC_GIF_LOOP_FOREVER 1006
+#define IDC_GIF_PLAY 1007
+#define IDC_GIF_PLAY_COUNT 1195  // placeholder of the numeric field
+#define IDC_GIF_TIMES 1196
+#define IDC_GIF_NETSCAPE 1197
+#define IDC_GIF_LOOPING 1214
 
 // --- Controls of the transition pages -------------------------------------------
 #define IDC_WAVE_COUNT 1201  // IDD_WAVE

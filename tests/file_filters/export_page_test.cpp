@@ -27,6 +27,7 @@ const ChoicePage kChoicePages[] = {
     {"bmp_compression", kBmpExport, 1158, 1159, 8, 9},
     {"jpeg_encoding", kJpgExport, 1014, 1015, 9, 10},
     {"png_interlace", kPngExport, 1192, 1193, 8, 9},
+    {"gif_interlace", kGifExport, 1004, 1005, 9, 13},
 };
 
 std::string Text(HWND window) {
@@ -156,6 +157,52 @@ TEST_F(ExportPages, JpegQualitySliderAndLabel) {
   ASSERT_EQ(filter_->SetSettings(values.data(), 10, TRUE), S_OK);
   EXPECT_EQ(Text(label), "33");
   EXPECT_EQ(Settings()[8].integer.value, 33);
+}
+
+// Page 104: animations are always GIF89a and show the looping controls, the play count
+// only while they do not loop forever; single pictures hide them and may be GIF87a.
+TEST_F(ExportPages, GifPageFollowsTheDocumentClass) {
+  Open(kGifExport);
+  const int looping[] = {1214, 1006, 1007, 1195, 1196, 1197};
+  auto item = [&](int id) { return GetDlgItem(page_, id); };
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1003), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1004), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1006), BST_CHECKED);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1197), BST_CHECKED);
+  for (int id : looping) EXPECT_FALSE(IsWindowVisible(item(id))) << id;
+  EXPECT_TRUE(IsWindowEnabled(item(1002)));
+  ASSERT_TRUE(KelvClick(item(1002)));
+  std::vector<SettingValue> values = Settings();
+  ASSERT_EQ(values.size(), 13u);
+  EXPECT_EQ(values[8].integer.value, 0);
+
+  ASSERT_EQ(filter_->SetDocumentClass(2), S_OK);
+  for (int id : looping) EXPECT_TRUE(IsWindowVisible(item(id))) << id;
+  EXPECT_FALSE(IsWindowEnabled(item(1002)));
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1003), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(item(1195)));
+  EXPECT_FALSE(IsWindowEnabled(item(1196)));
+  const int before = site_.settingsChangedCount();
+  ASSERT_TRUE(KelvClick(item(1007)));
+  EXPECT_EQ(site_.settingsChangedCount(), before + 1);
+  EXPECT_TRUE(IsWindowEnabled(item(1195)));
+  EXPECT_TRUE(IsWindowEnabled(item(1196)));
+  ASSERT_TRUE(KelvClick(item(1197)));
+  values = Settings();
+  EXPECT_EQ(values[8].integer.value, 1);
+  EXPECT_EQ(values[10].integer.value, 0);
+  EXPECT_EQ(values[11].integer.value, 10);  // the field's initial value
+  EXPECT_EQ(values[11].integer.minimum, 1);
+  EXPECT_EQ(values[11].integer.maximum, 65535);
+  EXPECT_EQ(values[12].integer.value, 0);
+
+  values[11].integer.value = 3;
+  values[12].integer.value = 1;
+  values[12].enabled = 0;
+  ASSERT_EQ(filter_->SetSettings(values.data(), 13, TRUE), S_OK);
+  EXPECT_EQ(Settings()[11].integer.value, 3);
+  EXPECT_EQ(IsDlgButtonChecked(page_, 1197), BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(item(1197)));
 }
 
 TEST_F(ExportPages, NativeDocumentPageHasNoSettings) {

@@ -27,6 +27,7 @@ using host::ComPtr;
 // Class bytes of the filters under test.
 constexpr uint8_t kBmpImport = 0x00, kBmpExport = 0x0A;
 constexpr uint8_t kJpgImport = 0x08, kJpgExport = 0x0C;
+constexpr uint8_t kGifImport = 0x09, kGifExport = 0x0D;
 constexpr uint8_t kPngImport = 0x32, kPngExport = 0x33;
 constexpr uint8_t kKvdImport = 0x38, kKvdExport = 0x39;
 

@@ -1,4 +1,4 @@
-// Every file of the BMP, PNG and JPEG fixture folders through every one of the three
+// Every file of the BMP, PNG, JPEG and GIF fixture folders through every one of the four
 // importers: each file decodes or is refused with a failure status, never with a crash
 // or a write outside the buffers. Files the formats' own suites call good must decode.
 #include <algorithm>
@@ -45,6 +45,11 @@ Expect Expected(uint8_t importer, const fs::path& path) {
     }
     if (path.extension() != ".bmp" && !within("/bmptestsuite/")) return Expect::kFails;
     return Expect::kAny;
+  }
+  if (importer == kGifImport) {
+    // Only GIF files carry the signature; the suite's files all parse but the few it
+    // names for it (no image, a cut table).
+    return path.extension() == ".gif" ? Expect::kAny : Expect::kFails;
   }
   if (importer == kPngImport) {
     if (within("/pngsuite/png/")) return name[0] == 'x' ? Expect::kFails : Expect::kDecodes;
@@ -110,7 +115,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureSweep,
                                          SweepCase{"jpeg_files_as_png", kPngImport, "jpeg"},
                                          SweepCase{"jpeg_files_as_jpeg", kJpgImport, "jpeg"},
                                          SweepCase{"bmp_files_as_jpeg", kJpgImport, "bmp"},
-                                         SweepCase{"png_files_as_jpeg", kJpgImport, "png"}),
+                                         SweepCase{"png_files_as_jpeg", kJpgImport, "png"},
+                                         SweepCase{"gif_files_as_gif", kGifImport, "gif"},
+                                         SweepCase{"bmp_files_as_gif", kGifImport, "bmp"},
+                                         SweepCase{"png_files_as_gif", kGifImport, "png"},
+                                         SweepCase{"jpeg_files_as_gif", kGifImport, "jpeg"},
+                                         SweepCase{"gif_files_as_bmp", kBmpImport, "gif"},
+                                         SweepCase{"gif_files_as_png", kPngImport, "gif"},
+                                         SweepCase{"gif_files_as_jpeg", kJpgImport, "gif"}),
                          [](const testing::TestParamInfo<SweepCase>& info) {
                            return std::string(info.param.name);
                          });

@@ -54,6 +54,12 @@ void PrintTo(const FilterCase& c, std::ostream* os) {
 const std::vector<OwnRow> kJpegImportOwn = {{"quality", 75, 0, 100}, {"progressive", 0, 0, 1}};
 const std::vector<OwnRow> kJpegExportOwn = {{"quality", 75, 1, 100}, {"progressive", 0, 0, 1}};
 
+const std::vector<OwnRow> kGifOwn = {{"version", 1, 0, 1},
+                                     {"interlace", 0, 0, 1},
+                                     {"loop", 1, 0, 1},
+                                     {"play-count", 1, 1, 65535},
+                                     {"netscape-compatible", 1, 0, 1}};
+
 const FilterCase kFilters[] = {
     {"bmp_import", kBmpImport, kBmpExport, false, false, 0, 1, 0, 1, {{"compression", 0, 0, 0}}},
     {"bmp_export", kBmpExport, kBmpImport, true, true, 7, 1, 0, 1, {{"compression", 0, 0, 1}}},
@@ -65,8 +71,8 @@ const FilterCase kFilters[] = {
     {"kvd_export", kKvdExport, kKvdImport, true, true, 8, 4, 0, 1, {}},
     {"avi_import", kAviImport, kAviExport, false, false, 0, 1, 0, 1, {}},
     {"avi_export", kAviExport, kAviImport, true, false, 7, 1, 0, 1, {}},
-    {"gif_import", kGifImport, kGifExport, false, false, 0, 1, 0, 1, {}},
-    {"gif_export", kGifExport, kGifImport, true, false, 2, 2, 256, 0, {}},
+    {"gif_import", kGifImport, kGifExport, false, false, 0, 1, 0, 1, kGifOwn},
+    {"gif_export", kGifExport, kGifImport, true, true, 2, 2, 256, 0, kGifOwn},
 };
 
 // A row copied out of the module's table, whose records are packed to 4 bytes, so that
@@ -83,6 +89,8 @@ struct Row {
   uint32_t controlKind;
   int32_t controlId;
   int32_t labelId;
+  double shownFirst;  // what the page shows before anything is loaded: the control's own
+                      // initial value where it has its own range, else the record's
 };
 
 // The rows of class xx as a host reads them; empty when it does not answer.
@@ -98,9 +106,10 @@ std::vector<Row> RowsOf(uint8_t xx) {
   std::vector<Row> out;
   for (uint32_t i = 0; i < count; ++i) {
     const SettingRow& r = rows[i];
-    out.push_back(Row{r.index, r.name, r.meaning, r.type, r.value, r.minimum, r.maximum, r.Low(),
-                      r.High(), r.continuous, r.flags, r.control.kind, r.control.id,
-                      r.control.labelId});
+    out.push_back(
+        Row{r.index, r.name, r.meaning, r.type, r.value, r.minimum, r.maximum, r.Low(), r.High(),
+            r.continuous, r.flags, r.control.kind, r.control.id, r.control.labelId,
+            r.control.minimum != 0 || r.control.maximum != 0 ? r.control.value : r.value});
   }
   return out;
 }
@@ -285,7 +294,7 @@ TEST_P(ExportPageRows, PagesStoreWhatTheRowsSay) {
     const SettingValue& v = values[row.index];
     SCOPED_TRACE(row.name);
     EXPECT_EQ(v.type, row.type);
-    EXPECT_EQ(RecordValue(v), row.value);
+    EXPECT_EQ(RecordValue(v), row.shownFirst);
     if (row.index < 8) {
       EXPECT_EQ(RecordMinimum(v), row.low);
       EXPECT_EQ(RecordMaximum(v), row.high);
