@@ -10,6 +10,7 @@
 #include "fileformats/kvd/kvd_import.h"
 #include "fileformats/png/png_export.h"
 #include "fileformats/png/png_import.h"
+#include "fileformats/psd/psd_import.h"
 #include "server/class_list.h"
 #include "server/interface_ids.h"
 
@@ -95,7 +96,7 @@ constexpr Capability kKvdCaps[] = {{8, 0x34}};
   X(AVIImport, ImportFilter, 2, 65, 5, 6, 9, 0x0B)        \
   X(JPGImport, JpegImportFilter, 1, 67, 13, 14, 10, 0x0C) \
   X(GIFImport, ImportFilter, 3, 66, 9, 10, 13, 0x0D)      \
-  X(PSDImport, ImportFilter, 1, 68, 38, 39, 0, -1)        \
+  X(PSDImport, PsdImportFilter, 1, 68, 38, 39, 0, -1)     \
   X(PNGImport, PngImportFilter, 1, 92, 93, 94, 9, 0x33)   \
   X(KVDImport, KvdImportFilter, 3, 126, 125, 124, 8, 0x39)
 
