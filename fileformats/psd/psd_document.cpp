@@ -161,6 +161,31 @@ void ReadExtraData(Reader& extra, Layer& layer) {
   }
 }
 
+// Why a channel's data cannot fill its rectangle, or empty when it can: raw rows must all
+// be there, and run-length rows need their counts and the bytes the counts add up to.
+std::string CheckChannelData(Source& source, const Header& header, const Layer& layer,
+                             const Channel& c) {
+  const Rect rect = c.id == kChannelUserMask ? (layer.hasMask ? layer.mask : Rect{}) : layer.rect;
+  const uint64_t rows = rect.Rows();
+  const uint64_t rowBytes = uint64_t{rect.Columns()} * (header.depth == 16 ? 2 : 1);
+  const uint64_t data = c.length - 2;
+  const std::string channel = "channel " + std::to_string(c.id);
+  if (rect.Empty()) return {};
+  if (c.compression == kCompressionRaw) {
+    if (rowBytes > data / rows) return "the data of " + channel + " is shorter than its rectangle";
+    return {};
+  }
+  if (rows > data / 2) return "the row counts of " + channel + " are not all there";
+  std::vector<uint8_t> counts(rows * 2);
+  if (!source.ReadAt(c.offset + 2, counts.data(), counts.size())) {
+    return "the row counts of " + channel + " cannot be read";
+  }
+  uint64_t total = 0;
+  for (size_t r = 0; r < counts.size(); r += 2) total += ReadU16(&counts[r]);
+  if (total > data - rows * 2) return "the rows of " + channel + " run past its data";
+  return {};
+}
+
 // Layer records from the layer information, then where each channel's data lies.
 void ReadLayers(Source& source, Reader& info, Document& out) {
   uint16_t rawCount = 0;
@@ -234,6 +259,8 @@ void ReadLayers(Source& source, Reader& info, Document& out) {
                  ? " (ZIP)"
                  : "") +
             ", which is not read";
+      } else {
+        layer.unreadable = CheckChannelData(source, out.header, layer, c);
       }
     }
     if (!layer.unreadable.empty()) {

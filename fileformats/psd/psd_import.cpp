@@ -88,7 +88,6 @@ HRESULT PsdImportFilter::GetInfo(DocumentInfo* out) {
   const psd::Header& h = document_.header;
   const int32_t format = FormatOf(h);
   if (format < 0) return E_NOTIMPL;
-  FillReadSettings(settings_, format);
   out->format = format;
   out->frameCount = 1;
   out->layerCount = Layered() ? static_cast<int32_t>(document_.layers.size()) : 1;
