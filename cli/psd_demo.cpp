@@ -38,8 +38,8 @@ bool RunProgram(const std::vector<std::string>& args, bool& missing) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A gradient background, a disc that reaches past the left edge and a half-transparent
-// box; the first picture of the sequence becomes the file's merged image.
+// A gradient background, a disc that reaches past the left edge and a box; the first
+// picture of the sequence becomes the file's merged image.
 std::vector<std::string> MakerArgs(const std::string& path) {
   std::vector<std::string> args = {kMaker};
   const std::vector<std::vector<std::string>> pictures = {
