@@ -303,6 +303,32 @@ void ReadLayers(Source& source, Reader& info, Document& out) {
   out.layers = std::move(layers);
 }
 
+// Says so when the layers sit in a tagged block after the global mask information.
+void NoteLayerBlocks(Source& source, const Reader& at, uint64_t end, Document& out) {
+  Reader blocks(source, at.position(), end);
+  uint32_t globalMask = 0;
+  if (!blocks.U32(globalMask) || !blocks.Has(globalMask)) return;
+  blocks.Seek(blocks.position() + globalMask);
+  while (blocks.Has(12)) {
+    char signature[4];
+    char key[5] = {};
+    uint32_t length = 0;
+    blocks.Bytes(signature, 4);
+    blocks.Bytes(key, 4);
+    blocks.U32(length);
+    if (std::memcmp(signature, "8BIM", 4) != 0 && std::memcmp(signature, "8B64", 4) != 0) return;
+    if (std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0 ||
+        std::memcmp(key, "Layr", 4) == 0) {
+      out.notes.push_back(std::string("the layers are kept in a \"") + key +
+                          "\" block, which is not read; the merged image is delivered");
+      return;
+    }
+    if (!blocks.Has(length)) return;
+    // Block data is padded to an even length.
+    blocks.Seek(blocks.position() + length + (length & 1));
+  }
+}
+
 }  // namespace
 
 Status ReadDocument(Source& source, Document& out) {
@@ -354,7 +380,10 @@ Status ReadDocument(Source& source, Document& out) {
   if (!file.U32(infoLength)) return Status::kOk;
   // Photoshop keeps the layers of 16- and 32-bit documents in a tagged block and leaves
   // this empty; such files are read from their merged image.
-  if (infoLength == 0) return Status::kOk;
+  if (infoLength == 0) {
+    NoteLayerBlocks(source, file, std::min(section + 4 + length, size), out);
+    return Status::kOk;
+  }
   const uint64_t infoEnd = std::min({file.position() + infoLength, section + 4 + length, size});
   if (file.position() + infoLength > infoEnd) {
     out.notes.push_back("the layer information runs past its section or the file");

@@ -188,5 +188,17 @@ TEST(PsdReferences, GreenPixelLayer) {
             (std::vector<uint8_t>{0, 255, 0, 255}));
 }
 
+// 16-bit documents keep their layers in a tagged block the reader does not take; it
+// says so and the merged image is what gets delivered.
+TEST(PsdReferences, LayersInATaggedBlockAreNoted) {
+  const fs::path psd = kFixtures / "psd-tools" / "colormodes" / "4x4_16bit_rgb.psd";
+  if (!fs::exists(psd)) GTEST_SKIP() << psd << " is not there";
+  LoadedFile f = Load(psd);
+  ASSERT_TRUE(f.ok);
+  EXPECT_TRUE(f.document.layers.empty());
+  ASSERT_EQ(f.document.notes.size(), 1u);
+  EXPECT_NE(f.document.notes[0].find("\"Lr16\" block"), std::string::npos) << f.document.notes[0];
+}
+
 }  // namespace
 }  // namespace kelv::psd
