@@ -39,12 +39,21 @@ int ConvertCommand(Args args) {
     options.format = format;
   }
   if (!error.empty()) return Fail(error);
+  if (TakeOption(args, "--layer", value, error)) {
+    int32_t layer = 0;
+    if (!ParseFormat(value, layer))
+      return Fail("--layer needs a layer number, not '" + value + "'");
+    options.layer = layer;
+  }
+  if (!error.empty()) return Fail(error);
   if (TakeFlag(args, "--no-gamma")) options.importOptionsWord |= host::kImportOptionNoGamma;
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
   }
   if (args.size() != 2) {
-    return Fail("usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--no-gamma]");
+    return Fail(
+        "usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--layer N] "
+        "[--no-gamma]");
   }
   host::Status status = host::EnsurePluginsRegistered();
   if (!status.ok) return Fail(status.message);
@@ -77,7 +86,7 @@ int ConvertCommand(Args args) {
 const CommandRegistration kConvert(
     {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
      "convert a picture file; the extensions choose the import and export filters (also "
-     "--no-gamma)",
+     "--layer N, --no-gamma)",
      50, ConvertCommand});
 
 }  // namespace

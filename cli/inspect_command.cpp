@@ -7,6 +7,7 @@
 #include "cli/json_writer.h"
 #include "host/export_driver.h"
 #include "host/import_driver.h"
+#include "host/layer_records.h"
 #include "host/setting_text.h"
 #include "win32/crt.h"
 
@@ -59,6 +60,9 @@ struct Inspection {
   std::vector<FrameInfo> frames;
   std::vector<host::LayerProperties> layers;
   std::vector<bool> layersReported;
+  // The file's own layer records, for formats that have them (read without the filter).
+  bool hasRecords = false;
+  psd::Document records;
   host::SettingList settings;
   // The names of the settings: the import filter's rows, else its counterpart's (the
   // settings are laid out as the counterpart export filter's).
@@ -89,6 +93,9 @@ host::Status Inspect(const std::string& path, Inspection& out) {
       }
     }
   }
+  std::string recordError;
+  out.hasRecords =
+      host::HasLayerRecords(path) && host::ReadLayerRecords(path, out.records, recordError);
   for (int32_t l = 0; l < out.info.layerCount; ++l) {
     host::LayerProperties layer;
     bool reported = false;
@@ -159,6 +166,11 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
             std::to_string(p.field94) + " " + std::to_string(p.field98) + " " +
             std::to_string(p.field100) + (x.layersReported[l] ? "" : " (defaults)") + "\n";
   }
+  if (x.hasRecords) {
+    text += "Layer records:\n";
+    for (const std::string& line : host::LayerRecordLines(x.records)) text += "  " + line + "\n";
+    for (const std::string& note : x.records.notes) text += "  note: " + note + "\n";
+  }
   text += "Settings:\n";
   for (uint32_t s = 0; s < x.settings.size(); ++s) {
     const SettingValue& v = x.settings[s];
@@ -228,6 +240,25 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
     json.EndObject();
   }
   json.EndArray();
+  if (x.hasRecords) {
+    json.Key("layerRecords").BeginArray();
+    for (const psd::Layer& l : x.records.layers) {
+      json.BeginObject();
+      json.Key("left").Number(l.rect.left);
+      json.Key("top").Number(l.rect.top);
+      json.Key("right").Number(l.rect.right);
+      json.Key("bottom").Number(l.rect.bottom);
+      json.Key("opacity").Number(l.opacity);
+      json.Key("visible").Bool(l.Visible());
+      json.Key("name").String(kelv::WideToUtf8(l.DisplayName()));
+      json.Key("read").Bool(l.unreadable.empty());
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("layerRecordNotes").BeginArray();
+    for (const std::string& note : x.records.notes) json.String(note);
+    json.EndArray();
+  }
   json.Key("settings").BeginArray();
   for (uint32_t s = 0; s < x.settings.size(); ++s) {
     const SettingValue& v = x.settings[s];

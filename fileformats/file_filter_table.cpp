@@ -18,6 +18,7 @@
 #include "fileformats/png/png_export.h"
 #include "fileformats/png/png_import.h"
 #include "fileformats/png/png_settings.h"
+#include "fileformats/psd/psd_import.h"
 #include "resources/resource_ids.h"
 #include "server/class_list.h"
 #include "server/interface_ids.h"
@@ -126,7 +127,7 @@ HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::Descrip
     IDS_JPG_IMPORT_EXTENSION, 10, kClassByteJPGExport, kJpegImportRows)              \
   X(GIFImport, GifImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,  \
     IDS_GIF_IMPORT_EXTENSION, 13, kClassByteGIFExport, kGifImportRows)               \
-  X(PSDImport, ImportFilter, 1, IDS_PSD_IMPORT_NAME, IDS_PSD_IMPORT_DESCRIPTION,     \
+  X(PSDImport, PsdImportFilter, 1, IDS_PSD_IMPORT_NAME, IDS_PSD_IMPORT_DESCRIPTION,  \
     IDS_PSD_IMPORT_EXTENSION, 0, kClassByteNone, kNoOwnRows)                         \
   X(PNGImport, PngImportFilter, 1, IDS_PNG_IMPORT_NAME, IDS_PNG_IMPORT_DESCRIPTION,  \
     IDS_PNG_IMPORT_EXTENSION, 9, kClassBytePNGExport, kPngImportRows)                \

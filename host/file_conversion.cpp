@@ -3,6 +3,7 @@
 
 #include "host/export_driver.h"
 #include "host/filter_status.h"
+#include "host/layer_records.h"
 #include "host/setting_text.h"
 
 namespace kelv::host {
@@ -70,6 +71,18 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
   status = WriteDocument(filter.get(), name, document, path, options.progress);
   if (options.progress) options.progress->Finish();
   return status;
+}
+
+Status KeepOneLayer(Document& document, int32_t layer) {
+  if (layer < 0 || layer >= document.layerCount()) {
+    return Status::Error("--layer " + std::to_string(layer) + ": the file has " +
+                         std::to_string(document.layerCount()) + " layer" +
+                         (document.layerCount() == 1 ? "" : "s") + ", numbered from 0");
+  }
+  const size_t kept = static_cast<size_t>(layer);
+  document.layers = {document.layers[kept]};
+  for (Frame& frame : document.frames) frame.layers = {std::move(frame.layers[kept])};
+  return {};
 }
 
 }  // namespace
@@ -152,6 +165,11 @@ Status ConvertFile(const std::string& in, const std::string& out, const ConvertO
     report.importSettings = session.settings();
     counterpart = session.counterpart();
   }  // the input is closed before the output is written, which may replace it
+  for (std::string& note : LayerRecordNotes(in)) report.notes.push_back(std::move(note));
+  if (options.layer) {
+    status = KeepOneLayer(document, *options.layer);
+    if (!status.ok) return status;
+  }
   report.width = document.width;
   report.height = document.height;
   report.frames = document.frameCount();

@@ -24,6 +24,8 @@ struct ConvertOptions {
   // "NAME=VALUE" or "INDEX=VALUE" of --set, in the order given, applied after format.
   std::vector<std::string> assignments;
   int32_t importOptionsWord = 0;
+  // Keeps only this layer (counted from 0, the bottom) of every frame.
+  std::optional<int32_t> layer;
   ProgressMeter* progress = nullptr;  // not owned
 };
 
