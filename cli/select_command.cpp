@@ -14,17 +14,17 @@ namespace kelv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set INDEX=VALUE]...";
+    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set NAME=VALUE]...";
 constexpr const char* kHelp =
-    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set INDEX=VALUE]...\n"
+    "usage: kelvane select MODIFIER IN_MASK OUT_MASK [--set NAME=VALUE]...\n"
     "\n"
     "Changes the selection IN_MASK with the selection modifier MODIFIER (Feather, Expand,\n"
     "Contract) and writes the result to OUT_MASK as an opaque grey picture (white fully\n"
     "selected, black not). IN_MASK's alpha is the coverage, or its grey level when it is\n"
     "opaque throughout.\n"
     "\n"
-    "  --set 0=R  the amount in pixels, from 0 to the limit stored for the modifier\n"
-    "             (100 unless the registry says otherwise)\n";
+    "  --set amount=R  the amount in pixels, from 0 to the limit stored for the\n"
+    "                  modifier (100 unless the registry says otherwise)\n";
 
 // The coverage as an opaque grey picture.
 host::Image MaskPicture(const host::Selection& selection) {

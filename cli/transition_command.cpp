@@ -16,9 +16,9 @@ namespace kelv::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kelvane transition PLUGIN START END OUT [--frames N] [--set INDEX=VALUE]...";
+    "usage: kelvane transition PLUGIN START END OUT [--frames N] [--set NAME=VALUE]...";
 constexpr const char* kHelp =
-    "usage: kelvane transition PLUGIN START END OUT [--frames N] [--set INDEX=VALUE]...\n"
+    "usage: kelvane transition PLUGIN START END OUT [--frames N] [--set NAME=VALUE]...\n"
     "\n"
     "Runs the transition PLUGIN from the picture START to the picture END (both of one\n"
     "size) and writes its frames to OUT: an animation through the export filter of OUT's\n"
@@ -27,7 +27,7 @@ constexpr const char* kHelp =
     "\n"
     "  --frames N         the number of frames (default 10); frame i has progress\n"
     "                     i / (N - 1), so the first is START and the last END\n"
-    "  --set INDEX=VALUE  setting INDEX (kelvane page PLUGIN lists them by number)\n";
+    "  --set NAME=VALUE   a setting by name or number (kelvane info PLUGIN lists them)\n";
 
 constexpr int32_t kDefaultFrames = 10;
 constexpr int32_t kMaxFrames = 100000;
