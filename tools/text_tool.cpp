@@ -315,12 +315,18 @@ TextLayout LayOutText(const std::vector<TextRun>& runs, TextForm form, const int
 
 TextTool::TextTool(IUnknown* outer, const ToolDescriptor& descriptor) : Tool(outer, descriptor) {
   DeclareSettings(kRows);
+  // The text starts as the editor's initial text, so that it is a text record from the
+  // first and hosts can store into it.
+  const std::string initial = LoadModuleString(IDS_TEXT_DEFAULT_RTF);
+  std::u16string wide(initial.begin(), initial.end());
+  SetTextSetting(settings_[kText], wide.data(), static_cast<uint32_t>(wide.size()), 0, false);
 }
 
 // The canvas that made the preview paths may be gone by now: the handles are dropped.
 TextTool::~TextTool() = default;
 
 std::string TextTool::StoredText() const {
+  // An empty or mistyped record reads as the editor's initial text.
   std::string text = Narrow(&settings_[kText]);
   if (text.empty()) text = LoadModuleString(IDS_TEXT_DEFAULT_RTF);
   return text;
