@@ -318,7 +318,7 @@ TextTool::TextTool(IUnknown* outer, const ToolDescriptor& descriptor) : Tool(out
   // The text starts as the editor's initial text, so that it is a text record from the
   // first and hosts can store into it.
   const std::string initial = LoadModuleString(IDS_TEXT_DEFAULT_RTF);
-  std::u16string wide(initial.begin(), initial.end());
+  std::basic_string<WCHAR> wide(initial.begin(), initial.end());
   SetTextSetting(settings_[kText], wide.data(), static_cast<uint32_t>(wide.size()), 0, false);
 }
 
