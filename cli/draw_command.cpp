@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/draw_support.h"
 #include "cli/settings_json.h"
+#include "cli/text_draw_options.h"
 #include "host/apply_driver.h"
 #include "host/drawing_host.h"
 #include "host/setting_text.h"
@@ -48,7 +49,11 @@ constexpr const char* kHelp =
     "  --color C           the paint colour, RRGGBB[AA] (default 000000)\n"
     "  --outline           closed shapes are stroked with the brush instead of filled\n"
     "  --aliased           draw without anti-aliasing\n"
-    "  --status            print the status texts after every step\n";
+    "  --status            print the status texts after every step\n"
+    "\n"
+    "The text tool (BMPDrawFont) also takes --at X,Y (a click there in place of --gesture),\n"
+    "--text \"...\" or --rtf FILE, --font FACE, --size PT, --bold, --italic,\n"
+    "--align left|centre|right and --bitmap (glyph bitmaps instead of outlines).\n";
 
 // OUT with its extension replaced by suffix.
 std::string Beside(const std::string& out, const std::string& suffix) {
@@ -76,13 +81,17 @@ int DrawCommand(Args args) {
   TakeOption(args, "--mode", modeText, error);
   if (error.empty()) TakeOption(args, "--brush", brushQuery, error);
   const bool hasColour = error.empty() && TakeOption(args, "--color", colourText, error);
-  const bool hasGesture = error.empty() && TakeOption(args, "--gesture", gestureText, error);
+  bool hasGesture = error.empty() && TakeOption(args, "--gesture", gestureText, error);
   const bool hasReplay = error.empty() && TakeOption(args, "--replay", replayPath, error);
   const bool hasSave = error.empty() && TakeOption(args, "--save", savePath, error);
   if (!error.empty()) return Fail(error);
   const bool outline = TakeFlag(args, "--outline");
   const bool aliased = TakeFlag(args, "--aliased");
   const bool status = TakeFlag(args, "--status");
+  TextDrawOptions text;
+  if (!TakeTextDrawOptions(args, text, error)) return Fail(error);
+  if (text.used && !hasGesture) gestureText = text.gesture, hasGesture = true;
+  sets.insert(sets.end(), text.sets.begin(), text.sets.end());
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (" + kUsage + ")");

@@ -3,6 +3,7 @@
 #include "server/class_list.h"
 #include "tools/line_tool.h"
 #include "tools/pixel_tool.h"
+#include "tools/text_tool.h"
 #include "tools/tool.h"
 
 namespace kelv {
@@ -64,8 +65,8 @@ constexpr ToolDescriptor MakeTool(bool selectionMode, uint32_t name0, uint32_t n
     0, 7)                                                                                          \
   X(BMPClosedShapeTool, Tool, true, 73, 74, 75, 151, 146, 145, 0, (140, 140, 147),                 \
     (141, 142, 143), 2, 0, 1)                                                                      \
-  X(BMPDrawFont, Tool, true, 35, 36, 37, 106, 117, 119, 118, (117, 117, 146), (118, 131, 138), 0,  \
-    0, 5)                                                                                          \
+  X(BMPDrawFont, TextTool, true, 35, 36, 37, 106, 117, 119, 118, (117, 117, 146), (118, 131, 138), \
+    0, 0, 5)                                                                                       \
   X(BMPDrawPaint, Tool, true, 49, 50, 0, 127, 124, 129, 0, (120, 120, 149), (121, 129, 136), 0, 2, \
     4)                                                                                             \
   X(BMPEyeDropper, Tool, false, 87, 0, 0, 151, 155, 0, 0, (123, 123, 123), (123, 123, 123), 4, 0,  \

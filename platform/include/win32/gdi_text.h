@@ -177,6 +177,158 @@ extern "C" WINBASEAPI BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int length
 extern "C" WINBASEAPI BOOL GetTextMetricsA(HDC dc, LPTEXTMETRICA metrics);
 extern "C" WINBASEAPI int GetTextFaceA(HDC dc, int capacity, LPSTR face);
 
+// Glyph outlines and bitmaps, outline metrics, character widths and font families.
+struct FIXED {
+  WORD fract;
+  SHORT value;
+};
+struct MAT2 {
+  FIXED eM11;
+  FIXED eM12;
+  FIXED eM21;
+  FIXED eM22;
+};
+struct POINTFX {
+  FIXED x;
+  FIXED y;
+};
+struct GLYPHMETRICS {
+  UINT gmBlackBoxX;
+  UINT gmBlackBoxY;
+  POINT gmptGlyphOrigin;
+  SHORT gmCellIncX;
+  SHORT gmCellIncY;
+};
+struct TTPOLYGONHEADER {
+  DWORD cb;  // bytes of the contour, this header included
+  DWORD dwType;
+  POINTFX pfxStart;
+};
+struct TTPOLYCURVE {
+  WORD wType;
+  WORD cpfx;
+  POINTFX apfx[1];
+};
+#define GGO_METRICS 0
+#define GGO_BITMAP 1
+#define GGO_NATIVE 2
+#define GGO_BEZIER 3
+#define GGO_GRAY2_BITMAP 4
+#define GGO_GRAY4_BITMAP 5
+#define GGO_GRAY8_BITMAP 6
+#define GGO_GLYPH_INDEX 0x0080
+#define GGO_UNHINTED 0x0100
+#define TT_POLYGON_TYPE 24
+#define TT_PRIM_LINE 1
+#define TT_PRIM_QSPLINE 2
+#define TT_PRIM_CSPLINE 3
+#define GDI_ERROR 0xFFFFFFFFu
+
+struct PANOSE {
+  BYTE bFamilyType;
+  BYTE bSerifStyle;
+  BYTE bWeight;
+  BYTE bProportion;
+  BYTE bContrast;
+  BYTE bStrokeVariation;
+  BYTE bArmStyle;
+  BYTE bLetterform;
+  BYTE bMidline;
+  BYTE bXHeight;
+};
+struct OUTLINETEXTMETRICA {
+  UINT otmSize;
+  TEXTMETRICA otmTextMetrics;
+  BYTE otmFiller;
+  PANOSE otmPanoseNumber;
+  UINT otmfsSelection;
+  UINT otmfsType;
+  int otmsCharSlopeRise;
+  int otmsCharSlopeRun;
+  int otmItalicAngle;
+  UINT otmEMSquare;
+  int otmAscent;
+  int otmDescent;
+  UINT otmLineGap;
+  UINT otmsCapEmHeight;
+  UINT otmsXHeight;
+  RECT otmrcFontBox;  // y up: top is the largest y, bottom the smallest
+  int otmMacAscent;
+  int otmMacDescent;
+  UINT otmMacLineGap;
+  UINT otmusMinimumPPEM;
+  POINT otmptSubscriptSize;
+  POINT otmptSubscriptOffset;
+  POINT otmptSuperscriptSize;
+  POINT otmptSuperscriptOffset;
+  UINT otmsStrikeoutSize;
+  int otmsStrikeoutPosition;
+  int otmsUnderscoreSize;
+  int otmsUnderscorePosition;
+  // Offsets from the start of the structure to the names that follow it.
+  LPSTR otmpFamilyName;
+  LPSTR otmpFaceName;
+  LPSTR otmpStyleName;
+  LPSTR otmpFullName;
+};
+using LPOUTLINETEXTMETRICA = OUTLINETEXTMETRICA*;
+
+#define LF_FULLFACESIZE 64
+struct ENUMLOGFONTEXA {
+  LOGFONTA elfLogFont;
+  BYTE elfFullName[LF_FULLFACESIZE];
+  BYTE elfStyle[LF_FACESIZE];
+  BYTE elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#define TMPF_TRUETYPE 0x04
+using FONTENUMPROCA = int(CALLBACK*)(const LOGFONTA* font, const TEXTMETRICA* metrics,
+                                     DWORD fontType, LPARAM data);
+
+// The outline (GGO_NATIVE: quadratic contours in 16.16 device units, y up, under the
+// matrix), bitmap (GGO_BITMAP: 1 bit, rows of whole DWORDs; GGO_GRAY8_BITMAP: 0..64, rows
+// of whole DWORDs) or metrics of one character. Returns the bytes the data needs (with no
+// buffer) or wrote, or GDI_ERROR.
+extern "C" WINBASEAPI DWORD GetGlyphOutlineA(HDC dc, UINT character, UINT format,
+                                             GLYPHMETRICS* metrics, DWORD size, LPVOID buffer,
+                                             const MAT2* matrix);
+// The advance widths of the characters first..last of code page 1252.
+extern "C" WINBASEAPI BOOL GetCharWidthA(HDC dc, UINT first, UINT last, int* widths);
+// The outline metrics of the selected font with its names; with no buffer, the size.
+extern "C" WINBASEAPI UINT GetOutlineTextMetricsA(HDC dc, UINT size, LPOUTLINETEXTMETRICA metrics);
+// Calls proc once per TrueType family and character set that matches font's face name
+// (every family for an empty name) and character set (every set for DEFAULT_CHARSET).
+extern "C" WINBASEAPI int EnumFontFamiliesExA(HDC dc, LPLOGFONTA font, FONTENUMPROCA proc,
+                                              LPARAM data, DWORD flags);
+
 extern "C" WINBASEAPI COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 extern "C" WINBASEAPI COLORREF GetPixel(HDC dc, int x, int y);
 extern "C" WINBASEAPI BOOL MoveToEx(HDC dc, int x, int y, LPPOINT previous);
@@ -204,5 +356,10 @@ extern "C" WINBASEAPI BOOL KelvDrawBitmap(HDC dc, int x, int y, HBITMAP bitmap);
 #define CreateFont CreateFontA
 #define LOGFONT LOGFONTA
 #define TEXTMETRIC TEXTMETRICA
+#define GetGlyphOutline GetGlyphOutlineA
+#define GetCharWidth GetCharWidthA
+#define GetOutlineTextMetrics GetOutlineTextMetricsA
+#define EnumFontFamiliesEx EnumFontFamiliesExA
+#define OUTLINETEXTMETRIC OUTLINETEXTMETRICA
 
 #endif  // _WIN32

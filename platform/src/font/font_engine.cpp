@@ -223,7 +223,8 @@ int PixelsPerEm(const LOGFONTA& lf, int unitsPerEm, int winAscent, int winDescen
     ppem = static_cast<int>(std::lround(static_cast<double>(h) * unitsPerEm / cell));
   }
   if (ppem < 1) ppem = 1;
-  if (ppem > 2000) ppem = 2000;
+  // The text tool lays out vector glyphs at a 2048-pixel em.
+  if (ppem > 4096) ppem = 4096;
   return ppem;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "user/window_impl.h"
+#include "win32/richedit.h"
 
 namespace kelv::user {
 
@@ -229,7 +230,8 @@ void EnsureSystemClasses() {
   RegisterSystemClass(TRACKBAR_CLASSA, TrackbarProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, face, 0);
   RegisterSystemClass(UPDOWN_CLASSA, UpDownProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, face, 0);
   RegisterSystemClass(TOOLBARCLASSNAMEA, ToolbarProc, CS_DBLCLKS, face, 0);
-  (void)window;
+  RegisterSystemClass("RichEdit20W", RichEditProc, CS_DBLCLKS | CS_PARENTDC, window, 0);
+  RegisterSystemClass(RICHEDIT_CLASSA, RichEditProc, CS_DBLCLKS | CS_PARENTDC, window, 0);
 }
 
 }  // namespace kelv::user
