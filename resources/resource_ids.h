@@ -296,6 +296,7 @@
 #define IDC_BMP_RLE 1159
 #define IDC_PNG_NON_INTERLACED 1192  // IDD_PNG_EXPORT
 #define IDC_PNG_INTERLACED 1193
+#define IDC_AVI_VIDEO_ONLY 1198  // IDD_AVI_EXPORT
 #define IDC_PNG_INTERLACING 1213
 
 // --- Commands of the rich-text page's button bar (images of IDB_RICH_TEXT_TOOLBAR) -
