@@ -14,7 +14,7 @@ constexpr DWORD kVideoForWindows110 = 0x010A0000u;
 constexpr DWORD kKeyFrameEvery = 4;
 constexpr UINT kSaveOptionFlags = ICMF_CHOOSE_KEYFRAME | ICMF_CHOOSE_DATARATE | ICMF_CHOOSE_PREVIEW;
 constexpr int32_t kExtraStreamBytes = kExtraStreamSlots * 4;
-constexpr WCHAR kVideoName[] = u"Video #1";
+constexpr char kVideoName[] = "Video #1";
 
 // The save callback carries no context: the document being saved is process-wide, and
 // one save runs at a time under this lock.

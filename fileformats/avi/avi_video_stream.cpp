@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "server/settings_array.h"
+#include "win32/crt.h"
 
 namespace kelv {
 namespace {
@@ -63,7 +64,8 @@ HRESULT STDMETHODCALLTYPE DocumentVideoStream::Create(LPARAM creation, LPARAM) {
   handler_ = c->handler;
   priority_ = c->priority;
   language_ = c->language;
-  for (size_t i = 0; c->name && c->name[i] && i < 63; ++i) name_[i] = c->name[i];
+  // The name is ANSI text; the stream's record carries it wide.
+  if (c->name) MultiByteToWideChar(CP_ACP, 0, c->name, -1, name_, 63);
   document_ = c->document;
   rows_ = c->rows;
   for (uint32_t i = 0; i < kCommonSettingCount; ++i) CopySetting(settings_[i], c->settings[i]);

@@ -16,7 +16,7 @@ struct VideoStreamCreation {
   DWORD handler;
   WORD priority;
   WORD language;
-  const WCHAR* name;
+  const char* name;  // ANSI
   IDocumentSource* document;
   const SettingValue* settings;  // the eight common settings
   SettingRows rows;              // their rows, for the values of records of another type
