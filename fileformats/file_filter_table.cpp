@@ -2,6 +2,9 @@
 // tables, common-setting defaults, counterparts), their setting rows and create functions.
 #include <new>
 
+#include "fileformats/avi/avi_export.h"
+#include "fileformats/avi/avi_import.h"
+#include "fileformats/avi/avi_settings.h"
 #include "fileformats/bmp/bmp_export.h"
 #include "fileformats/bmp/bmp_import.h"
 #include "fileformats/bmp/bmp_settings.h"
@@ -121,8 +124,8 @@ HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::Descrip
 #define KELV_IMPORT_FILTERS(X)                                                       \
   X(BMPImport, BmpImportFilter, 1, IDS_BMP_IMPORT_NAME, IDS_BMP_IMPORT_DESCRIPTION,  \
     IDS_BMP_IMPORT_EXTENSION, 9, kClassByteBMPExport, kBmpImportRows)                \
-  X(AVIImport, ImportFilter, 2, IDS_AVI_IMPORT_NAME, IDS_AVI_IMPORT_DESCRIPTION,     \
-    IDS_AVI_IMPORT_EXTENSION, 9, kClassByteAVIExport, kNoOwnRows)                    \
+  X(AVIImport, AviImportFilter, 2, IDS_AVI_IMPORT_NAME, IDS_AVI_IMPORT_DESCRIPTION,  \
+    IDS_AVI_IMPORT_EXTENSION, 9, kClassByteAVIExport, kAviImportRows)                \
   X(JPGImport, JpegImportFilter, 1, IDS_JPG_IMPORT_NAME, IDS_JPG_IMPORT_DESCRIPTION, \
     IDS_JPG_IMPORT_EXTENSION, 10, kClassByteJPGExport, kJpegImportRows)              \
   X(GIFImport, GifImportFilter, 3, IDS_GIF_IMPORT_NAME, IDS_GIF_IMPORT_DESCRIPTION,  \
@@ -152,9 +155,9 @@ KELV_IMPORT_FILTERS(KELV_DEFINE_IMPORT)
   X(BMPExport, BmpExportFilter, 1, IDS_BMP_EXPORT_NAME, IDS_BMP_EXPORT_DESCRIPTION,               \
     IDS_BMP_EXPORT_EXTENSION, IDD_BMP_EXPORT, 2, 9, kClassByteBMPImport, kBmpCaps, (7, 1, 0, 1),  \
     kBmpExportRows)                                                                               \
-  X(AVIExport, ExportFilter, 2, IDS_AVI_EXPORT_NAME, IDS_AVI_EXPORT_DESCRIPTION,                  \
+  X(AVIExport, AviExportFilter, 2, IDS_AVI_EXPORT_NAME, IDS_AVI_EXPORT_DESCRIPTION,               \
     IDS_AVI_EXPORT_EXTENSION, IDD_AVI_EXPORT, 0, 9, kClassByteAVIImport, kAviCaps, (7, 1, 0, 1),  \
-    kNoOwnRows)                                                                                   \
+    kAviExportRows)                                                                               \
   X(JPGExport, JpegExportFilter, 1, IDS_JPG_EXPORT_NAME, IDS_JPG_EXPORT_DESCRIPTION,              \
     IDS_JPG_EXPORT_EXTENSION, IDD_JPG_EXPORT, 2, 10, kClassByteJPGImport, kJpgCaps, (7, 1, 0, 1), \
     kJpegExportRows)                                                                              \

@@ -32,8 +32,18 @@ HRESULT STDMETHODCALLTYPE DocumentSource::Progress(float fraction) {
   return progress_ ? progress_->Report(fraction) : S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE DocumentSource::GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) {
-  return E_NOTIMPL;
+HRESULT STDMETHODCALLTYPE DocumentSource::GetExtraStreams(int32_t, int32_t kind, intptr_t* out,
+                                                          int32_t size) {
+  if (!out || kind != 1 || !extraStreams_ || extraStreams_->empty()) return E_NOTIMPL;
+  // size counts 4-byte slots of the 32-bit layout; each slot here holds a pointer.
+  const size_t slots = size > 4 ? static_cast<size_t>(size) / 4 - 1 : 0;
+  const size_t n = std::min(slots, extraStreams_->size());
+  out[0] = static_cast<intptr_t>(n);
+  for (size_t i = 0; i < n; ++i) {
+    (*extraStreams_)[i]->AddRef();
+    out[1 + i] = reinterpret_cast<intptr_t>((*extraStreams_)[i]);
+  }
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE DocumentSource::GetInfo(DocumentInfo* out) {
@@ -415,7 +425,8 @@ std::string TemporaryName() {
 }  // namespace
 
 Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
-                     const Document& document, const std::string& path, ProgressMeter* progress) {
+                     const Document& document, const std::string& path, ProgressMeter* progress,
+                     const std::vector<IUnknown*>* extraStreams) {
   if (!filter) return Status::Error(path + ": no export filter");
   Status valid = document.Validate();
   if (!valid.ok) return Status::Error(path + ": " + valid.message);
@@ -450,6 +461,7 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   };
 
   DocumentSource source(document, progress);
+  source.SetExtraStreams(extraStreams);
   HRESULT hr = filter->Open(&source, reinterpret_cast<LPCWSTR>(wide.c_str()));
   if (IsFilterFailure(hr)) {
     filter->Close();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/apply_driver.h"
 #include "host/buffer_convert.h"
@@ -37,6 +38,10 @@ class DocumentSource final : public IDocumentSource {
   // the frames have transparent pixels.
   HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* palette, PaletteRequest* request) override;
 
+  // The streams GetExtraStreams hands on (kind 1: audio and MIDI of the source file); each
+  // gets a reference of the receiver's. Null: none.
+  void SetExtraStreams(const std::vector<IUnknown*>* streams) { extraStreams_ = streams; }
+
   // Why the last failing call failed (empty when none did).
   const std::string& lastError() const { return lastError_; }
   int renderCalls() const { return renderCalls_; }
@@ -54,6 +59,7 @@ class DocumentSource final : public IDocumentSource {
   std::string lastError_;
   int renderCalls_ = 0;
   int paletteCalls_ = 0;
+  const std::vector<IUnknown*>* extraStreams_ = nullptr;
 };
 
 // The eight settings every file filter (but PSD import) begins with.
@@ -98,7 +104,8 @@ Status FitToCapabilities(SettingList& settings, const uint32_t capabilities[12],
 // failure or cancellation the temporary file is removed and path is left as it was.
 Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
                      const Document& document, const std::string& path,
-                     ProgressMeter* progress = nullptr);
+                     ProgressMeter* progress = nullptr,
+                     const std::vector<IUnknown*>* extraStreams = nullptr);
 
 // Chooses the export filter by the path's extension and creates it.
 Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& filter,

@@ -30,7 +30,7 @@ SettingGuide ExportGuide(IBitmapExportFilter* filter, const CLSID& clsid, const 
 
 Status Export(const Document& document, const std::string& path, const ConvertOptions& options,
               const SettingList* imported, const std::optional<CLSID>& importCounterpart,
-              ConvertReport& report) {
+              ConvertReport& report, const std::vector<IUnknown*>* extraStreams = nullptr) {
   ComPtr<IBitmapExportFilter> filter;
   Status status = CreateExportFilter(path, filter, report.exporter);
   if (!status.ok) return status;
@@ -68,7 +68,7 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
                            std::to_string(document.frameCount()) + " is written");
   }
   if (options.progress) options.progress->SetLabel("writing " + path);
-  status = WriteDocument(filter.get(), name, document, path, options.progress);
+  status = WriteDocument(filter.get(), name, document, path, options.progress, extraStreams);
   if (options.progress) options.progress->Finish();
   return status;
 }
@@ -152,6 +152,15 @@ Status ConvertFile(const std::string& in, const std::string& out, const ConvertO
 
   Document document;
   std::optional<CLSID> counterpart;
+  // The source's audio and MIDI streams (a movie's), ours to release; they keep their file
+  // open for the export.
+  std::vector<IUnknown*> extra;
+  struct ReleaseAll {
+    std::vector<IUnknown*>& streams;
+    ~ReleaseAll() {
+      for (IUnknown* s : streams) s->Release();
+    }
+  } releaseExtra{extra};
   {
     ImportOptions importOptions;
     importOptions.optionsWord = options.importOptionsWord;
@@ -164,6 +173,12 @@ Status ConvertFile(const std::string& in, const std::string& out, const ConvertO
     if (!status.ok) return status;
     report.importSettings = session.settings();
     counterpart = session.counterpart();
+    intptr_t slots[17] = {};
+    if (session.filter()->GetExtraStreams(0, 1, slots, 0) == S_OK) {
+      for (intptr_t i = 1; i <= std::min<intptr_t>(slots[0], 16); ++i) {
+        if (slots[i]) extra.push_back(reinterpret_cast<IUnknown*>(slots[i]));
+      }
+    }
   }  // the input is closed before the output is written, which may replace it
   for (std::string& note : LayerRecordNotes(in)) report.notes.push_back(std::move(note));
   if (options.layer) {
@@ -174,7 +189,7 @@ Status ConvertFile(const std::string& in, const std::string& out, const ConvertO
   report.height = document.height;
   report.frames = document.frameCount();
   report.layers = document.layerCount();
-  return Export(document, out, options, &report.importSettings, counterpart, report);
+  return Export(document, out, options, &report.importSettings, counterpart, report, &extra);
 }
 
 Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,

@@ -69,8 +69,8 @@ const FilterCase kFilters[] = {
     {"png_export", kPngExport, kPngImport, true, true, 8, 4, 0, 1, {{"interlace", 0, 0, 1}}},
     {"kvd_import", kKvdImport, kKvdExport, false, false, 0, 1, 0, 1, {}},
     {"kvd_export", kKvdExport, kKvdImport, true, true, 8, 4, 0, 1, {}},
-    {"avi_import", kAviImport, kAviExport, false, false, 0, 1, 0, 1, {}},
-    {"avi_export", kAviExport, kAviImport, true, false, 7, 1, 0, 1, {}},
+    {"avi_import", kAviImport, kAviExport, false, false, 0, 1, 0, 1, {{"video-only", 0, 0, 1}}},
+    {"avi_export", kAviExport, kAviImport, true, true, 7, 1, 0, 1, {{"video-only", 0, 0, 1}}},
     {"gif_import", kGifImport, kGifExport, false, false, 0, 1, 0, 1, kGifOwn},
     {"gif_export", kGifExport, kGifImport, true, true, 2, 2, 256, 0, kGifOwn},
 };

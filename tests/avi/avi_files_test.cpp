@@ -1,0 +1,372 @@
+// AVI files against ffmpeg: the platform's decompressor gives the frames ffmpeg decodes,
+// damaged files are refused, and what the filters write plays with the same frames,
+// frame rate and audio. A save that fails or is cancelled leaves no file behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "win32/vfw.h"
+
+namespace {
+
+using kelv::test::CommandResult;
+using kelv::test::RunCommand;
+using kelv::test::TempDir;
+
+const std::string kFixtures = std::string(KELV_SOURCE_DIR) + "/../shared/fixtures/avi/generated";
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+bool HaveFfmpeg() {
+  static const bool have =
+      RunCommand("/bin/sh", {"-c", "command -v ffmpeg && command -v ffprobe"}).status == 0;
+  return have;
+}
+
+#define REQUIRE_TOOLS()                                                    \
+  do {                                                                     \
+    if (!Exists(kFixtures)) GTEST_SKIP() << "no " << kFixtures;            \
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe not installed"; \
+  } while (0)
+
+// Every frame of the first video stream as top-down 24-bit rows, the way ffmpeg writes
+// -pix_fmt bgr24 rawvideo.
+std::string FfmpegFrames(const std::string& file) {
+  CommandResult r =
+      RunCommand("/usr/bin/env", {"ffmpeg", "-v", "error", "-i", file, "-map", "0:v:0", "-f",
+                                  "rawvideo", "-pix_fmt", "bgr24", "-"});
+  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+  return r.out;
+}
+
+// The payloads of one audio stream's packets, back to back.
+std::string AudioPackets(const std::string& file, int stream) {
+  CommandResult r = RunCommand(
+      "/usr/bin/env", {"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:" + std::to_string(stream),
+                       "-c", "copy", "-f", "data", "-"});
+  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
+  return r.out;
+}
+
+std::string Probe(const std::string& file, const std::string& select, const std::string& entry) {
+  CommandResult r = RunCommand(
+      "/usr/bin/env", {"ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
+                       "stream=" + entry, "-of", "default=nw=1:nk=1", file});
+  return r.out;
+}
+
+// Decodes every frame through the platform the way the import filter does.
+struct Decoded {
+  HRESULT open = E_FAIL;
+  HRESULT stream = E_FAIL;
+  bool frames = false;
+  std::string pixels;  // top-down bgr24
+};
+
+Decoded DecodeWithPlatform(const std::string& file) {
+  Decoded d;
+  AVIFileInit();
+  PAVIFILE movie = nullptr;
+  d.open = AVIFileOpenA(&movie, file.c_str(), OF_READ, nullptr);
+  PAVISTREAM video = nullptr;
+  if (d.open == 0) d.stream = AVIFileGetStream(movie, &video, streamtypeVIDEO, 0);
+  if (d.stream == 0) {
+    AVISTREAMINFOA info{};
+    EXPECT_EQ(AVIStreamInfoA(video, &info, sizeof(info)), 0);
+    BITMAPINFOHEADER want{};
+    want.biSize = sizeof(want);
+    want.biWidth = info.rcFrame.right;
+    want.biHeight = info.rcFrame.bottom;
+    want.biPlanes = 1;
+    want.biBitCount = 24;
+    PGETFRAME frames = AVIStreamGetFrameOpen(video, &want);
+    d.frames = frames != nullptr;
+    for (DWORD f = 0; frames && f < info.dwLength; ++f) {
+      const auto* packed = static_cast<const uint8_t*>(
+          AVIStreamGetFrame(frames, static_cast<LONG>(info.dwStart + f)));
+      if (!packed) {
+        ADD_FAILURE() << file << ": frame " << f;
+        break;
+      }
+      BITMAPINFOHEADER h;
+      std::memcpy(&h, packed, sizeof(h));
+      EXPECT_EQ(h.biBitCount, 24);
+      const size_t stride = (static_cast<size_t>(h.biWidth) * 3 + 3) & ~size_t{3};
+      const uint8_t* pixels = packed + h.biSize;
+      for (LONG y = h.biHeight - 1; y >= 0; --y) {
+        d.pixels.append(reinterpret_cast<const char*>(pixels + y * stride), h.biWidth * 3);
+      }
+    }
+    if (frames) {
+      EXPECT_EQ(AVIStreamGetFrameClose(frames), 0);
+    }
+    AVIStreamRelease(video);
+  }
+  if (movie) AVIFileRelease(movie);
+  AVIFileExit();
+  return d;
+}
+
+struct FixtureCase {
+  const char* file;
+  bool video;  // false: refused (damaged, or no video stream)
+};
+
+const FixtureCase kFixtureCases[] = {
+    {"audio-only-pcm16.avi", false},
+    {"bad-riff-signature.avi", false},
+    {"bad-truncated-half.avi", false},
+    {"bad-truncated-in-header.avi", false},
+    {"cinepak-25fps.avi", true},
+    {"mjpeg-25fps.avi", true},
+    {"mjpeg-29.97fps.avi", true},
+    {"mjpeg-adpcm-ms.avi", true},
+    {"mjpeg-pcm-u8-mono.avi", true},
+    {"mjpeg-pcm16-stereo.avi", true},
+    {"msrle4-bmpsuite-5fps.avi", true},
+    {"msrle8-bmpsuite-5fps.avi", true},
+    {"msrle8-im-15fps.avi", true},
+    {"msvideo1-rgb555-15fps.avi", true},
+    {"png-in-avi-25fps.avi", true},
+    {"questionable-no-idx1.avi", true},
+    {"raw-bgr24-15fps.avi", true},
+    {"raw-bgr24-25fps-bottomup.avi", true},
+    {"raw-bgr24-25fps.avi", true},
+    {"raw-bgr24-29.97fps.avi", true},
+    {"raw-bgr24-odd-63x47.avi", true},
+    {"raw-bgr24-pcm16-mono.avi", true},
+    {"raw-bgra32-25fps-bottomup.avi", true},
+    {"raw-bgra32-25fps.avi", true},
+    {"raw-gray8-as-pal8-15fps.avi", true},
+    {"raw-pal8-25fps-bottomup.avi", true},
+    {"raw-pal8-25fps.avi", true},
+    {"raw-pal8-2audio-pcm16.avi", true},
+    {"raw-rgb555-25fps-bottomup.avi", true},
+    {"raw-rgb555-25fps.avi", true},
+    {"zmbv-25fps.avi", true},
+};
+
+class AviFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(AviFixture, DecodesAsFfmpegDoesOrIsRefused) {
+  REQUIRE_TOOLS();
+  const std::string file = kFixtures + "/" + GetParam().file;
+  const Decoded d = DecodeWithPlatform(file);
+  if (!GetParam().video) {
+    EXPECT_TRUE(FAILED(d.open) || d.stream == AVIERR_NODATA)
+        << std::hex << d.open << " " << d.stream;
+    return;
+  }
+  ASSERT_EQ(d.open, 0);
+  ASSERT_EQ(d.stream, 0);
+  ASSERT_TRUE(d.frames);
+  const std::string expected = FfmpegFrames(file);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(d.pixels.size(), expected.size());
+  EXPECT_TRUE(d.pixels == expected) << "frames differ from ffmpeg's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AviFixture, testing::ValuesIn(kFixtureCases),
+                         [](const testing::TestParamInfo<FixtureCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// kelvane convert AVI -> AVI: the frames, the frame rate and every audio packet survive.
+struct RoundTripCase {
+  const char* file;
+  const char* rate;  // the written rate: whole frames per second
+  int audioStreams;
+};
+
+const RoundTripCase kRoundTrips[] = {
+    {"raw-bgr24-25fps.avi", "25/1", 0},    {"raw-bgr24-15fps.avi", "15/1", 0},
+    {"raw-bgr24-29.97fps.avi", "30/1", 0}, {"raw-bgr24-odd-63x47.avi", "25/1", 0},
+    {"mjpeg-pcm16-stereo.avi", "25/1", 1}, {"mjpeg-adpcm-ms.avi", "25/1", 1},
+    {"mjpeg-pcm-u8-mono.avi", "25/1", 1},  {"raw-pal8-2audio-pcm16.avi", "25/1", 2},
+    {"msrle8-im-15fps.avi", "15/1", 0},
+};
+
+class AviRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(AviRoundTrip, KeepsFramesRateAndAudio) {
+  REQUIRE_TOOLS();
+  const RoundTripCase& c = GetParam();
+  TempDir dir;
+  const std::string in = kFixtures + "/" + c.file;
+  const std::string out = dir.file("out.avi");
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(FfmpegFrames(out) == FfmpegFrames(in)) << "frames differ";
+  EXPECT_EQ(Probe(out, "v:0", "r_frame_rate"), std::string(c.rate) + "\n");
+  EXPECT_EQ(Probe(out, "a", "index").size(), Probe(in, "a", "index").size());
+  for (int a = 0; a < c.audioStreams; ++a) {
+    const std::string source = AudioPackets(in, a);
+    EXPECT_FALSE(source.empty());
+    EXPECT_TRUE(AudioPackets(out, a) == source) << "audio stream " << a;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AviRoundTrip, testing::ValuesIn(kRoundTrips),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) {
+                           std::string name = info.param.file;
+                           for (char& c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(AviConvert, RefusedInputLeavesNoFile) {
+  if (!Exists(kFixtures)) GTEST_SKIP() << "no " << kFixtures;
+  for (const char* bad : {"bad-truncated-half.avi", "bad-riff-signature.avi",
+                          "bad-truncated-in-header.avi", "audio-only-pcm16.avi"}) {
+    TempDir dir;
+    const std::string out = dir.file("out.avi");
+    CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", kFixtures + "/" + bad, out});
+    EXPECT_NE(r.status, 0) << bad;
+    EXPECT_FALSE(r.err.empty()) << bad;
+    EXPECT_FALSE(Exists(out)) << bad;
+  }
+}
+
+// A video stream of the caller's own: w x h 24-bit frames of one grey level each.
+class GreyStream final : public IAVIStream {
+ public:
+  GreyStream(LONG width, LONG height, DWORD frames)
+      : width_(width), height_(height), frames_(frames) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE Create(LPARAM, LPARAM) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Info(AVISTREAMINFOW* psi, LONG lSize) override {
+    AVISTREAMINFOW info{};
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = 10;
+    info.dwLength = frames_;
+    info.rcFrame = RECT{0, 0, width_, height_};
+    std::memcpy(psi, &info, std::min<size_t>(sizeof(info), lSize));
+    return S_OK;
+  }
+  LONG STDMETHODCALLTYPE FindSample(LONG lPos, LONG) override { return lPos; }
+  HRESULT STDMETHODCALLTYPE ReadFormat(LONG, LPVOID format, LONG* size) override {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof(h);
+    h.biWidth = width_;
+    h.biHeight = height_;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    if (format && *size >= static_cast<LONG>(sizeof(h))) std::memcpy(format, &h, sizeof(h));
+    *size = sizeof(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetFormat(LONG, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE Read(LONG start, LONG, LPVOID buffer, LONG size, LONG* bytes,
+                                 LONG* samples) override {
+    std::memset(buffer, static_cast<int>(start * 20), static_cast<size_t>(size));
+    *bytes = size;
+    *samples = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(LONG, LONG, LPVOID, LONG, DWORD, LONG*, LONG*) override {
+    return AVIERR_UNSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE Delete(LONG, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE ReadData(DWORD, LPVOID, LONG*) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE WriteData(DWORD, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE SetInfo(AVISTREAMINFOW*, LONG) override { return AVIERR_UNSUPPORTED; }
+
+ private:
+  LONG width_, height_;
+  DWORD frames_;
+  std::atomic<ULONG> refs_{1};
+};
+
+std::atomic<int> g_calls{0};
+int g_stopAt = -1;
+BOOL CALLBACK CountingCallback(int percent) {
+  ++g_calls;
+  return g_stopAt >= 0 && percent >= g_stopAt;
+}
+
+struct SaveCase {
+  const char* name;
+  LONG width, height;
+  DWORD frames;
+  int stopAt;        // -1: never
+  HRESULT expected;  // AVIERR_OK: the file exists afterwards
+  DWORD handler;     // 0: uncompressed
+};
+
+const SaveCase kSaves[] = {
+    {"whole", 6, 4, 5, -1, AVIERR_OK, 0},
+    {"motion_jpeg", 6, 4, 5, -1, AVIERR_OK, mmioFOURCC('M', 'J', 'P', 'G')},
+    {"cancelled", 6, 4, 5, 40, AVIERR_USERABORT, 0},
+    {"absurd_size", 70000, 4, 5, -1, AVIERR_BADFORMAT, 0},
+    {"no_width", 0, 4, 5, -1, AVIERR_BADFORMAT, 0},
+};
+
+class AviSave : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(AviSave, WritesOnlyWhatSucceeds) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  const std::string out = dir.file("out.avi");
+  GreyStream stream(c.width, c.height, c.frames);
+  PAVISTREAM streams[1] = {&stream};
+  AVICOMPRESSOPTIONS options{};
+  options.fccType = streamtypeVIDEO;
+  options.fccHandler = c.handler;
+  options.dwQuality = 10000;
+  LPAVICOMPRESSOPTIONS list[1] = {&options};
+  g_calls = 0;
+  g_stopAt = c.stopAt;
+  AVIFileInit();
+  EXPECT_EQ(AVISaveVA(out.c_str(), nullptr, CountingCallback, 1, streams, list), c.expected);
+  AVIFileExit();
+  EXPECT_EQ(Exists(out), c.expected == AVIERR_OK);
+  EXPECT_FALSE(Exists(out + ".saving~")) << "the temporary file stays behind";
+  if (c.expected == AVIERR_OK) {
+    EXPECT_EQ(g_calls.load(), static_cast<int>(c.frames));
+    if (HaveFfmpeg()) {
+      std::string frames = FfmpegFrames(out);
+      ASSERT_EQ(frames.size(), size_t{6} * 4 * 3 * c.frames);
+      EXPECT_EQ(Probe(out, "v:0", "codec_name"), c.handler ? "mjpeg\n" : "rawvideo\n");
+      EXPECT_EQ(Probe(out, "v:0", "r_frame_rate"), "10/1\n");
+      // Frame f is grey level 20 f (within a step or two after compression).
+      for (DWORD f = 0; f < c.frames; ++f) {
+        EXPECT_NEAR(static_cast<uint8_t>(frames[f * 72]), f * 20, c.handler ? 3 : 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AviSave, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(AviStreamInfo, RecordSizes) {
+  static_assert(sizeof(AVISTREAMINFOA) == 140);
+  static_assert(sizeof(BITMAPINFOHEADER) == 40);
+  // The error codes the filters report as they come.
+  EXPECT_EQ(static_cast<uint32_t>(AVIERR_BUFFERTOOSMALL), 0x80044074u);
+  EXPECT_EQ(static_cast<uint32_t>(AVIERR_BADPARAM), 0x8004406Au);
+  EXPECT_EQ(static_cast<uint32_t>(AVIERR_UNSUPPORTED), 0x80044065u);
+}
+
+}  // namespace
