@@ -233,19 +233,21 @@ class AnimationDocument final : public IDocumentSource {
     info.flags = frames > 1 ? 0x01 : 0;
   }
 
-  HRESULT Progress(float fraction) override { return progress.Next(fraction); }
-  HRESULT GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetInfo(DocumentInfo* out) override {
+  HRESULT STDMETHODCALLTYPE Progress(float fraction) override { return progress.Next(fraction); }
+  HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override {
     *out = info;
     return S_OK;
   }
-  HRESULT GetFrameInfo(int32_t frame, FrameInfo* out) override {
+  HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t frame, FrameInfo* out) override {
     *out = FrameInfo{};
     out->duration = 100000000 + frame * 10000000;
     return S_OK;
   }
-  HRESULT GetLayerInfo(int32_t, LayerInfo*) override { return E_NOTIMPL; }
-  HRESULT Render(RenderRequest* request, PaletteRecord*) override {
+  HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t, LayerInfo*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Render(RenderRequest* request, PaletteRecord*) override {
     const uint32_t stride = BufferStride(8, static_cast<uint32_t>(info.width));
     if (request->format != kBuffer8Bit ||
         uint64_t{stride} * info.height > static_cast<uint64_t>(request->bufferSize)) {
@@ -259,7 +261,7 @@ class AnimationDocument final : public IDocumentSource {
     }
     return S_OK;
   }
-  HRESULT MakePalette(PaletteRecord* palette, PaletteRequest* request) override {
+  HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* palette, PaletteRequest* request) override {
     paletteRequests.push_back(*request);
     const int shift = request->firstFrame == request->lastFrame ? request->firstFrame : 0;
     palette->used = colors_;
@@ -477,9 +479,11 @@ TEST(GifExport, IdenticalFramesGiveOneTransparentPixel) {
   // A document whose frames are all the same picture.
   class Still final : public IDocumentSource {
    public:
-    HRESULT Progress(float) override { return S_OK; }
-    HRESULT GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override { return E_NOTIMPL; }
-    HRESULT GetInfo(DocumentInfo* out) override {
+    HRESULT STDMETHODCALLTYPE Progress(float) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetExtraStreams(int32_t, int32_t, intptr_t*, int32_t) override {
+      return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetInfo(DocumentInfo* out) override {
       *out = DocumentInfo{};
       out->frameCount = 2;
       out->width = 6;
@@ -487,17 +491,17 @@ TEST(GifExport, IdenticalFramesGiveOneTransparentPixel) {
       out->flags = 1;
       return S_OK;
     }
-    HRESULT GetFrameInfo(int32_t, FrameInfo* out) override {
+    HRESULT STDMETHODCALLTYPE GetFrameInfo(int32_t, FrameInfo* out) override {
       *out = FrameInfo{};
       return S_OK;
     }
-    HRESULT GetLayerInfo(int32_t, LayerInfo*) override { return E_NOTIMPL; }
-    HRESULT Render(RenderRequest* r, PaletteRecord*) override {
+    HRESULT STDMETHODCALLTYPE GetLayerInfo(int32_t, LayerInfo*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Render(RenderRequest* r, PaletteRecord*) override {
       auto* out = static_cast<uint8_t*>(r->buffer);
       for (int i = 0; i < r->bufferSize; ++i) out[i] = static_cast<uint8_t>(1 + i % 3);
       return S_OK;
     }
-    HRESULT MakePalette(PaletteRecord* p, PaletteRequest*) override {
+    HRESULT STDMETHODCALLTYPE MakePalette(PaletteRecord* p, PaletteRequest*) override {
       p->used = 4;
       for (int i = 0; i < 4; ++i) {
         p->entries[i][0] = p->entries[i][1] = p->entries[i][2] = static_cast<uint8_t>(i * 60);

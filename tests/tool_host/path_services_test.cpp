@@ -156,7 +156,7 @@ TEST(PathServicesTest, StatusAndHintTexts) {
   ASSERT_EQ(services.SetPrompt(nullptr), S_OK);
   EXPECT_EQ(services.prompt(), "");
   // The hints fit the tools' 260-byte buffers and are cut to smaller ones.
-  using Hint = HRESULT (CanvasServices::*)(char*, int32_t);
+  using Hint = HRESULT (STDMETHODCALLTYPE CanvasServices::*)(char*, int32_t);
   for (Hint hint : {&CanvasServices::GetPickHint, &CanvasServices::GetZoomHint,
                     &CanvasServices::GetSelectionHint}) {
     char buffer[260];
