@@ -105,6 +105,12 @@ constexpr SettingRows RowsBelow(SettingRows rows, uint32_t count) {
   return rows.first(n);
 }
 
+// Whether a filter's rows lie below its settings count (a filter without settings
+// declares none of them).
+constexpr bool RowsFit(SettingRows rows, uint32_t count) {
+  return count == 0 || rows.back().index < count;
+}
+
 // Builds one filter; its constructor takes the rows after the descriptor.
 template <class Filter>
 HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::DescriptorType& d,
@@ -140,7 +146,7 @@ HRESULT CreateFilter(IUnknown* outer, void** out, const typename Filter::Descrip
 #define KELV_DEFINE_IMPORT(word, cls, classes, nameId, descId, extId, count, counterpart, own) \
   HRESULT Create##word(IUnknown* outer, void** out) {                                          \
     static constexpr auto kRows = ImportRows(own);                                             \
-    static_assert(count == 0 || kRows.back().index < count);                                   \
+    static_assert(RowsFit(kRows, count));                                                      \
     static constexpr FileFilterDescriptor::Import kDescriptor =                                \
         MakeImport(classes, nameId, descId, extId, count, counterpart);                        \
     return CreateFilter<cls>(outer, out, kDescriptor, RowsBelow(kRows, count));                \
