@@ -56,8 +56,9 @@ constexpr LayoutRule Rule(int32_t id, int32_t priority, int32_t size, LayoutEdge
   return LayoutRule{id, priority, size, size, left, top, right, bottom, flags, {}, {}, 0, 0};
 }
 
-// Each row: a caption that collapses when the page is narrow (the sides caption first),
-// the control stretched between it and the value label pinned to the right.
+// Each row: a caption that collapses when the page is narrow (the sides caption first:
+// equal priorities go in table order), the control stretched between it and the value
+// label pinned to the right.
 constexpr LayoutRule kLayout[] = {
     Rule(IDC_POLYGON_SIDES_LABEL, 0, kFromTemplate, Extent(), ToPage(), ToPage(), Extent(), 0),
     Rule(IDC_POLYGON_SIDES_CAPTION, 1, 0, ToPage(), ToPage(), Extent(), Extent(), 0),
@@ -65,13 +66,13 @@ constexpr LayoutRule kLayout[] = {
          Facing(IDC_POLYGON_SIDES_LABEL), Extent(), kCountHeight),
     Rule(IDC_POLYGON_DEVIATION_LABEL, 0, kFromTemplate, Extent(), ToPage(), ToPage(), Extent(),
          kCountWidth),
-    Rule(IDC_POLYGON_DEVIATION_CAPTION, 1, 0, ToPage(), ToPage(), Extent(), Extent(), 0),
+    // The deviation caption counts toward the width (the sides row has nothing that
+    // does), so that a page narrower than the deviation row collapses the captions.
+    Rule(IDC_POLYGON_DEVIATION_CAPTION, 1, kFromTemplate, ToPage(), ToPage(), Extent(), Extent(),
+         kCountWidth),
     Rule(IDC_POLYGON_DEVIATION, 0, kFromTemplate, Facing(IDC_POLYGON_DEVIATION_CAPTION), ToPage(),
          Facing(IDC_POLYGON_DEVIATION_LABEL), Extent(), kCountWidth | kCountHeight),
 };
-
-// The sides caption collapses before the deviation caption: equal priorities go in table
-// order.
 
 }  // namespace
 
