@@ -176,6 +176,11 @@ class Canvas final : public WithServices<IBitmapCanvas> {
     uint32_t flags;
   };
   const std::vector<ZoomRequest>& zoomRequests() const { return zoomRequests_; }
+  // The view's zoom factor as ZoomAt leaves it (1.0 at first): target 0 zooms in and 1
+  // zooms out by a factor of 2, within 1/32 to 32; target 2 goes back to 1.0. The
+  // handler hears every change (the drawing host passes it on to its tool site).
+  double zoom() const { return zoom_; }
+  void SetZoomChanged(std::function<void(double)> handler) { zoomChanged_ = std::move(handler); }
 
   // The coverage the canvas gives pixel (x, y), 0..65535.
   uint16_t CoverageAt(int32_t x, int32_t y) const;
@@ -237,6 +242,8 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   int32_t lastCode_ = 0;
   int32_t canvasState_ = 1;
   std::vector<ZoomRequest> zoomRequests_;
+  double zoom_ = 1.0;
+  std::function<void(double)> zoomChanged_;
   CanvasServices services_;
 };
 

@@ -43,6 +43,7 @@ DrawingHost::DrawingHost(Image& image, Selection& selection)
     : image_(image), selection_(selection), canvas_(image), site_(image, canvas_.services()) {
   canvas_.SetStrokePath(
       [this](int32_t* path, int32_t kind, int32_t arg) { return Stroke(path, kind, arg); });
+  canvas_.SetZoomChanged([this](double zoom) { site_.SetZoom(zoom); });
   canvas_.SetRenderTool([this](RECT* out) -> HRESULT {
     if (!tool_) return E_NOTIMPL;
     canvas_.ResetChanged();
