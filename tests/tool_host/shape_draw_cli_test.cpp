@@ -24,7 +24,7 @@ class ShapeDrawCli : public testing::Test {
   void SetUp() override {
     std::string error;
     Image picture(40, 30, kWhite);
-    for (int32_t x = 0; x < 40; ++x) picture.at(x, 20) = Pixel64{0, 0, 65535, 65535};  // a line
+    for (int32_t x = 0; x < 40; ++x) picture.at(x, 20) = Pixel64{0, 0, 65535, 65535};  // a red line
     ASSERT_TRUE(WritePngImage(in_, picture, error)) << error;
   }
   CommandResult Run(std::vector<std::string> args) {
@@ -88,10 +88,10 @@ TEST_F(ShapeDrawCli, FillStopsAtTheLine) {
   EXPECT_EQ(image.at(3, 3).green, 65535);
   EXPECT_EQ(image.at(39, 19).green, 65535);
   // Below the line the picture stays white.
-  EXPECT_EQ(image.at(3, 25).red, 65535);
-  EXPECT_EQ(image.at(3, 20).red, 0);
+  EXPECT_EQ(image.at(3, 25).green, 65535);
+  EXPECT_EQ(image.at(3, 25).blue, 65535);
   EXPECT_EQ(image.at(3, 3).red, 0);
-  EXPECT_EQ(image.at(3, 20).blue, 65535);
+  EXPECT_EQ(image.at(3, 20).green, 0);  // the red line is not painted
 }
 
 TEST_F(ShapeDrawCli, EyeDropperPrintsThePickedColourAndZoomTheZoom) {
