@@ -2,8 +2,8 @@
 #include "tools/paint_tool.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
 #include "resources/resource_ids.h"
@@ -276,7 +276,11 @@ HRESULT PaintTool::UpdateStatus(ICanvasServices* services, IToolSite* site, cons
 
 // --- the page ---------------------------------------------------------------------------
 
-PaintPage::PaintPage(const PageRequest& request) : OptionPage(request) {}
+PaintPage::PaintPage(const PageRequest& request) : OptionPage(request), own_(request.settings) {}
+
+void PaintPage::AttachHostControls() {
+  if (own_) LoadControls(own_);
+}
 
 void PaintPage::InitControls() {
   CheckDlgButton(window(), IDC_PAINT_ADAPTIVE, BST_UNCHECKED);

@@ -49,8 +49,13 @@ class PaintPage final : public OptionPage {
 
  protected:
   void InitControls() override;
+  // A page made after a fill shows the tool's tolerance and mode.
+  void AttachHostControls() override;
   HRESULT StoreControls(SettingValue* values) override;
   HRESULT LoadControls(const SettingValue* values) override;
+
+ private:
+  const SettingValue* own_;  // the plug-in's array
 };
 
 }  // namespace kelv

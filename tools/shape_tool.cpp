@@ -31,7 +31,11 @@ void FillShapeDefaults(SettingValue* settings) {
 // --- the page ---------------------------------------------------------------------------
 
 ShapePage::ShapePage(const PageRequest& request, const PageControls& controls)
-    : OptionPage(request, controls) {}
+    : OptionPage(request, controls), own_(request.settings) {}
+
+void ShapePage::AttachHostControls() {
+  if (own_) LoadControls(own_);  // records of another type leave the initial values
+}
 
 HRESULT ShapePage::LoadQuietly(const SettingValue* values) {
   if (!values) return E_POINTER;

@@ -74,7 +74,13 @@ class ShapePage : public OptionPage {
   HRESULT LoadQuietly(const SettingValue* values);
 
  protected:
+  // A page made for a tool that has drawn already shows the tool's values, so that
+  // reading the page gives them back.
+  void AttachHostControls() override;
   HRESULT StoreControls(SettingValue* values) override;
+
+ private:
+  const SettingValue* own_;  // the plug-in's array
 };
 
 class ShapeTool : public Tool {
