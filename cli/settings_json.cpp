@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/json_writer.h"
+#include "host/apply_driver.h"
 #include "host/setting_text.h"
 
 namespace kelv::cli {
@@ -142,10 +143,17 @@ bool WriteSettingsJson(const std::string& path, IPluginOptions* tool, const std:
                        std::string& error) {
   SettingValue* values = nullptr;
   uint32_t count = 0;
-  const HRESULT hr = tool->GetSettings(&values, &count);
+  HRESULT hr = tool->GetSettings(&values, &count);
   if (FAILED(hr) || (count && !values)) {
     error = "--save: the tool gives no settings (" + Hex(static_cast<uint32_t>(hr)) + ")";
     return false;
+  }
+  // Without a page the tool hands out nothing: read its settings through one.
+  host::SettingList read;
+  bool available = false;
+  if (count == 0 && host::ReadFilterSettings(tool, read, available).ok && available) {
+    values = const_cast<SettingValue*>(read.data());
+    count = read.size();
   }
   JsonWriter json;
   json.BeginObject().Key("tool").String(toolName).Key("settings").BeginArray();
