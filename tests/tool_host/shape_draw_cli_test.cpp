@@ -3,6 +3,7 @@
 // the eye dropper and the zoom tool report.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,20 @@ TEST_F(ShapeDrawCli, EveryToolInEveryModeItHas) {
       EXPECT_TRUE(std::filesystem::exists(beside)) << c.tool << " " << beside;
     }
   }
+}
+
+TEST_F(ShapeDrawCli, ReplayDrawsTheStoredShapeAgain) {
+  const std::string stored = dir_.file("shape.json"), again = dir_.file("again.png");
+  const CommandResult draw = Run({"draw", "BMPPolygonTool", in_, out_, "--gesture",
+                                  "down 4,4; up 34,26 ctrl", "--set", "sides=9", "--save", stored});
+  ASSERT_EQ(draw.status, 0) << draw.err;
+  const CommandResult replay = Run({"draw", "BMPPolygonTool", in_, again, "--replay", stored});
+  ASSERT_EQ(replay.status, 0) << replay.err;
+  Image a = Out(), b;
+  std::string error;
+  ASSERT_TRUE(ReadPngImage(again, b, error)) << error;
+  ASSERT_EQ(a.pixels.size(), b.pixels.size());
+  EXPECT_EQ(std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Pixel64)), 0);
 }
 
 TEST_F(ShapeDrawCli, FillStopsAtTheLine) {

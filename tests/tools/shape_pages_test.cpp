@@ -90,6 +90,20 @@ TEST_F(ToolPageValues, PaintToleranceInPercentAndTheAdaptiveBox) {
   EXPECT_EQ(back[3].integer.value, 1);
 }
 
+TEST_F(ToolPageValues, APageMadeAfterDrawingShowsTheToolsValues) {
+  ASSERT_EQ(CreateObject(kRectangleTool, IID_IPluginOptions, plugin_.put_void()), S_OK);
+  std::vector<SettingValue> values(6);
+  values[4] = RealRecord(12.5, 0, 360);
+  values[5] = IntegerRecord(7, 0, 100);
+  ASSERT_EQ(plugin_->SetSettings(values.data(), 6, FALSE), S_OK);
+  ASSERT_EQ(plugin_->CreateOptionPage(&site_, parent_), S_OK);
+  page_ = GetWindow(parent_, GW_CHILD);
+  EXPECT_EQ(Text(IDC_RECTANGLE_ROUNDNESS_LABEL), "7");
+  const std::vector<SettingValue> back = Settings();
+  EXPECT_DOUBLE_EQ(back[4].real.value, 12.5);
+  EXPECT_EQ(back[5].integer.value, 7);
+}
+
 TEST_F(ToolPageValues, RectangleRoundnessAndRotation) {
   ASSERT_NO_FATAL_FAILURE(Open(kRectangleTool));
   std::vector<SettingValue> values = Settings();
