@@ -498,7 +498,9 @@ HRESULT STDMETHODCALLTYPE Canvas::CompositeMask(FilterRegion* region) {
 
 HRESULT STDMETHODCALLTYPE Canvas::CompositeRegion(FilterRegion* region) {
   if (!region) return E_POINTER;
-  if (region->resultCode == kResultPaint) return PaintMask(region);
+  if (region->resultCode == kResultPaint) {
+    return paintRegion_ ? paintRegion_(region) : PaintMask(region);
+  }
   return PutPixels(region, region->resultCode);
 }
 

@@ -158,6 +158,12 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   void SetStrokePath(std::function<HRESULT(int32_t* path, int32_t kind, int32_t arg)> stroke) {
     strokePath_ = std::move(stroke);
   }
+  // What CompositeRegion does with paint (code 1002) instead of painting it, for
+  // instance taking the fill tool's mask into the selection; without it the paint
+  // colour is painted through the mask.
+  void SetPaintRegion(std::function<HRESULT(FilterRegion* region)> paint) {
+    paintRegion_ = std::move(paint);
+  }
   // The canvas-frame rectangle that hand-backs and strokes changed since ResetChanged,
   // clipped to the bitmap; all zero when nothing changed.
   const RECT& changed() const { return changed_; }
@@ -237,6 +243,7 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   std::function<bool(float)> progress_;
   std::function<HRESULT(RECT*)> renderTool_;
   std::function<HRESULT(int32_t*, int32_t, int32_t)> strokePath_;
+  std::function<HRESULT(FilterRegion*)> paintRegion_;
   RECT changed_{0, 0, 0, 0};
   int handBacks_ = 0;
   int32_t lastCode_ = 0;

@@ -3,6 +3,8 @@
 // pixel reads in the canvas frame (row 0 the picture's bottom).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/canvas_frame.h"
 #include "host/drawing_host.h"
 
@@ -60,6 +62,24 @@ TEST(FillReadsTest, CanvasRowZeroIsThePicturesBottom) {
   ASSERT_EQ(host.canvas().GetPixels(&request), S_OK);
   EXPECT_EQ(window[1].red, 9);  // canvas (2, 0)
   EXPECT_EQ(window[3].red, 0);
+}
+
+TEST(PaintRegionTest, SelectionModeTakesTheMaskIntoTheSelection) {
+  Image image(4, 3, Pixel64{65535, 65535, 65535, 65535});
+  Selection selection(4, 3);
+  DrawingHost host(image, selection);
+  std::vector<Pixel64> mask(4, Pixel64{0, 0, 0, 0});
+  mask[1].alpha = 65535;  // canvas (2, 0): the picture's bottom row
+  FilterRegion region{1, 0, 3, 2, kPixelFormat64, mask.data(), 1, 0, 3, 2, 1.0, 1002};
+  host.SetMode(DrawMode::kSelect);
+  ASSERT_EQ(host.canvas().CompositeRegion(&region), S_OK);
+  EXPECT_EQ(selection.at(2, FlipRow(0, 3)), 255);
+  EXPECT_EQ(selection.at(1, FlipRow(0, 3)), 0);
+  EXPECT_EQ(image.at(2, 2).red, 65535);  // nothing painted
+  host.SetMode(DrawMode::kDraw);
+  ASSERT_EQ(host.canvas().CompositeRegion(&region), S_OK);
+  EXPECT_EQ(image.at(2, 2).red, 0);  // painted in the paint colour, black
+  EXPECT_EQ(image.at(1, 2).red, 65535);
 }
 
 }  // namespace
