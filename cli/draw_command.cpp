@@ -1,7 +1,10 @@
 // kelvane draw: runs a drawing tool's gesture on a picture as a host sends it, or draws
 // a stored object again through the tool's Draw.
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/command.h"
@@ -9,6 +12,7 @@
 #include "cli/settings_json.h"
 #include "cli/text_draw_options.h"
 #include "host/apply_driver.h"
+#include "host/canvas_frame.h"
 #include "host/drawing_host.h"
 #include "host/setting_text.h"
 #include "server/interface_ids.h"
@@ -190,6 +194,22 @@ int DrawCommand(Args args) {
   if (!host::WritePicture(args[2], image, error)) return Fail(error);
   std::printf("drew with %s on %dx%d pixels: %s\n", toolName.c_str(), image.width, image.height,
               args[2].c_str());
+  // What the eye dropper and the zoom tool hand to the host.
+  const host::CanvasColors& after = host.canvas().colors();
+  const std::pair<const char*, const Pixel64*> picked[] = {
+      {"paint", &after.paint}, {"alternate", &after.alternate}, {"replace", &after.replace}};
+  const Pixel64* before[] = {&colours.paint, &colours.alternate, &colours.replace};
+  for (size_t i = 0; i < std::size(picked); ++i) {
+    const Pixel64& p = *picked[i].second;
+    if (std::memcmp(&p, before[i], sizeof(p)) == 0) continue;
+    std::printf("picked %02X%02X%02X%02X into the %s colour\n", host::Narrow(p.red),
+                host::Narrow(p.green), host::Narrow(p.blue), host::Narrow(p.alpha),
+                picked[i].first);
+  }
+  for (const host::Canvas::ZoomRequest& z : host.canvas().zoomRequests()) {
+    std::printf("zoom at %d,%d (target %d): %g%%\n", z.point[0],
+                host::FlipRow(z.point[1], image.height), z.target, host.canvas().zoom() * 100);
+  }
   if (mode == host::DrawMode::kSelect) {
     const std::string file = Beside(args[2], "-selection.png");
     if (!host::WritePngImage(file, host::SelectionPicture(selection), error)) return Fail(error);

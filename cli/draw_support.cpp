@@ -213,16 +213,14 @@ host::Status ApplySettingTexts(IPluginOptions* object, const std::string& name,
             name + ": " + guide.Subject(index) + " cannot be set: the page has its " +
             host::ControlKindName(row->controlKind) + " disabled (" + row->meaning + ")");
       }
-      // The page may hold the value to others (a locked height to the width).
+      // The page may hold the value to others (a locked height to the width); where it
+      // shows the value in other units than the record, the record is given directly.
       host::SettingList now;
-      if (pageSettings(now) && std::fabs(RecordNumber(now[index]) - RecordNumber(settings[index])) >
-                                   (0.5 + 1e-6) / std::max(row->shownScale, 1.0)) {
-        return host::Status::Error(name + ": " + guide.Subject(index) + " is " +
-                                   host::SettingValueText(now[index]) + " on the page, not " +
-                                   host::SettingValueText(settings[index]) + " (" + row->meaning +
-                                   ")");
+      if (!pageSettings(now) ||
+          std::fabs(RecordNumber(now[index]) - RecordNumber(settings[index])) <=
+              (0.5 + 1e-6) / std::max(row->shownScale, 1.0)) {
+        continue;
       }
-      continue;
     }
     hr = object->SetSettings(settings.data(), settings.size(), TRUE);
     if (FAILED(hr)) return host::Status::Error(FailureText(name, "taking the settings", hr));

@@ -498,7 +498,9 @@ HRESULT STDMETHODCALLTYPE Canvas::CompositeMask(FilterRegion* region) {
 
 HRESULT STDMETHODCALLTYPE Canvas::CompositeRegion(FilterRegion* region) {
   if (!region) return E_POINTER;
-  if (region->resultCode == kResultPaint) return PaintMask(region);
+  if (region->resultCode == kResultPaint) {
+    return paintRegion_ ? paintRegion_(region) : PaintMask(region);
+  }
   return PutPixels(region, region->resultCode);
 }
 
@@ -544,7 +546,12 @@ HRESULT STDMETHODCALLTYPE Canvas::PickColour(const Pixel64* color, int32_t targe
 
 HRESULT STDMETHODCALLTYPE Canvas::ZoomAt(const int32_t point[2], int32_t target, uint32_t flags) {
   if (!point) return E_POINTER;
+  if (target < 0 || target > 2) return E_INVALIDARG;
   zoomRequests_.push_back(ZoomRequest{{point[0], point[1]}, target, flags});
+  zoom_ = target == 0   ? std::min(zoom_ * 2.0, 32.0)
+          : target == 1 ? std::max(zoom_ / 2.0, 1.0 / 32.0)
+                        : 1.0;
+  if (zoomChanged_) zoomChanged_(zoom_);
   return S_OK;
 }
 

@@ -158,6 +158,12 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   void SetStrokePath(std::function<HRESULT(int32_t* path, int32_t kind, int32_t arg)> stroke) {
     strokePath_ = std::move(stroke);
   }
+  // What CompositeRegion does with paint (code 1002) instead of painting it, for
+  // instance taking the fill tool's mask into the selection; without it the paint
+  // colour is painted through the mask.
+  void SetPaintRegion(std::function<HRESULT(FilterRegion* region)> paint) {
+    paintRegion_ = std::move(paint);
+  }
   // The canvas-frame rectangle that hand-backs and strokes changed since ResetChanged,
   // clipped to the bitmap; all zero when nothing changed.
   const RECT& changed() const { return changed_; }
@@ -176,6 +182,11 @@ class Canvas final : public WithServices<IBitmapCanvas> {
     uint32_t flags;
   };
   const std::vector<ZoomRequest>& zoomRequests() const { return zoomRequests_; }
+  // The view's zoom factor as ZoomAt leaves it (1.0 at first): target 0 zooms in and 1
+  // zooms out by a factor of 2, within 1/32 to 32; target 2 goes back to 1.0. The
+  // handler hears every change (the drawing host passes it on to its tool site).
+  double zoom() const { return zoom_; }
+  void SetZoomChanged(std::function<void(double)> handler) { zoomChanged_ = std::move(handler); }
 
   // The coverage the canvas gives pixel (x, y), 0..65535.
   uint16_t CoverageAt(int32_t x, int32_t y) const;
@@ -232,11 +243,14 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   std::function<bool(float)> progress_;
   std::function<HRESULT(RECT*)> renderTool_;
   std::function<HRESULT(int32_t*, int32_t, int32_t)> strokePath_;
+  std::function<HRESULT(FilterRegion*)> paintRegion_;
   RECT changed_{0, 0, 0, 0};
   int handBacks_ = 0;
   int32_t lastCode_ = 0;
   int32_t canvasState_ = 1;
   std::vector<ZoomRequest> zoomRequests_;
+  double zoom_ = 1.0;
+  std::function<void(double)> zoomChanged_;
   CanvasServices services_;
 };
 

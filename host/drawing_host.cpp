@@ -47,6 +47,8 @@ DrawingHost::DrawingHost(Image& image, Selection& selection)
   // strokes at the commit, as the pixels are in draw mode.
   site_.SetGestureState([this] { gesturePaths_ = paths_.size(); },
                         [this] { paths_.resize(std::min(paths_.size(), gesturePaths_)); });
+  canvas_.SetZoomChanged([this](double zoom) { site_.SetZoom(zoom); });
+  canvas_.SetPaintRegion([this](FilterRegion* region) { return PaintRegion(region); });
   canvas_.SetRenderTool([this](RECT* out) -> HRESULT {
     if (!tool_) return E_NOTIMPL;
     canvas_.ResetChanged();
@@ -149,6 +151,27 @@ HRESULT DrawingHost::Select(const std::vector<PathSegment>& segments) {
         if (FAILED(hr) && SUCCEEDED(result)) result = hr;
       });
   return result;
+}
+
+HRESULT DrawingHost::PaintRegion(FilterRegion* region) {
+  if (mode_ == DrawMode::kPath) return S_OK;
+  if (mode_ == DrawMode::kDraw) {
+    canvas_.SetPaintRegion(nullptr);
+    const HRESULT hr = canvas_.CompositeRegion(region);
+    canvas_.SetPaintRegion([this](FilterRegion* r) { return PaintRegion(r); });
+    return hr;
+  }
+  const int64_t width = int64_t{region->right} - region->left;
+  const int64_t height = int64_t{region->bottom} - region->top;
+  if (width <= 0 || height <= 0 || !region->pixels) return S_OK;
+  std::vector<Pixel32> mask(static_cast<size_t>(width * height), Pixel32{0, 0, 0, 0});
+  PixelRequest request{region->left,   region->top,    region->right,
+                       region->bottom, kPixelFormat32, mask.data()};
+  selection_.GetMask(&request);
+  for (size_t i = 0; i < mask.size(); ++i) {
+    mask[i].alpha = std::max<uint8_t>(mask[i].alpha, Narrow(region->pixels[i].alpha));
+  }
+  return selection_.PutMask(&request, kResultFinal);
 }
 
 // ---- gestures ------------------------------------------------------------------------------

@@ -65,6 +65,9 @@ class DrawingHost {
   HRESULT Fill(const std::vector<PathSegment>& segments);
   // Adds the nonzero coverage of closed segments to the selection (the larger of the two).
   HRESULT Select(const std::vector<PathSegment>& segments);
+  // A tool's paint mask (the fill tool's): painted in draw mode, added to the selection in
+  // selection mode, nothing in path mode.
+  HRESULT PaintRegion(FilterRegion* region);
 
  private:
   Image& image_;

@@ -1,10 +1,17 @@
 // The ten tools: descriptors (names, page, bitmaps, cursor tables, slot-21 values,
 // setting counts) and create functions.
 #include "server/class_list.h"
+#include "tools/closed_shape_tool.h"
+#include "tools/ellipse_tool.h"
+#include "tools/eye_dropper_tool.h"
 #include "tools/line_tool.h"
+#include "tools/paint_tool.h"
 #include "tools/pixel_tool.h"
+#include "tools/polygon_tool.h"
+#include "tools/rectangle_tool.h"
 #include "tools/text_tool.h"
 #include "tools/tool.h"
+#include "tools/zoom_tool.h"
 
 namespace kelv {
 namespace {
@@ -57,21 +64,21 @@ constexpr ToolDescriptor MakeTool(bool selectionMode, uint32_t name0, uint32_t n
     (110, 128, 135), 0, 1, 1)                                                                      \
   X(BMPDrawLine, LineTool, true, 21, 22, 23, 151, 103, 133, 0, (111, 111, 148), (112, 130, 137),   \
     2, 1, 4)                                                                                       \
-  X(BMPDrawRectangle, Tool, true, 45, 46, 0, 130, 116, 131, 0, (113, 113, 144), (114, 126, 133),   \
-    2, 0, 6)                                                                                       \
-  X(BMPDrawEllipse, Tool, true, 47, 48, 0, 131, 114, 127, 0, (115, 115, 145), (116, 132, 139), 2,  \
-    0, 5)                                                                                          \
-  X(BMPPolygonTool, Tool, true, 76, 77, 0, 126, 143, 144, 0, (124, 124, 151), (125, 127, 134), 2,  \
-    0, 7)                                                                                          \
-  X(BMPClosedShapeTool, Tool, true, 73, 74, 75, 151, 146, 145, 0, (140, 140, 147),                 \
+  X(BMPDrawRectangle, RectangleTool, true, 45, 46, 0, 130, 116, 131, 0, (113, 113, 144),           \
+    (114, 126, 133), 2, 0, 6)                                                                      \
+  X(BMPDrawEllipse, EllipseTool, true, 47, 48, 0, 131, 114, 127, 0, (115, 115, 145),               \
+    (116, 132, 139), 2, 0, 5)                                                                      \
+  X(BMPPolygonTool, PolygonTool, true, 76, 77, 0, 126, 143, 144, 0, (124, 124, 151),               \
+    (125, 127, 134), 2, 0, 7)                                                                      \
+  X(BMPClosedShapeTool, ClosedShapeTool, true, 73, 74, 75, 151, 146, 145, 0, (140, 140, 147),      \
     (141, 142, 143), 2, 0, 1)                                                                      \
   X(BMPDrawFont, TextTool, true, 35, 36, 37, 106, 117, 119, 118, (117, 117, 146), (118, 131, 138), \
     0, 0, 5)                                                                                       \
-  X(BMPDrawPaint, Tool, true, 49, 50, 0, 127, 124, 129, 0, (120, 120, 149), (121, 129, 136), 0, 2, \
-    4)                                                                                             \
-  X(BMPEyeDropper, Tool, false, 87, 0, 0, 151, 155, 0, 0, (123, 123, 123), (123, 123, 123), 4, 0,  \
-    2)                                                                                             \
-  X(BMPZoom, Tool, false, 51, 0, 0, 151, 125, 0, 0, (119, 119, 119), (119, 119, 119), 4, 0, 0)
+  X(BMPDrawPaint, PaintTool, true, 49, 50, 0, 127, 124, 129, 0, (120, 120, 149), (121, 129, 136),  \
+    0, 2, 4)                                                                                       \
+  X(BMPEyeDropper, EyeDropperTool, false, 87, 0, 0, 151, 155, 0, 0, (123, 123, 123),               \
+    (123, 123, 123), 4, 0, 2)                                                                      \
+  X(BMPZoom, ZoomTool, false, 51, 0, 0, 151, 125, 0, 0, (119, 119, 119), (119, 119, 119), 4, 0, 0)
 
 #define KELV_HALF(main, entry8, entry9) \
   CursorHalf {                          \

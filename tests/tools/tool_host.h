@@ -39,6 +39,14 @@ class FakeServices final : public ICanvasServices {
   std::string selectionHint = "hint";
   // GetSegmentCount's answer; negative: answer with the path's own count.
   int32_t reportedCount = -1;
+  // Cubic segments per path, and the order of lines ('L') and cubics ('C').
+  struct Curve {
+    int32_t p[4][2];
+  };
+  std::map<int32_t, std::vector<Curve>> curves;
+  std::map<int32_t, std::string> order;
+  std::string pickHint = "pick";
+  std::string zoomHint = "zoom";
 
   HRESULT STDMETHODCALLTYPE ServicesReserved0() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE ConvertColor(Pixel64*, const uint16_t[4]) override { return E_NOTIMPL; }
@@ -59,11 +67,15 @@ class FakeServices final : public ICanvasServices {
     auto it = paths.find(*path);
     if (it == paths.end()) return E_INVALIDARG;
     it->second.push_back({p0[0], p0[1], p1[0], p1[1]});
+    order[*path] += 'L';
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE AddBezier(int32_t*, const int32_t[2], const int32_t[2],
-                                      const int32_t[2], const int32_t[2]) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE AddBezier(int32_t* path, const int32_t p0[2], const int32_t c1[2],
+                                      const int32_t c2[2], const int32_t p3[2]) override {
+    if (paths.find(*path) == paths.end()) return E_INVALIDARG;
+    curves[*path].push_back({{{p0[0], p0[1]}, {c1[0], c1[1]}, {c2[0], c2[1]}, {p3[0], p3[1]}}});
+    order[*path] += 'C';
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE TranslatePath(int32_t*, const int32_t[2]) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetSegment(int32_t path, int32_t* index, int32_t p0[2],
@@ -93,9 +105,19 @@ class FakeServices final : public ICanvasServices {
     infos.push_back(info);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE FormatColour(char*, int32_t, Pixel64) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetPickHint(char*, int32_t) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetZoomHint(char*, int32_t) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE FormatColour(char* buffer, int32_t size, Pixel64 c) override {
+    std::snprintf(buffer, static_cast<size_t>(size), "%u/%u/%u/%u", c.red, c.green, c.blue,
+                  c.alpha);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPickHint(char* buffer, int32_t size) override {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", pickHint.c_str());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetZoomHint(char* buffer, int32_t size) override {
+    std::snprintf(buffer, static_cast<size_t>(size), "%s", zoomHint.c_str());
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetSelectionHint(char* buffer, int32_t size) override {
     std::snprintf(buffer, static_cast<size_t>(size), "%s", selectionHint.c_str());
     return S_OK;
@@ -129,6 +151,27 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
   HRESULT canvasInfoResult = S_OK;
   std::function<HRESULT(float)> onProgress = [](float) { return S_OK; };
   IBitmapTool* tool = nullptr;  // what RenderTool draws
+  // The bitmap GetPixels reads (canvas rows, row 0 first; pixels outside it are zero);
+  // empty: GetPixels is not expected. GetCanvasInfo reports its size.
+  std::vector<Pixel64> picture;
+  int32_t width = 640;
+  int32_t height = 480;
+  HRESULT getPixelsResult = S_OK;
+  int getPixelsCalls = 0;
+  struct Pick {
+    Pixel64 colour;
+    int32_t target;
+    uint32_t flags;
+  };
+  std::vector<Pick> picks;
+  struct Zoom {
+    int32_t point[2];
+    int32_t target;
+    uint32_t flags;
+  };
+  std::vector<Zoom> zooms;
+  std::vector<Dab> regions;  // CompositeRegion hand-backs
+  std::vector<int32_t> canvasStates;
   int32_t renderArg = 7;
   RECT renderRect = {1, 2, 3, 4};
 
@@ -163,7 +206,21 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CanvasReserved6() override { return Unexpected("6"); }
-  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest*) override { return Unexpected("GetPixels"); }
+  HRESULT STDMETHODCALLTYPE GetPixels(PixelRequest* request) override {
+    if (picture.empty()) return Unexpected("GetPixels");
+    ++getPixelsCalls;
+    if (FAILED(getPixelsResult)) return getPixelsResult;
+    auto* out = static_cast<Pixel64*>(request->pixels);
+    const int32_t w = request->right - request->left;
+    for (int32_t y = request->top; y < request->bottom; ++y) {
+      for (int32_t x = request->left; x < request->right; ++x) {
+        const bool inside = x >= 0 && y >= 0 && x < width && y < height;
+        out[(y - request->top) * w + (x - request->left)] =
+            inside ? picture[size_t(y) * size_t(width) + size_t(x)] : Pixel64{};
+      }
+    }
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CompositeMask(FilterRegion* region) override {
     const int64_t w = int64_t{region->right} - region->left;
     const int64_t h = int64_t{region->bottom} - region->top;
@@ -172,8 +229,13 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
     dabs.push_back(std::move(dab));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion*) override {
-    return Unexpected("CompositeRegion");
+  HRESULT STDMETHODCALLTYPE CompositeRegion(FilterRegion* region) override {
+    const int64_t w = int64_t{region->right} - region->left;
+    const int64_t h = int64_t{region->bottom} - region->top;
+    Dab dab{*region, {}};
+    if (w > 0 && h > 0) dab.pixels.assign(region->pixels, region->pixels + w * h);
+    regions.push_back(std::move(dab));
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE CanvasReserved10() override { return Unexpected("10"); }
   HRESULT STDMETHODCALLTYPE GetColor(Pixel64*) override { return Unexpected("GetColor"); }
@@ -192,21 +254,26 @@ class ToolCanvas final : public host::WithServices<IBitmapCanvas> {
   HRESULT STDMETHODCALLTYPE CanvasReserved20() override { return Unexpected("20"); }
   HRESULT STDMETHODCALLTYPE CanvasReserved21() override { return Unexpected("21"); }
   HRESULT STDMETHODCALLTYPE GetCanvasInfo(CanvasInfo* out) override {
-    *out = CanvasInfo{antialias, 640, 480};
+    *out = CanvasInfo{antialias, width, height};
     return canvasInfoResult;
   }
-  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64*, int32_t, uint32_t) override {
-    return Unexpected("Pick");
+  HRESULT STDMETHODCALLTYPE PickColour(const Pixel64* colour, int32_t target,
+                                       uint32_t flags) override {
+    picks.push_back({*colour, target, flags});
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t[2], int32_t, uint32_t) override {
-    return Unexpected("ZoomAt");
+  HRESULT STDMETHODCALLTYPE ZoomAt(const int32_t point[2], int32_t target,
+                                   uint32_t flags) override {
+    zooms.push_back({{point[0], point[1]}, target, flags});
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Progress(float fraction) override {
     progress.push_back(fraction);
     return onProgress(fraction);
   }
-  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t) override {
-    return Unexpected("SetCanvasState");
+  HRESULT STDMETHODCALLTYPE SetCanvasState(int32_t on) override {
+    canvasStates.push_back(on);
+    return S_OK;
   }
 
  private:
@@ -240,7 +307,12 @@ class FakeToolSite final : public IToolSite {
     Note("HidePreview");
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetZoom(double*, int32_t) override { return Unexpected("GetZoom"); }
+  double zoom = 1.5;
+  HRESULT zoomResult = S_OK;
+  HRESULT STDMETHODCALLTYPE GetZoom(double* out, int32_t) override {
+    *out = zoom;
+    return zoomResult;
+  }
   HRESULT STDMETHODCALLTYPE ToolSiteReserved3() override { return Unexpected("3"); }
   HRESULT STDMETHODCALLTYPE ToolSiteReserved4() override { return Unexpected("4"); }
   HRESULT STDMETHODCALLTYPE ToolSiteReserved5() override { return Unexpected("5"); }

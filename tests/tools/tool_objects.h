@@ -18,6 +18,13 @@ constexpr uint8_t kRoundBrush = 0x05;
 constexpr uint8_t kRectangleBrush = 0x20;
 constexpr uint8_t kPixelTool = 0x01;
 constexpr uint8_t kLineTool = 0x02;
+constexpr uint8_t kRectangleTool = 0x18;
+constexpr uint8_t kEllipseTool = 0x19;
+constexpr uint8_t kPolygonTool = 0x23;
+constexpr uint8_t kClosedShapeTool = 0x22;
+constexpr uint8_t kPaintTool = 0x1A;
+constexpr uint8_t kEyeDropperTool = 0x2D;
+constexpr uint8_t kZoomTool = 0x17;
 
 template <class Interface>
 class PluginHolder {

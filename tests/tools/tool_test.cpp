@@ -31,7 +31,6 @@ class PencilKeysInRegistry : public ::testing::Environment {
 };
 const auto* const kPencilKeys = ::testing::AddGlobalTestEnvironment(new PencilKeysInRegistry);
 
-constexpr uint8_t kRectangleTool = 0x18;
 constexpr uint8_t kEyeDropper = 0x2D;
 
 UINT CursorId(HCURSOR cursor) {
@@ -121,7 +120,27 @@ TEST(ToolStatus, TextsByToolModeAndButton) {
       {kLineTool, kModeDraw, true,
        "Line Tool: Alt to move, Ctrl to restrict rotation, Shift from center",
        "(1003,2004), (1013,2014), -45.0\xB0 -> 11x11"},
-      {kRectangleTool, kModeDraw, false, "", nullptr},  // the base: an empty prompt
+      {kRectangleTool, kModeDraw, false, "Rectangle Tool: Alt to use last drawn object", nullptr},
+      {kRectangleTool, kModeSelection, false,
+       "Rectangular Selection Tool: Alt to use last drawn object, hint", nullptr},
+      {kRectangleTool, kModeDraw, true,
+       "Rectangle Tool: Alt to move, Ctrl to rotate, Shift from center",
+       "(1003,2004), (1013,2014), 0.0\xB0 -> 11x11, [1.000]"},
+      {kEllipseTool, kModeSelection, true,
+       "Elliptical Selection Tool: Alt to move, Ctrl to rotate, Shift from center",
+       "(1003,2004), (1013,2014), 0.0\xB0 -> 11x11, [1.000]"},
+      {kPolygonTool, kModeDraw, false, "Polygon Tool: Alt to use last drawn object", nullptr},
+      {kClosedShapeTool, kModeDraw, false, "Closed Shape Tool: Click to draw freehand shapes",
+       nullptr},
+      {kClosedShapeTool, kModeSelection, false,
+       "Lasso Selection Tool: Click to draw freehand shapes, hint", nullptr},
+      {kClosedShapeTool, kModeDraw, true, "Closed Shape Tool: Alt to lift pen", "1013,2014"},
+      {kPaintTool, kModeSelection, false, "Magic Wand Selection Tool: Click to fill area, hint",
+       nullptr},
+      {kPaintTool, kModeDraw, true, "Paint Tool: Release to fill area", "1013,2014"},
+      {kZoomTool, kModeDraw, false, "Zoom Tool: zoom", nullptr},
+      {kZoomTool, kModeDraw, true, "Zoom Tool: zoom", "1013,2014, [150%]"},
+      {kEyeDropper, kModeDraw, false, "Eye Dropper Tool: pick", nullptr},
   };
   for (const Case& c : cases) {
     ToolObject tool(c.tool);
