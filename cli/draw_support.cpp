@@ -208,18 +208,17 @@ host::Status ApplySettingTexts(IPluginOptions* object, const std::string& name,
     if (control) {
       // Through the control, so that the page reacts as to a user (a locked height
       // follows the width).
-      if (!SetOnControl(control, *row, settings[index])) {
-        return host::Status::Error(
-            name + ": " + guide.Subject(index) + " cannot be set: the page has its " +
-            host::ControlKindName(row->controlKind) + " disabled (" + row->meaning + ")");
-      }
-      // The page may hold the value to others (a locked height to the width); where it
-      // shows the value in other units than the record, the record is given directly.
-      host::SettingList now;
-      if (!pageSettings(now) ||
-          std::fabs(RecordNumber(now[index]) - RecordNumber(settings[index])) <=
-              (0.5 + 1e-6) / std::max(row->shownScale, 1.0)) {
-        continue;
+      // A control the page has disabled (the polygon's deviation outside star mode)
+      // cannot be used: the record is given directly.
+      if (SetOnControl(control, *row, settings[index])) {
+        // The page may hold the value to others (a locked height to the width); where it
+        // shows the value in other units than the record, the record is given directly.
+        host::SettingList now;
+        if (!pageSettings(now) ||
+            std::fabs(RecordNumber(now[index]) - RecordNumber(settings[index])) <=
+                (0.5 + 1e-6) / std::max(row->shownScale, 1.0)) {
+          continue;
+        }
       }
     }
     hr = object->SetSettings(settings.data(), settings.size(), TRUE);

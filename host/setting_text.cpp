@@ -108,6 +108,7 @@ SettingInfo SettingInfoFromRow(const SettingRow& row) {
   info.maximum = row.maximum;
   info.low = row.Low();
   info.high = row.High();
+  info.flags = row.flags;
   info.unit = row.unit ? row.unit : "";
   info.shownScale = row.shownScale;
   info.shownOffset = row.shownOffset;
@@ -222,6 +223,12 @@ std::optional<std::pair<double, double>> SettingGuide::Range(uint32_t index,
                                                              const SettingValue& record) const {
   std::optional<std::pair<double, double>> range;
   const SettingInfo* row = Row(index);
+  // A record whose bounds are in its page control's units (the polygon's deviation in
+  // slider steps): a new value is held to the range the plug-in uses it in.
+  if (row && row->type == record.type && (row->flags & kRowRangeInControlUnits) &&
+      row->low < row->high) {
+    return std::make_pair(row->low, row->high);
+  }
   if (row && row->type == record.type &&
       StatesRange(row->value, row->minimum, row->maximum, range)) {
     return range;

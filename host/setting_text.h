@@ -30,6 +30,7 @@ struct SettingInfo {
   double maximum = 0;
   double low = 0;  // what the plug-in holds the value to when it uses it
   double high = 0;
+  uint32_t flags = 0;  // the row's flags (SettingRowFlags)
   // How people read the value: value * shownScale + shownOffset, with shownDecimals
   // decimals, in unit ("" for a plain number). Where the row leaves this plain (scale
   // 1, offset 0, no decimals) and its control has a value label, the label's form.

@@ -240,6 +240,32 @@ TEST(SettingTextTest, RangesComeFromTheRowThenTheReferenceThenTheRecord) {
   }
 }
 
+// A record whose bounds are in its control's units (a slider's steps) takes values in the
+// range the plug-in uses them in.
+TEST(SettingTextTest, RangesInControlUnitsGiveWayToTheRangeOfUse) {
+  const SettingValue record[1] = {test::RealValue(0.0, 0.0, 9900.0)};
+  constexpr SettingRow rows[] = {{.index = 0,
+                                  .name = "deviation",
+                                  .type = kSettingReal,
+                                  .value = 0,
+                                  .minimum = 0,
+                                  .maximum = 9900,
+                                  .flags = kRowRangeInControlUnits,
+                                  .low = -0.99,
+                                  .high = 0,
+                                  .control = {}}};
+  const SettingGuide guide({SettingInfoFromRow(rows[0])});
+  for (const auto& [assignment, message] :
+       {std::pair<const char*, const char*>{"deviation=-0.5", ""},
+        {"deviation=-0.99", ""},
+        {"deviation=50", "setting 'deviation' (0) takes a number from -0.99 to 0, not '50'"}}) {
+    SettingList list(record, 1);
+    std::string error;
+    EXPECT_EQ(ApplySettingAssignment(list, guide, assignment, error), *message == 0) << error;
+    EXPECT_EQ(error, message) << assignment;
+  }
+}
+
 TEST(SettingTextTest, ShownFormsFollowTheRowOrElseItsValueLabel) {
   constexpr SettingRow radius = {
       .index = 0,

@@ -55,6 +55,8 @@ TEST_F(ShapeDrawCli, EveryToolInEveryModeItHas) {
       {"BMPDrawEllipse", "draw", "down 5,5; up 30,15 shift", {"rotation=30"}, nullptr},
       {"BMPDrawEllipse", "select", "down 5,5; up 30,15", {}, "-selection.png"},
       {"BMPPolygonTool", "draw", "down 5,5; up 30,25", {"sides=7"}, nullptr},
+      // A star: the deviation's record keeps slider units, the value -0.99..0.
+      {"BMPPolygonTool", "draw", "down 5,5; up 30,25", {"sides=5", "deviation=-0.5"}, nullptr},
       {"BMPPolygonTool", "select", "down 5,5; up 30,25", {}, "-selection.png"},
       {"BMPClosedShapeTool", "draw", "down 5,5; move 30,5; move 30,25 alt; up 5,25", {}, nullptr},
       {"BMPClosedShapeTool", "select", "down 5,5; move 30,5; up 5,25", {}, "-selection.png"},
