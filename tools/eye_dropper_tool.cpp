@@ -83,16 +83,7 @@ HRESULT EyeDropperTool::Draw(IBitmapCanvas*, int32_t) {
 
 HRESULT EyeDropperTool::UpdateStatus(ICanvasServices* services, IToolSite*, const int32_t*,
                                      const int32_t*, int32_t) {
-  if (!services) return S_OK;
-  std::string name;
-  if (!ModeName(&name)) {
-    services->SetPrompt("");
-    return S_OK;
-  }
-  char hint[260] = {};
-  services->GetPickHint(hint, sizeof(hint));
-  hint[sizeof(hint) - 1] = 0;
-  services->SetPrompt(FormatStatus(IDS_STATUS_EYE_DROPPER, name.c_str(), hint).c_str());
+  SetHintPrompt(services, IDS_STATUS_EYE_DROPPER, &ICanvasServices::GetPickHint);
   return S_OK;
 }
 

@@ -171,15 +171,29 @@ bool Tool::ModeName(std::string* name) {
 void Tool::SetPromptWithHint(ICanvasServices* services, const std::string& prompt) {
   if (!services) return;
   if (!buttonDown_ && Mode() == kModeSelection) {
-    char hint[260] = {};
-    services->GetSelectionHint(hint, sizeof(hint));
-    hint[sizeof(hint) - 1] = 0;
-    std::string text = prompt + ", " + hint;
+    std::string text = prompt + ", " + ReadHint(services, &ICanvasServices::GetSelectionHint);
     if (text.size() >= kStatusTextSize) text.resize(kStatusTextSize - 1);
     services->SetPrompt(text.c_str());
     return;
   }
   services->SetPrompt(prompt.c_str());
+}
+
+std::string Tool::ReadHint(ICanvasServices* services, HintReader reader) {
+  char hint[260] = {};
+  (services->*reader)(hint, sizeof(hint));
+  hint[sizeof(hint) - 1] = 0;
+  return hint;
+}
+
+void Tool::SetHintPrompt(ICanvasServices* services, UINT id, HintReader reader) {
+  if (!services) return;
+  std::string name;
+  if (!ModeName(&name)) {
+    services->SetPrompt("");
+    return;
+  }
+  services->SetPrompt(FormatStatus(id, name.c_str(), ReadHint(services, reader).c_str()).c_str());
 }
 
 void Tool::MapToUser(IToolSite* site, const int32_t pixel[2], int32_t out[2]) {

@@ -113,6 +113,12 @@ class Tool : public PluginObject<IBitmapTool, ToolDescriptor, PluginKind::kTool>
   // Writes prompt, followed while the button is up in selection mode by ", " and the
   // canvas services' selection hint.
   void SetPromptWithHint(ICanvasServices* services, const std::string& prompt);
+  // One of the canvas services' hint texts (selection, pick, zoom).
+  using HintReader = HRESULT (STDMETHODCALLTYPE ICanvasServices::*)(char*, int32_t);
+  static std::string ReadHint(ICanvasServices* services, HintReader reader);
+  // Writes the status text id formatted with the tool's mode name and a hint; an empty
+  // prompt when the name does not load.
+  void SetHintPrompt(ICanvasServices* services, UINT id, HintReader reader);
   // The string-table entry id formatted with args, cut to kStatusTextSize - 1 bytes.
   template <class... Args>
   static std::string FormatStatus(UINT id, Args... args);

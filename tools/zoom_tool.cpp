@@ -52,16 +52,7 @@ HRESULT ZoomTool::Draw(IBitmapCanvas*, int32_t) {
 
 HRESULT ZoomTool::UpdateStatus(ICanvasServices* services, IToolSite*, const int32_t*,
                                const int32_t*, int32_t) {
-  if (!services) return S_OK;
-  std::string name;
-  if (!ModeName(&name)) {
-    services->SetPrompt("");
-    return S_OK;
-  }
-  char hint[260] = {};
-  services->GetZoomHint(hint, sizeof(hint));
-  hint[sizeof(hint) - 1] = 0;
-  services->SetPrompt(FormatStatus(IDS_STATUS_ZOOM, name.c_str(), hint).c_str());
+  SetHintPrompt(services, IDS_STATUS_ZOOM, &ICanvasServices::GetZoomHint);
   return S_OK;
 }
 
