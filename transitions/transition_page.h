@@ -39,4 +39,35 @@ OptionPage* MakeTransitionPage(const PageRequest& request, Args&&... args) {
   return new (std::nothrow) Page(request, std::forward<Args>(args)...);
 }
 
+// The rows wipe, slats and clock share: the sweep's angle in a field with one decimal
+// (0..359.9 degrees), and the soft band's width on a slider in percent.
+constexpr SettingRow SweepAngleRow(uint32_t index, const char* meaning, int32_t fieldId) {
+  return {.index = index,
+          .name = "angle",
+          .meaning = meaning,
+          .type = kSettingReal,
+          .value = 0,
+          .minimum = 0,
+          .maximum = 359.9,
+          .continuous = 1,
+          .flags = kRowStoredByControl,
+          .unit = "degrees",
+          .shownDecimals = 1,
+          .control = Field(fieldId, 1, 1, 10)};
+}
+constexpr SettingRow SweepFadeRow(uint32_t index, const char* meaning, int32_t sliderId,
+                                  int32_t labelId) {
+  return {.index = index,
+          .name = "fade",
+          .meaning = meaning,
+          .type = kSettingInteger,
+          .value = 0,
+          .minimum = 0,
+          .maximum = 100,
+          .continuous = 1,
+          .flags = kRowStoredByControl,
+          .unit = "%",
+          .control = WithLabel(Slider(sliderId, 10), labelId, 0, 0, kNumberPercent)};
+}
+
 }  // namespace kelv

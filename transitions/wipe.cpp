@@ -13,29 +13,9 @@ namespace {
 
 // Dialog 142: the angle field with one decimal and the fade slider in percent.
 constexpr SettingRow kRows[] = {
-    {.index = WipeTransition::kAngle,
-     .name = "angle",
-     .meaning = "direction of the sweep",
-     .type = kSettingReal,
-     .value = 0,
-     .minimum = 0,
-     .maximum = 359.9,
-     .continuous = 1,
-     .flags = kRowStoredByControl,
-     .unit = "degrees",
-     .shownDecimals = 1,
-     .control = Field(IDC_WIPE_ANGLE, 1, 1, 10)},
-    {.index = WipeTransition::kFade,
-     .name = "fade",
-     .meaning = "width of the soft band, in percent",
-     .type = kSettingInteger,
-     .value = 0,
-     .minimum = 0,
-     .maximum = 100,
-     .continuous = 1,
-     .flags = kRowStoredByControl,
-     .unit = "%",
-     .control = WithLabel(Slider(IDC_WIPE_FADE, 10), IDC_WIPE_FADE_LABEL, 0, 0, kNumberPercent)},
+    SweepAngleRow(WipeTransition::kAngle, "direction of the sweep", IDC_WIPE_ANGLE),
+    SweepFadeRow(WipeTransition::kFade, "width of the soft band, in percent", IDC_WIPE_FADE,
+                 IDC_WIPE_FADE_LABEL),
 };
 
 }  // namespace
