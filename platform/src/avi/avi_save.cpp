@@ -292,6 +292,8 @@ HRESULT Saver::WriteFrame(RenderedVideo& video, LONG frame) {
   int srcStride[4] = {-stride, 0, 0, 0};
   sws_scale(video.sws, src, srcStride, 0, h.biHeight, video.frame->data, video.frame->linesize);
   video.frame->pts = frame;
+  // A fixed quantiser is taken from each frame, not from the encoder.
+  video.frame->quality = video.encoder->global_quality;
   return Encode(video, video.frame);
 }
 
