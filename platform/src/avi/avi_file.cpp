@@ -39,6 +39,20 @@ DWORD Clamp32(int64_t v) {
   return v < 0 ? 0 : v > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<DWORD>(v);
 }
 
+// An audio stream's length in its units (sampleSize bytes each, or chunks when samples
+// have no fixed size), from the chunks of the file's index: libavformat gives audio
+// streams no length of their own.
+int64_t IndexedLength(AVStream* stream, DWORD sampleSize) {
+  const int entries = avformat_index_get_entries_count(stream);
+  if (entries <= 0) return AV_NOPTS_VALUE;
+  if (sampleSize == 0) return entries;
+  int64_t bytes = 0;
+  for (int i = 0; i < entries; ++i) {
+    if (const AVIndexEntry* e = avformat_index_get_entry(stream, i)) bytes += e->size;
+  }
+  return bytes / sampleSize;
+}
+
 }  // namespace
 
 DWORD StreamTypeOf(const AVStream* stream) {
@@ -111,9 +125,12 @@ FileStream::FileStream(MovieFile* file, int index) : file_(file), index_(index) 
   info_.dwStart = st->start_time == AV_NOPTS_VALUE ? 0 : Clamp32(st->start_time);
   int64_t length =
       par->codec_type == AVMEDIA_TYPE_VIDEO && st->nb_frames > 0 ? st->nb_frames : st->duration;
-  info_.dwLength = length == AV_NOPTS_VALUE ? 0 : Clamp32(length);
   info_.dwQuality = 0xFFFFFFFFu;
   info_.dwSampleSize = par->codec_type == AVMEDIA_TYPE_AUDIO ? Clamp32(par->block_align) : 0;
+  if (length == AV_NOPTS_VALUE && par->codec_type == AVMEDIA_TYPE_AUDIO) {
+    length = IndexedLength(const_cast<AVStream*>(st), info_.dwSampleSize);
+  }
+  info_.dwLength = length == AV_NOPTS_VALUE ? 0 : Clamp32(length);
   if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
     info_.rcFrame = RECT{0, 0, par->width, par->height};
     BITMAPINFOHEADER h{};
