@@ -1,7 +1,10 @@
-// Compression options without a dialog: the compressor the host chose in the registry.
+// Compression options without a dialog: the compressor the host chose in the registry,
+// or for this process alone through KelvSetVideoCompression.
+#include <atomic>
 #include <cstring>
 
 #include "avi/avi_internal.h"
+#include "win32/kelv_video.h"
 #include "win32/registry.h"
 
 namespace {
@@ -15,8 +18,14 @@ struct VideoChoice {
   DWORD quality = 0xFFFFFFFFu;  // the compressor's default
 };
 
+constexpr DWORD kKeepQuality = 0xFFFFFFFFu;
+
+// The process's own choice; 0 and kKeepQuality leave the registry's.
+std::atomic<DWORD> g_processHandler{0};
+std::atomic<DWORD> g_processQuality{kKeepQuality};
+
 // "Compressor" names a four-character code; anything unknown keeps uncompressed frames.
-VideoChoice ReadVideoChoice() {
+VideoChoice ReadRegistryChoice() {
   VideoChoice choice;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
@@ -44,7 +53,22 @@ VideoChoice ReadVideoChoice() {
   return choice;
 }
 
+VideoChoice ReadVideoChoice() {
+  VideoChoice choice = ReadRegistryChoice();
+  if (DWORD handler = g_processHandler.load(); handler != 0) choice.handler = handler;
+  if (DWORD quality = g_processQuality.load(); quality != kKeepQuality) choice.quality = quality;
+  return choice;
+}
+
 }  // namespace
+
+extern "C" WINBASEAPI BOOL KelvSetVideoCompression(DWORD handler, DWORD quality) {
+  if (handler != 0 && handler != kHandlerDib && handler != kHandlerMjpeg) return FALSE;
+  if (quality != kKeepQuality && quality > 10000) return FALSE;
+  g_processHandler = handler;
+  g_processQuality = quality;
+  return TRUE;
+}
 
 extern "C" WINBASEAPI BOOL WINAPI AVISaveOptions(HWND, UINT, int nStreams, PAVISTREAM* ppavi,
                                                  LPAVICOMPRESSOPTIONS* plpOptions) {
