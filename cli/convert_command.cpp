@@ -4,8 +4,10 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/video_options.h"
 #include "host/export_driver.h"
 #include "host/file_conversion.h"
+#include "host/frame_folder.h"
 #include "host/frame_sequence.h"
 #include "host/import_driver.h"
 #include "host/progress_meter.h"
@@ -47,13 +49,14 @@ int ConvertCommand(Args args) {
   }
   if (!error.empty()) return Fail(error);
   if (TakeFlag(args, "--no-gamma")) options.importOptionsWord |= host::kImportOptionNoGamma;
+  if (!TakeVideoCompression(args, error)) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
   }
   if (args.size() != 2) {
     return Fail(
         "usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--layer N] "
-        "[--no-gamma]");
+        "[--no-gamma] [--video-compressor DIB|MJPG] [--video-quality 0..10000]");
   }
   host::Status status = host::EnsurePluginsRegistered();
   if (!status.ok) return Fail(status.message);
@@ -62,7 +65,10 @@ int ConvertCommand(Args args) {
   host::ProgressMeter progress = host::ProgressMeter::ForTerminal("");
   options.progress = &progress;
   host::ConvertReport report;
-  status = host::ConvertFrames(args[0], args[1], options, report);
+  std::string in = args[0];
+  std::string out = args[1];
+  status = host::ResolveFrameFolders(in, out);
+  if (status.ok) status = host::ConvertFrames(in, out, options, report);
   for (const std::string& note : report.notes)
     std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
   if (!status.ok) {
@@ -86,7 +92,7 @@ int ConvertCommand(Args args) {
 const CommandRegistration kConvert(
     {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
      "convert a picture file; the extensions choose the import and export filters (also "
-     "--layer N, --no-gamma)",
+     "--layer N, --no-gamma, --video-compressor DIB|MJPG, --video-quality N)",
      50, ConvertCommand});
 
 }  // namespace
