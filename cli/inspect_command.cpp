@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/avi_inspection.h"
 #include "cli/command.h"
 #include "cli/gif_inspection.h"
 #include "cli/json_writer.h"
@@ -182,6 +183,7 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
     text += line + "\n";
   }
   AddGifText(path, text);
+  AddAviText(path, text);
   return text;
 }
 
@@ -288,6 +290,7 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
   }
   json.EndArray();
   AddGifJson(path, json);
+  AddAviJson(path, json);
   json.EndObject();
   return json.str() + "\n";
 }

@@ -1,0 +1,16 @@
+// The AVI part of `kelvane inspect`: every stream of the movie (type, codec, frame size,
+// rate, length, audio format) and the frame timing of its video.
+#pragma once
+
+#include <string>
+
+#include "cli/json_writer.h"
+
+namespace kelv::cli {
+
+// Appends an "AVI:" section for a movie file (nothing for other files).
+void AddAviText(const std::string& path, std::string& text);
+// Adds an "avi" key for a movie file to the open JSON object.
+void AddAviJson(const std::string& path, JsonWriter& json);
+
+}  // namespace kelv::cli
