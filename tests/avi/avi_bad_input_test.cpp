@@ -1,0 +1,184 @@
+// Movies that hold nothing to show or frames no one could allocate: the conversion fails
+// with a message, nothing crashes and no output file is left. The movies are made here,
+// byte by byte, as a plain RIFF writer would lay them out.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "win32/vfw.h"
+
+namespace {
+
+using kelv::test::CommandResult;
+using kelv::test::RunCommand;
+using kelv::test::TempDir;
+
+using Bytes = std::vector<uint8_t>;
+
+void Put32(Bytes& b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void Put16(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutTag(Bytes& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
+}
+void Append(Bytes& b, const Bytes& data) {
+  for (uint8_t c : data) b.push_back(c);
+}
+Bytes Chunk(const char* tag, const Bytes& data) {
+  Bytes b;
+  PutTag(b, tag);
+  Put32(b, static_cast<uint32_t>(data.size()));
+  Append(b, data);
+  if (data.size() & 1) b.push_back(0);
+  return b;
+}
+Bytes List(const char* tag, const Bytes& data) {
+  Bytes inner;
+  PutTag(inner, tag);
+  Append(inner, data);
+  return Chunk("LIST", inner);
+}
+
+struct MovieShape {
+  const char* name;
+  int32_t width;
+  int32_t height;
+  uint16_t bits;
+  uint32_t frames;        // frames stored (each of width x height bytes as the header says)
+  uint32_t headerFrames;  // frames the headers claim
+  uint32_t frameBytes;    // the bytes stored per frame
+};
+
+// An uncompressed movie: avih, one vids stream, movi of 00db chunks and idx1.
+Bytes MakeMovie(const MovieShape& s) {
+  const uint32_t rate = 10;
+  Bytes avih;
+  for (uint32_t v :
+       {100000u, 0u, 0u, 0x10u, s.headerFrames, 0u, 1u, s.frameBytes,
+        static_cast<uint32_t>(s.width), static_cast<uint32_t>(s.height), 0u, 0u, 0u, 0u}) {
+    Put32(avih, v);
+  }
+  Bytes strh;
+  PutTag(strh, "vids");
+  Put32(strh, 0);  // handler
+  Put32(strh, 0);  // flags
+  Put16(strh, 0);
+  Put16(strh, 0);
+  for (uint32_t v : {0u, 1u, rate, 0u, s.headerFrames, s.frameBytes, 0xFFFFFFFFu, 0u}) {
+    Put32(strh, v);
+  }
+  for (int16_t v :
+       {int16_t{0}, int16_t{0}, static_cast<int16_t>(s.width), static_cast<int16_t>(s.height)}) {
+    Put16(strh, static_cast<uint16_t>(v));
+  }
+  Bytes strf;
+  Put32(strf, 40);
+  Put32(strf, static_cast<uint32_t>(s.width));
+  Put32(strf, static_cast<uint32_t>(s.height));
+  Put16(strf, 1);
+  Put16(strf, s.bits);
+  Put32(strf, BI_RGB);
+  Put32(strf, s.frameBytes);
+  for (int i = 0; i < 4; ++i) Put32(strf, 0);
+  const Bytes hdrl = List("hdrl", [&] {
+    Bytes b = Chunk("avih", avih);
+    const Bytes strl = List("strl", [&] {
+      Bytes l = Chunk("strh", strh);
+      const Bytes f = Chunk("strf", strf);
+      Append(l, f);
+      return l;
+    }());
+    Append(b, strl);
+    return b;
+  }());
+  Bytes movi;
+  Bytes idx1;
+  uint32_t offset = 4;
+  for (uint32_t f = 0; f < s.frames; ++f) {
+    const Bytes frame = Chunk("00db", Bytes(s.frameBytes, static_cast<uint8_t>(f * 40)));
+    PutTag(idx1, "00db");
+    Put32(idx1, 0x10);
+    Put32(idx1, offset);
+    Put32(idx1, s.frameBytes);
+    offset += static_cast<uint32_t>(frame.size());
+    Append(movi, frame);
+  }
+  Bytes body;
+  PutTag(body, "AVI ");
+  Append(body, hdrl);
+  const Bytes moviList = List("movi", movi);
+  Append(body, moviList);
+  const Bytes index = Chunk("idx1", idx1);
+  Append(body, index);
+  return Chunk("RIFF", body);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A 4 x 2 movie of 24-bit frames padded to 4-byte rows: 12 bytes a row.
+constexpr uint32_t kSmallFrame = 24;
+
+const MovieShape kRefused[] = {
+    {"no_frames", 4, 2, 24, 0, 0, kSmallFrame},
+    {"frames_claimed_none_stored", 4, 2, 24, 0, 10, kSmallFrame},
+    {"wider_than_any_frame", 100000, 2, 24, 1, 1, 16},
+    {"taller_than_any_frame", 4, 100000, 24, 1, 1, 16},
+    {"gigapixel", 40000, 40000, 32, 1, 1, 16},
+    {"largest_side_at_32_bits", 16384, 16384, 32, 1, 1, 16},
+    {"zero_width", 0, 2, 24, 1, 1, 16},
+    {"negative_width", -4, 2, 24, 1, 1, 16},
+};
+
+class AviBadMovie : public testing::TestWithParam<MovieShape> {};
+
+TEST_P(AviBadMovie, RefusedWithAMessageAndNoFile) {
+  TempDir dir;
+  const std::string in = dir.file("in.avi");
+  WriteFile(in, MakeMovie(GetParam()));
+  for (const char* target : {"out.avi", "out.gif", "out.png"}) {
+    const std::string out = dir.file(target);
+    CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", in, out});
+    EXPECT_NE(r.status, 0) << target;
+    EXPECT_GT(r.status, 0) << target << ": ended by a signal";
+    EXPECT_NE(r.err.find("kelvane: "), std::string::npos) << target << ": " << r.err;
+    EXPECT_FALSE(Exists(out)) << target;
+    EXPECT_FALSE(Exists(out + ".saving~")) << target;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AviBadMovie, testing::ValuesIn(kRefused),
+                         [](const testing::TestParamInfo<MovieShape>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same writer's well-formed movie opens, so the refusals above are the shapes'.
+TEST(AviHandMadeMovie, WellFormedOneConverts) {
+  TempDir dir;
+  const std::string in = dir.file("in.avi");
+  WriteFile(in, MakeMovie({"three_frames", 4, 2, 24, 3, 3, kSmallFrame}));
+  const std::string out = dir.file("out.avi");
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", in, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("4 x 2, 3 frames"), std::string::npos) << r.out;
+  EXPECT_TRUE(Exists(out));
+}
+
+}  // namespace
