@@ -213,11 +213,59 @@ HRESULT STDMETHODCALLTYPE FileStream::ReadFormat(LONG, LPVOID lpFormat, LONG* lp
 HRESULT STDMETHODCALLTYPE FileStream::SetFormat(LONG, LPVOID, LONG) {
   return AVIERR_READONLY;
 }
-HRESULT STDMETHODCALLTYPE FileStream::Read(LONG, LONG, LPVOID, LONG, LONG* plBytes,
-                                           LONG* plSamples) {
+HRESULT FileStream::LoadSamples() {
+  if (loaded_) return S_OK;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, file_->path().c_str(), av_find_input_format("avi"), nullptr) <
+          0 ||
+      avformat_find_stream_info(format, nullptr) < 0 ||
+      static_cast<unsigned>(index_) >= format->nb_streams) {
+    if (format) avformat_close_input(&format);
+    return AVIERR_FILEREAD;
+  }
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    format->streams[i]->discard = static_cast<int>(i) == index_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  }
+  HRESULT result = S_OK;
+  AVPacket* packet = av_packet_alloc();
+  if (!packet) result = AVIERR_MEMORY;
+  while (packet && av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index_) {
+      samples_.insert(samples_.end(), packet->data, packet->data + packet->size);
+    }
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  loaded_ = SUCCEEDED(result);
+  return result;
+}
+
+HRESULT STDMETHODCALLTYPE FileStream::Read(LONG lStart, LONG lSamples, LPVOID lpBuffer,
+                                           LONG cbBuffer, LONG* plBytes, LONG* plSamples) {
   if (plBytes) *plBytes = 0;
   if (plSamples) *plSamples = 0;
-  return AVIERR_UNSUPPORTED;
+  if (info_.fccType != streamtypeAUDIO || info_.dwSampleSize == 0) return AVIERR_UNSUPPORTED;
+  if (lStart < 0 || cbBuffer < 0) return AVIERR_BADPARAM;
+  if (HRESULT r = LoadSamples(); FAILED(r)) return r;
+  const int64_t size = info_.dwSampleSize;
+  const int64_t available = static_cast<int64_t>(samples_.size()) / size - lStart;
+  if (available <= 0) return S_OK;
+  int64_t count =
+      lSamples == AVISTREAMREAD_CONVENIENT ? available : std::min<int64_t>(lSamples, available);
+  if (count < 0) return AVIERR_BADPARAM;
+  if (!lpBuffer) {
+    // A size query.
+    if (plBytes) *plBytes = static_cast<LONG>(count * size);
+    if (plSamples) *plSamples = static_cast<LONG>(count);
+    return S_OK;
+  }
+  count = std::min<int64_t>(count, cbBuffer / size);
+  if (count == 0) return AVIERR_BUFFERTOOSMALL;
+  std::memcpy(lpBuffer, samples_.data() + lStart * size, static_cast<size_t>(count * size));
+  if (plBytes) *plBytes = static_cast<LONG>(count * size);
+  if (plSamples) *plSamples = static_cast<LONG>(count);
+  return S_OK;
 }
 HRESULT STDMETHODCALLTYPE FileStream::Write(LONG, LONG, LPVOID, LONG, DWORD, LONG*, LONG*) {
   return AVIERR_READONLY;

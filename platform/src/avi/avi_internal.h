@@ -37,8 +37,9 @@ class MovieFile final : public IAVIFile {
   AVFormatContext* format_ = nullptr;
 };
 
-// One stream of an opened movie. Its samples are not read through the interface: the
-// save copies its packets from the file and the frame decompressor decodes them.
+// One stream of an opened movie. Video samples are not read through the interface: the
+// save copies its packets from the file and the frame decompressor decodes them. Audio
+// samples of a fixed size read as the bytes of the stream's chunks.
 class FileStream final : public IAVIStream {
  public:
   FileStream(MovieFile* file, int index);
@@ -71,7 +72,12 @@ class FileStream final : public IAVIStream {
   MovieFile* file_;
   int index_;
   AVISTREAMINFOW info_{};
+  // Reads every chunk of the stream into samples_ once.
+  HRESULT LoadSamples();
+
   std::vector<uint8_t> format_;  // BITMAPINFOHEADER or WAVEFORMATEX with its extra bytes
+  bool loaded_ = false;
+  std::vector<uint8_t> samples_;  // the audio stream's bytes, in file order
 };
 
 // The stream type code of a libavformat stream (0 for kinds AVIFile has no type for).
