@@ -1,7 +1,9 @@
 // AVISaveVA: a new movie from a set of streams. Video streams of the caller's own are
 // read frame by frame through IAVIStream::Read and stored as uncompressed bitmaps or
-// compressed; streams of an opened movie are copied packet for packet from their file.
+// compressed, PCM audio streams of its own in pieces of a tenth of a second; streams of
+// an opened movie are copied packet for packet from their file.
 // The movie is written under a temporary name that replaces the target only at the end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +22,7 @@ namespace kelv::avi {
 namespace {
 
 constexpr DWORD kHandlerMjpeg = mmioFOURCC('M', 'J', 'P', 'G');
+constexpr int kPacedSteps = 24 * 3600 * 10;
 
 // A video stream the save renders: its format, options and the encoder, if any.
 struct RenderedVideo {
@@ -34,6 +37,17 @@ struct RenderedVideo {
   const BITMAPINFOHEADER& header() const {
     return *reinterpret_cast<const BITMAPINFOHEADER*>(format.data());
   }
+};
+
+// A PCM audio stream of the caller's own, read a piece at a time.
+struct RenderedAudio {
+  IAVIStream* source = nullptr;
+  AVISTREAMINFOW info{};
+  WAVEFORMATEX format{};
+  AVStream* out = nullptr;
+  LONG next = 0;  // the next sample to read
+  bool ended = false;
+  std::vector<uint8_t> piece;
 };
 
 // One source movie whose packets are copied, read in file order.
@@ -55,16 +69,29 @@ class Saver {
  private:
   HRESULT AddRendered(IAVIStream* stream, const AVICOMPRESSOPTIONS* options);
   HRESULT AddCopied(FileStream* stream);
+  HRESULT AddAudio(IAVIStream* stream);
+  // Writes the caller's audio up to seconds (all of it with a negative).
+  HRESULT WriteAudioUntil(double seconds);
   HRESULT WriteFrame(RenderedVideo& video, LONG frame);
   HRESULT WritePacket(AVPacket* packet, AVRational from, AVStream* out);
   // Copies every pending packet that is due at or before seconds (all with a negative).
   HRESULT CopyUntil(double seconds);
   HRESULT Encode(RenderedVideo& video, AVFrame* frame);
+  bool AllWritten() const {
+    for (const auto& f : files_) {
+      if (!f->ended) return false;
+    }
+    for (const auto& a : audios_) {
+      if (!a->ended) return false;
+    }
+    return true;
+  }
 
   AVFormatContext* output_ = nullptr;
   std::string temporary_;
   bool opened_ = false;
   std::vector<std::unique_ptr<RenderedVideo>> videos_;
+  std::vector<std::unique_ptr<RenderedAudio>> audios_;
   std::vector<std::unique_ptr<CopiedFile>> files_;
 };
 
@@ -201,6 +228,85 @@ HRESULT Saver::AddCopied(FileStream* stream) {
   return S_OK;
 }
 
+AVCodecID PcmCodec(int bits) {
+  switch (bits) {
+    case 8:
+      return AV_CODEC_ID_PCM_U8;
+    case 16:
+      return AV_CODEC_ID_PCM_S16LE;
+    case 24:
+      return AV_CODEC_ID_PCM_S24LE;
+    case 32:
+      return AV_CODEC_ID_PCM_S32LE;
+    default:
+      return AV_CODEC_ID_NONE;
+  }
+}
+
+HRESULT Saver::AddAudio(IAVIStream* stream) {
+  auto audio = std::make_unique<RenderedAudio>();
+  audio->source = stream;
+  if (FAILED(stream->Info(&audio->info, sizeof(audio->info)))) return AVIERR_BADFORMAT;
+  LONG size = sizeof(audio->format);
+  if (FAILED(stream->ReadFormat(0, &audio->format, &size)) || size < 16) return AVIERR_BADFORMAT;
+  const WAVEFORMATEX& w = audio->format;
+  const AVCodecID codec = PcmCodec(w.wBitsPerSample);
+  if (w.wFormatTag != WAVE_FORMAT_PCM || codec == AV_CODEC_ID_NONE || w.nChannels == 0 ||
+      w.nChannels > 8 || w.nSamplesPerSec == 0 || w.nSamplesPerSec > 768000 ||
+      w.nBlockAlign != w.nChannels * w.wBitsPerSample / 8) {
+    return AVIERR_BADFORMAT;
+  }
+  AVStream* out = avformat_new_stream(output_, nullptr);
+  if (!out) return AVIERR_MEMORY;
+  audio->out = out;
+  out->time_base = AVRational{1, static_cast<int>(w.nSamplesPerSec)};
+  AVCodecParameters* par = out->codecpar;
+  par->codec_type = AVMEDIA_TYPE_AUDIO;
+  par->codec_id = codec;
+  par->codec_tag = WAVE_FORMAT_PCM;
+  par->sample_rate = static_cast<int>(w.nSamplesPerSec);
+  av_channel_layout_default(&par->ch_layout, w.nChannels);
+  par->bits_per_coded_sample = w.wBitsPerSample;
+  par->block_align = w.nBlockAlign;
+  par->bit_rate = int64_t{w.nSamplesPerSec} * w.nBlockAlign * 8;
+  audio->piece.resize(size_t{w.nBlockAlign} * std::max<DWORD>(w.nSamplesPerSec / 10, 1));
+  audios_.push_back(std::move(audio));
+  return S_OK;
+}
+
+HRESULT Saver::WriteAudioUntil(double seconds) {
+  for (auto& audio : audios_) {
+    const WAVEFORMATEX& w = audio->format;
+    const LONG pieceSamples = static_cast<LONG>(audio->piece.size() / w.nBlockAlign);
+    while (!audio->ended &&
+           (seconds < 0 || static_cast<double>(audio->next) / w.nSamplesPerSec <= seconds)) {
+      LONG bytes = 0;
+      LONG samples = 0;
+      HRESULT r = audio->source->Read(audio->next, pieceSamples, audio->piece.data(),
+                                      static_cast<LONG>(audio->piece.size()), &bytes, &samples);
+      if (FAILED(r)) return r;
+      if (samples <= 0 || bytes <= 0 || bytes > static_cast<LONG>(audio->piece.size())) {
+        audio->ended = true;
+        break;
+      }
+      AVPacket* packet = av_packet_alloc();
+      if (!packet) return AVIERR_MEMORY;
+      HRESULT result = AVIERR_MEMORY;
+      if (av_new_packet(packet, bytes) == 0) {
+        std::memcpy(packet->data, audio->piece.data(), static_cast<size_t>(bytes));
+        packet->pts = packet->dts = audio->next;
+        packet->duration = samples;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        result = WritePacket(packet, audio->out->time_base, audio->out);
+      }
+      av_packet_free(&packet);
+      if (FAILED(result)) return result;
+      audio->next += samples;
+    }
+  }
+  return S_OK;
+}
+
 HRESULT Saver::WritePacket(AVPacket* packet, AVRational from, AVStream* out) {
   packet->stream_index = out->index;
   av_packet_rescale_ts(packet, from, out->time_base);
@@ -310,10 +416,14 @@ HRESULT Saver::Run(const char* target, AVISAVECALLBACK callback, int count, PAVI
       r = AddCopied(copied);
     } else {
       AVISTREAMINFOW info{};
-      if (FAILED(streams[i]->Info(&info, sizeof(info))) || info.fccType != streamtypeVIDEO) {
+      if (FAILED(streams[i]->Info(&info, sizeof(info)))) return AVIERR_UNSUPPORTED;
+      if (info.fccType == streamtypeVIDEO) {
+        r = AddRendered(streams[i], options ? options[i] : nullptr);
+      } else if (info.fccType == streamtypeAUDIO) {
+        r = AddAudio(streams[i]);
+      } else {
         return AVIERR_UNSUPPORTED;
       }
-      r = AddRendered(streams[i], options ? options[i] : nullptr);
     }
     if (FAILED(r)) return r;
   }
@@ -334,6 +444,7 @@ HRESULT Saver::Run(const char* target, AVISAVECALLBACK callback, int count, PAVI
       if (f >= static_cast<LONG>(video->info.dwLength)) continue;
       const double at = static_cast<double>(f) * video->info.dwScale / video->info.dwRate;
       if (HRESULT r = CopyUntil(at); FAILED(r)) return r;
+      if (HRESULT r = WriteAudioUntil(at); FAILED(r)) return r;
       if (HRESULT r = WriteFrame(*video, f); FAILED(r)) return r;
     }
     if (callback && callback(static_cast<int>((int64_t{f} + 1) * 100 / frames))) {
@@ -345,7 +456,16 @@ HRESULT Saver::Run(const char* target, AVISAVECALLBACK callback, int count, PAVI
       if (HRESULT r = Encode(*video, nullptr); FAILED(r)) return r;
     }
   }
+  if (videos_.empty()) {
+    // Nothing sets the pace: copied packets and the caller's audio go in by time, a tenth
+    // of a second at a time, up to a day's worth (the rest follows at once).
+    for (int step = 1; step <= kPacedSteps && !AllWritten(); ++step) {
+      if (HRESULT r = CopyUntil(step * 0.1); FAILED(r)) return r;
+      if (HRESULT r = WriteAudioUntil(step * 0.1); FAILED(r)) return r;
+    }
+  }
   if (HRESULT r = CopyUntil(-1); FAILED(r)) return r;
+  if (HRESULT r = WriteAudioUntil(-1); FAILED(r)) return r;
   if (frames == 0 && callback && callback(100)) return AVIERR_USERABORT;
   if (av_write_trailer(output_) < 0) return AVIERR_FILEWRITE;
   if (avio_closep(&output_->pb) < 0) return AVIERR_FILEWRITE;
