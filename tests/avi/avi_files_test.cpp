@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -359,6 +360,165 @@ INSTANTIATE_TEST_SUITE_P(Cases, AviSave, testing::ValuesIn(kSaves),
                          [](const testing::TestParamInfo<SaveCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The bytes AVIStreamRead gives for a file's audio stream are its chunks', as ffmpeg
+// copies them; the length is counted in samples of the block size.
+struct AudioReadCase {
+  const char* file;
+  int stream;
+  LONG sampleSize;
+};
+
+const AudioReadCase kAudioReads[] = {
+    {"mjpeg-pcm16-stereo.avi", 0, 4},    {"mjpeg-pcm-u8-mono.avi", 0, 1},
+    {"raw-pal8-2audio-pcm16.avi", 0, 2}, {"raw-pal8-2audio-pcm16.avi", 1, 2},
+    {"mjpeg-adpcm-ms.avi", 0, 1024},
+};
+
+TEST(AviAudioRead, ChunksAsFfmpegCopiesThem) {
+  REQUIRE_TOOLS();
+  for (const AudioReadCase& c : kAudioReads) {
+    const std::string file = kFixtures + "/" + c.file;
+    AVIFileInit();
+    PAVIFILE movie = nullptr;
+    PAVISTREAM sound = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&movie, file.c_str(), OF_READ, nullptr), 0) << c.file;
+    ASSERT_EQ(AVIFileGetStream(movie, &sound, streamtypeAUDIO, c.stream), 0) << c.file;
+    AVISTREAMINFOA info{};
+    ASSERT_EQ(AVIStreamInfoA(sound, &info, sizeof(info)), 0);
+    EXPECT_EQ(static_cast<LONG>(info.dwSampleSize), c.sampleSize) << c.file;
+    LONG bytes = -1;
+    LONG samples = -1;
+    ASSERT_EQ(AVIStreamRead(sound, 0, AVISTREAMREAD_CONVENIENT, nullptr, 0, &bytes, &samples), 0);
+    EXPECT_EQ(samples, static_cast<LONG>(info.dwLength)) << c.file;
+    EXPECT_EQ(bytes, samples * c.sampleSize) << c.file;
+    std::string all(static_cast<size_t>(bytes), '\xBD');
+    ASSERT_EQ(AVIStreamRead(sound, 0, samples, all.data(), bytes, &bytes, &samples), 0);
+    EXPECT_TRUE(all == AudioPackets(file, c.stream)) << c.file << " stream " << c.stream;
+    // A piece from the middle, into a buffer that holds fewer samples than asked for.
+    if (samples > 4) {
+      // Room for two samples and not for the third; one guard byte after the buffer named.
+      const LONG room = 3 * c.sampleSize - 1;
+      std::string piece(static_cast<size_t>(room) + 1, '\xBD');
+      LONG got = 0;
+      EXPECT_EQ(AVIStreamRead(sound, 2, 3, piece.data(), room, &bytes, &got), 0);
+      EXPECT_EQ(got, 2);
+      EXPECT_EQ(bytes, 2 * c.sampleSize);
+      EXPECT_EQ(piece.substr(0, 2 * c.sampleSize), all.substr(2 * c.sampleSize, 2 * c.sampleSize));
+      EXPECT_EQ(piece.back(), '\xBD') << "written past the samples read";
+    }
+    // Past the end: nothing, and no failure.
+    LONG none = -1;
+    EXPECT_EQ(AVIStreamRead(sound, samples, 1, all.data(), bytes, &bytes, &none), 0);
+    EXPECT_EQ(none, 0);
+    AVIStreamRelease(sound);
+    AVIFileRelease(movie);
+    AVIFileExit();
+  }
+}
+
+// A PCM stream of the caller's own: 16-bit samples 0, 1, 2, ... at rate.
+class RampStream final : public IAVIStream {
+ public:
+  RampStream(WORD tag, DWORD rate, LONG samples) : tag_(tag), rate_(rate), samples_(samples) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE Create(LPARAM, LPARAM) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Info(AVISTREAMINFOW* psi, LONG lSize) override {
+    AVISTREAMINFOW info{};
+    info.fccType = streamtypeAUDIO;
+    info.dwScale = 1;
+    info.dwRate = rate_;
+    info.dwLength = static_cast<DWORD>(samples_);
+    info.dwSampleSize = 2;
+    std::memcpy(psi, &info, std::min<size_t>(sizeof(info), lSize));
+    return S_OK;
+  }
+  LONG STDMETHODCALLTYPE FindSample(LONG lPos, LONG) override { return lPos; }
+  HRESULT STDMETHODCALLTYPE ReadFormat(LONG, LPVOID format, LONG* size) override {
+    WAVEFORMATEX w{};
+    w.wFormatTag = tag_;
+    w.nChannels = 1;
+    w.nSamplesPerSec = rate_;
+    w.nAvgBytesPerSec = rate_ * 2;
+    w.nBlockAlign = 2;
+    w.wBitsPerSample = 16;
+    if (format && *size >= static_cast<LONG>(sizeof(w))) std::memcpy(format, &w, sizeof(w));
+    *size = sizeof(w);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetFormat(LONG, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE Read(LONG start, LONG count, LPVOID buffer, LONG size, LONG* bytes,
+                                 LONG* samples) override {
+    LONG n = std::max<LONG>(0, std::min({count, samples_ - start, size / 2}));
+    auto* out = static_cast<uint8_t*>(buffer);
+    for (LONG i = 0; i < n; ++i) {
+      out[2 * i] = static_cast<uint8_t>(start + i);
+      out[2 * i + 1] = static_cast<uint8_t>((start + i) >> 8);
+    }
+    *bytes = n * 2;
+    *samples = n;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Write(LONG, LONG, LPVOID, LONG, DWORD, LONG*, LONG*) override {
+    return AVIERR_UNSUPPORTED;
+  }
+  HRESULT STDMETHODCALLTYPE Delete(LONG, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE ReadData(DWORD, LPVOID, LONG*) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE WriteData(DWORD, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
+  HRESULT STDMETHODCALLTYPE SetInfo(AVISTREAMINFOW*, LONG) override { return AVIERR_UNSUPPORTED; }
+
+ private:
+  WORD tag_;
+  DWORD rate_;
+  LONG samples_;
+};
+
+std::string Ramp(LONG samples) {
+  std::string bytes;
+  for (LONG i = 0; i < samples; ++i) {
+    bytes += static_cast<char>(i & 0xFF);
+    bytes += static_cast<char>((i >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+TEST(AviSaveAudio, CallersPcmIsWrittenWithTheVideo) {
+  TempDir dir;
+  const std::string out = dir.file("out.avi");
+  GreyStream video(6, 4, 5);  // 0.5 s at 10 per second
+  RampStream sound(WAVE_FORMAT_PCM, 8000, 4000);
+  PAVISTREAM streams[2] = {&video, &sound};
+  AVICOMPRESSOPTIONS options[2] = {};
+  LPAVICOMPRESSOPTIONS list[2] = {&options[0], &options[1]};
+  AVIFileInit();
+  EXPECT_EQ(AVISaveVA(out.c_str(), nullptr, nullptr, 2, streams, list), AVIERR_OK);
+  AVIFileExit();
+  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg not installed";
+  EXPECT_EQ(Probe(out, "a:0", "codec_name,sample_rate,channels"), "pcm_s16le\n8000\n1\n");
+  EXPECT_TRUE(AudioPackets(out, 0) == Ramp(4000));
+  EXPECT_EQ(FfmpegFrames(out).size(), size_t{6} * 4 * 3 * 5);
+}
+
+TEST(AviSaveAudio, OnlyPcmOfTheCallersOwn) {
+  TempDir dir;
+  const std::string out = dir.file("out.avi");
+  GreyStream video(6, 4, 5);
+  for (RampStream sound : {RampStream(2, 8000, 100), RampStream(WAVE_FORMAT_PCM, 0, 100)}) {
+    PAVISTREAM streams[2] = {&video, &sound};
+    AVICOMPRESSOPTIONS options[2] = {};
+    LPAVICOMPRESSOPTIONS list[2] = {&options[0], &options[1]};
+    AVIFileInit();
+    EXPECT_EQ(AVISaveVA(out.c_str(), nullptr, nullptr, 2, streams, list), AVIERR_BADFORMAT);
+    AVIFileExit();
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(out + ".saving~"));
+  }
+}
 
 TEST(AviStreamInfo, RecordSizes) {
   static_assert(sizeof(AVISTREAMINFOA) == 140);
