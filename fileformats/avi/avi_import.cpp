@@ -43,6 +43,20 @@ uint32_t TableColors(const BITMAPINFOHEADER& h) {
   return h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
 }
 
+LONG SaturatedLong(int64_t v) {
+  return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// Bytes of a bottom-up bitmap of width x |height| at bits per pixel, 0 for a width that is
+// not positive, saturated at the largest DWORD.
+DWORD ImageSize(LONG width, LONG height, uint32_t bits) {
+  if (width <= 0) return 0;
+  const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
+  const uint64_t rows = static_cast<uint64_t>(std::llabs(int64_t{height}));
+  if (rows != 0 && stride > 0xFFFFFFFFu / rows) return 0xFFFFFFFFu;
+  return static_cast<DWORD>(stride * rows);
+}
+
 }  // namespace
 
 AviImportFilter::AviImportFilter(IUnknown* outer, const FileFilterDescriptor::Import& descriptor,
@@ -80,13 +94,13 @@ HRESULT STDMETHODCALLTYPE AviImportFilter::Open(LPCWSTR path) {
   }
   BITMAPINFOHEADER wanted{};
   wanted.biSize = sizeof(wanted);
-  wanted.biWidth = info_.rcFrame.right - info_.rcFrame.left;
-  wanted.biHeight = info_.rcFrame.bottom - info_.rcFrame.top;
+  // The stream's rectangle is the file's to choose: its sides and the image size saturate.
+  wanted.biWidth = SaturatedLong(int64_t{info_.rcFrame.right} - info_.rcFrame.left);
+  wanted.biHeight = SaturatedLong(int64_t{info_.rcFrame.bottom} - info_.rcFrame.top);
   wanted.biPlanes = 1;
   wanted.biBitCount = 24;
   wanted.biCompression = BI_RGB;
-  wanted.biSizeImage = static_cast<DWORD>(
-      ((static_cast<int64_t>(wanted.biWidth) * 24 + 31) / 32 * 4) * std::abs(wanted.biHeight));
+  wanted.biSizeImage = ImageSize(wanted.biWidth, wanted.biHeight, 24);
   frames_ = AVIStreamGetFrameOpen(video_, &wanted);
   // The decompressor's own format when it cannot deliver 24 bits.
   if (!frames_) frames_ = AVIStreamGetFrameOpen(video_, nullptr);
