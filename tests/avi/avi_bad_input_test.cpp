@@ -181,4 +181,25 @@ TEST(AviHandMadeMovie, WellFormedOneConverts) {
   EXPECT_TRUE(Exists(out));
 }
 
+// Inputs that once broke the reader, named after what they broke: each is read to the
+// end or refused, and nothing is left behind.
+TEST(AviRegressionInputs, ConvertWithoutCrashing) {
+  const std::string folder = std::string(KELV_SOURCE_DIR) + "/tests/avi/inputs";
+  const char* inputs[] = {
+      // A stream rectangle of about -1.8e9 x 1.8e9 pixels: the wanted image size overflowed.
+      "stream-rectangle-overflow.avi",
+  };
+  for (const char* name : inputs) {
+    TempDir dir;
+    const std::string out = dir.file("out.gif");
+    CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", folder + "/" + name, out});
+    EXPECT_GE(r.status, 0) << name << ": ended by a signal: " << r.err;
+    if (r.status != 0) {
+      EXPECT_NE(r.err.find("kelvane: "), std::string::npos) << name;
+      EXPECT_FALSE(Exists(out)) << name;
+    }
+    EXPECT_FALSE(Exists(out + ".saving~")) << name;
+  }
+}
+
 }  // namespace
