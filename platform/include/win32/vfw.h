@@ -259,6 +259,10 @@ extern "C" WINBASEAPI LONG WINAPI AVIStreamStart(PAVISTREAM pavi);
 extern "C" WINBASEAPI LONG WINAPI AVIStreamLength(PAVISTREAM pavi);
 extern "C" WINBASEAPI HRESULT WINAPI AVIStreamReadFormat(PAVISTREAM pavi, LONG lPos,
                                                          LPVOID lpFormat, LONG* lpcbFormat);
+// Samples of an audio stream of fixed sample size (the bytes of its chunks, in file
+// order); lpBuffer null asks for the size of lSamples samples (AVISTREAMREAD_CONVENIENT:
+// all that are left) without reading. A buffer too small for one sample gives
+// AVIERR_BUFFERTOOSMALL; a start past the end reads nothing.
 extern "C" WINBASEAPI HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples,
                                                    LPVOID lpBuffer, LONG cbBuffer, LONG* plBytes,
                                                    LONG* plSamples);
@@ -285,7 +289,8 @@ extern "C" WINBASEAPI BOOL WINAPI AVISaveOptions(HWND hwnd, UINT uiFlags, int nS
 extern "C" WINBASEAPI LONG WINAPI AVISaveOptionsFree(int nStreams,
                                                      LPAVICOMPRESSOPTIONS* plpOptions);
 // Writes the streams into a new movie: video streams through their Read operation and
-// the compressor of their options, streams of an opened file copied packet for packet.
+// the compressor of their options, PCM audio streams of the caller's own through their
+// Read operation, streams of an opened file copied packet for packet.
 // The movie is written under a temporary name and takes szFile's place only when the
 // whole save succeeded; a stop asked by the callback gives AVIERR_USERABORT.
 extern "C" WINBASEAPI HRESULT WINAPI AVISaveVA(LPCSTR szFile, CLSID* pclsidHandler,
