@@ -88,7 +88,7 @@ Status ResolveFrameFolders(std::string& in, std::string& out) {
     if (!status.ok) return status;
     in = pattern;
   }
-  if (IsFrameFolder(out)) {
+  if (!out.empty() && out.back() == '/') {
     Status status = FolderFramePattern(out, true, pattern);
     if (!status.ok) return status;
     out = pattern;

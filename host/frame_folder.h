@@ -12,7 +12,8 @@ namespace kelv::host {
 // The name pattern a folder is written with.
 inline constexpr char kFolderFramePattern[] = "frame-%04d.png";
 
-// Whether path names a folder of frames: an existing directory, or a path ending in '/'.
+// Whether path names a folder of frames to read: an existing directory, or a path
+// ending in '/'.
 bool IsFrameFolder(const std::string& path);
 
 // The numbered-picture pattern (host/frame_sequence.h) of the folder path. For reading,
@@ -21,7 +22,9 @@ bool IsFrameFolder(const std::string& path);
 // For writing, path/kFolderFramePattern, the folder made when it is missing.
 Status FolderFramePattern(const std::string& path, bool writing, std::string& pattern);
 
-// Replaces in and out by their patterns where they name folders of frames.
+// Replaces in and out by their patterns where they name folders of frames: in when it
+// is one to read, out only when it ends in '/' (a folder named without it is a file name
+// without an extension, as before).
 Status ResolveFrameFolders(std::string& in, std::string& out);
 
 }  // namespace kelv::host

@@ -85,6 +85,11 @@ TEST(FrameFolderWrite, ResolvesOnlyFolders) {
   ASSERT_TRUE(kelv::host::ResolveFrameFolders(in, out).ok);
   EXPECT_EQ(in, dir.file("movie.avi"));
   EXPECT_EQ(out, dir.file("out") + "/frame-%04d.png");
+  // An existing folder named without the slash is written to only as a file name.
+  std::string picture = dir.file("in.png");
+  std::string folder = dir.path();
+  ASSERT_TRUE(kelv::host::ResolveFrameFolders(picture, folder).ok);
+  EXPECT_EQ(folder, dir.path());
 }
 
 }  // namespace
