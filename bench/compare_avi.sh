@@ -8,7 +8,9 @@
 # KELVANE defaults to build/bin/kelvane under the project root, FRAMES to 300. kelvane
 # decodes with `inspect`, which reads every frame through the import filter; ffmpeg
 # decodes to 24-bit BGR into its null output. Writing reads the uncompressed movie on
-# both sides. Each time is the best of three runs; the ratio is kelvane / ffmpeg.
+# both sides. Each time is the best of three runs; the ratio is kelvane / ffmpeg. The
+# host holds a whole document in memory and refuses one of more than 2^28 pixels in all
+# (291 frames of 1280 x 720): beyond that kelvane's rows say "fail" and the reason follows.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,6 +42,7 @@ seconds() {
     rm -f "$work"/out-*.avi
     start=$(date +%s.%N)
     if ! "$@" >/dev/null 2>"$work/err"; then
+      head -n 2 "$work/err" >>"$work/failures"
       echo "fail"
       return
     fi
@@ -73,3 +76,7 @@ row "write uncompressed (from raw)" \
 row "write Motion JPEG (from raw)" \
   "$(seconds "$kelvane" convert "$work/raw.avi" "$work/out-k.avi" --video-compressor MJPG)" \
   "$(seconds "${ff[@]}" -i "$work/raw.avi" -c:v mjpeg -q:v 4 -pix_fmt yuvj420p "$work/out-f.avi")"
+if [[ -s "$work/failures" ]]; then
+  echo "failures:"
+  sort -u "$work/failures" | sed 's/^/  /'
+fi
