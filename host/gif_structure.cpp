@@ -10,6 +10,12 @@ namespace kelv::host {
 bool ReadGifFacts(const std::string& path, GifFacts& out) {
   out = GifFacts{};
   std::ifstream in(path, std::ios::binary);
+  // Other files (a movie of a gigabyte, say) are put aside by their first bytes.
+  char signature[6] = {};
+  if (!in.read(signature, sizeof(signature)) || std::memcmp(signature, "GIF", 3) != 0) {
+    return false;
+  }
+  in.seekg(0);
   const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
   size_t at = 0;
   auto has = [&](size_t n) { return b.size() - at >= n; };
