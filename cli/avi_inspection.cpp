@@ -132,10 +132,16 @@ const char* VideoCodecName(const StreamFacts& s) {
   return NameOf(kVideoCodecs, std::size(kVideoCodecs), code);
 }
 
-bool ReadStreams(const std::string& path, std::vector<StreamFacts>& out) {
+// The largest frame side the movie reader decodes.
+constexpr int32_t kLargestSide = 16384;
+
+bool ReadStreams(const std::string& path, std::vector<StreamFacts>& out,
+                 HRESULT* status = nullptr) {
   AVIFileInit();
   PAVIFILE file = nullptr;
-  if (AVIFileOpenA(&file, path.c_str(), OF_READ, nullptr) != AVIERR_OK) {
+  const HRESULT opened = AVIFileOpenA(&file, path.c_str(), OF_READ, nullptr);
+  if (status) *status = opened;
+  if (opened != AVIERR_OK) {
     AVIFileExit();
     return false;
   }
@@ -252,6 +258,35 @@ void AddAviJson(const std::string& path, JsonWriter& json) {
   }
   json.EndArray();
   json.EndObject();
+}
+
+std::string MovieRefusalNote(const std::string& path) {
+  std::vector<StreamFacts> streams;
+  HRESULT status = AVIERR_OK;
+  if (!ReadStreams(path, streams, &status)) {
+    return status == AVIERR_FILEREAD ? "; the movie is shorter than its RIFF header says" : "";
+  }
+  const StreamFacts* video = nullptr;
+  size_t audio = 0;
+  for (const StreamFacts& s : streams) {
+    if (s.info.fccType == streamtypeVIDEO && !video) video = &s;
+    if (s.info.fccType == streamtypeAUDIO) ++audio;
+  }
+  if (!video) {
+    return "; the movie has no video stream (" + std::to_string(streams.size()) + " stream" +
+           (streams.size() == 1 ? "" : "s") + ", " + std::to_string(audio) + " of them audio)";
+  }
+  const int64_t width = int64_t{video->info.rcFrame.right} - video->info.rcFrame.left;
+  const int64_t height = int64_t{video->info.rcFrame.bottom} - video->info.rcFrame.top;
+  const std::string sides = "1 to " + std::to_string(kLargestSide) + " pixels on a side";
+  // The demuxer leaves the size of a frame it cannot take at 0 x 0.
+  if (width == 0 && height == 0) return "; its frame size is missing or not " + sides;
+  if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide) {
+    return "; its frames are " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels, not " + sides;
+  }
+  if (video->info.dwLength == 0) return "; its video stream holds no frames";
+  return "";
 }
 
 }  // namespace kelv::cli

@@ -13,4 +13,9 @@ void AddAviText(const std::string& path, std::string& text);
 // Adds an "avi" key for a movie file to the open JSON object.
 void AddAviJson(const std::string& path, JsonWriter& json);
 
+// Why the import filter could not read the movie at path, as "; " and a reason (a file
+// cut short, no video stream, a video stream without frames, frames of an absurd size);
+// empty when path is no movie or there is nothing to add.
+std::string MovieRefusalNote(const std::string& path);
+
 }  // namespace kelv::cli

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/avi_inspection.h"
 #include "cli/command.h"
 #include "cli/video_options.h"
 #include "host/export_driver.h"
@@ -76,6 +77,8 @@ int ConvertCommand(Args args) {
       Fail("cancelled; " + args[1] + " was not written");
       return kCancelledStatus;
     }
+    // A movie the import refused says why.
+    if (status.message.rfind(in + ": ", 0) == 0) return Fail(status.message + MovieRefusalNote(in));
     return Fail(status.message);
   }
   int32_t format = report.exportSettings.size() > host::kSettingFormat &&

@@ -305,7 +305,7 @@ int InspectCommand(Args args) {
   if (!status.ok) return Fail(status.message);
   Inspection inspection;
   status = Inspect(args[0], inspection);
-  if (!status.ok) return Fail(status.message);
+  if (!status.ok) return Fail(status.message + MovieRefusalNote(args[0]));
   std::fputs(
       (json ? InspectionJson(args[0], inspection) : InspectionText(args[0], inspection)).c_str(),
       stdout);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -56,6 +57,7 @@ struct MovieShape {
   uint32_t frames;        // frames stored (each of width x height bytes as the header says)
   uint32_t headerFrames;  // frames the headers claim
   uint32_t frameBytes;    // the bytes stored per frame
+  const char* note = "";  // the reason the message ends with
 };
 
 // An uncompressed movie: avih, one vids stream, movi of 00db chunks and idx1.
@@ -137,14 +139,20 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 constexpr uint32_t kSmallFrame = 24;
 
 const MovieShape kRefused[] = {
-    {"no_frames", 4, 2, 24, 0, 0, kSmallFrame},
+    {"no_frames", 4, 2, 24, 0, 0, kSmallFrame, "; its video stream holds no frames"},
     {"frames_claimed_none_stored", 4, 2, 24, 0, 10, kSmallFrame},
-    {"wider_than_any_frame", 100000, 2, 24, 1, 1, 16},
-    {"taller_than_any_frame", 4, 100000, 24, 1, 1, 16},
-    {"gigapixel", 40000, 40000, 32, 1, 1, 16},
-    {"largest_side_at_32_bits", 16384, 16384, 32, 1, 1, 16},
-    {"zero_width", 0, 2, 24, 1, 1, 16},
-    {"negative_width", -4, 2, 24, 1, 1, 16},
+    {"wider_than_any_frame", 100000, 2, 24, 1, 1, 16,
+     "; its frames are 100000 x 2 pixels, not 1 to 16384 pixels on a side"},
+    {"taller_than_any_frame", 4, 100000, 24, 1, 1, 16,
+     "; its frames are 4 x 100000 pixels, not 1 to 16384 pixels on a side"},
+    {"gigapixel", 40000, 40000, 32, 1, 1, 16,
+     "; its frame size is missing or not 1 to 16384 pixels on a side"},
+    {"largest_side_at_32_bits", 16384, 16384, 32, 1, 1, 16,
+     "; its frame size is missing or not 1 to 16384 pixels on a side"},
+    {"zero_width", 0, 2, 24, 1, 1, 16,
+     "; its frame size is missing or not 1 to 16384 pixels on a side"},
+    {"negative_width", -4, 2, 24, 1, 1, 16,
+     "; its frame size is missing or not 1 to 16384 pixels on a side"},
 };
 
 class AviBadMovie : public testing::TestWithParam<MovieShape> {};
@@ -158,7 +166,11 @@ TEST_P(AviBadMovie, RefusedWithAMessageAndNoFile) {
     CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", in, out});
     EXPECT_NE(r.status, 0) << target;
     EXPECT_GT(r.status, 0) << target << ": ended by a signal";
-    EXPECT_NE(r.err.find("kelvane: "), std::string::npos) << target << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("kelvane: ", 0), 0u) << target << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << target << ": " << r.err;
+    // The movie's own reason where there is one.
+    EXPECT_NE(r.err.find(std::string(GetParam().note) + "\n"), std::string::npos)
+        << target << ": " << r.err;
     EXPECT_FALSE(Exists(out)) << target;
     EXPECT_FALSE(Exists(out + ".saving~")) << target;
   }

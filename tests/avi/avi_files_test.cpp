@@ -230,13 +230,18 @@ INSTANTIATE_TEST_SUITE_P(Files, AviRoundTrip, testing::ValuesIn(kRoundTrips),
 
 TEST(AviConvert, RefusedInputLeavesNoFile) {
   if (!Exists(kFixtures)) GTEST_SKIP() << "no " << kFixtures;
-  for (const char* bad : {"bad-truncated-half.avi", "bad-riff-signature.avi",
-                          "bad-truncated-in-header.avi", "audio-only-pcm16.avi"}) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"bad-truncated-half.avi", "; the movie is shorter than its RIFF header says\n"},
+      {"bad-riff-signature.avi", "not in this format"},
+      {"bad-truncated-in-header.avi", "; the movie is shorter than its RIFF header says\n"},
+      {"audio-only-pcm16.avi", "; the movie has no video stream (1 stream, 1 of them audio)\n"},
+  };
+  for (const auto& [bad, reason] : refused) {
     TempDir dir;
     const std::string out = dir.file("out.avi");
     CommandResult r = RunCommand(KELV_KELVANE_PATH, {"convert", kFixtures + "/" + bad, out});
     EXPECT_NE(r.status, 0) << bad;
-    EXPECT_FALSE(r.err.empty()) << bad;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << bad << ": " << r.err;
     EXPECT_FALSE(Exists(out)) << bad;
   }
 }
