@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "win32/kelv_video.h"
+#include "win32/registry.h"
 #include "win32/vfw.h"
 
 namespace {
@@ -523,6 +525,47 @@ TEST(AviSaveAudio, OnlyPcmOfTheCallersOwn) {
     EXPECT_FALSE(Exists(out));
     EXPECT_FALSE(Exists(out + ".saving~"));
   }
+}
+
+// The compressor of a video stream of the caller's own: the registry's choice, unless
+// the process has made its own.
+TEST(AviSaveOptions, ProcessChoiceOverTheRegistry) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Kelvane\\Video", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char mjpeg[] = "MJPG";
+  const DWORD quality = 5000;
+  RegSetValueExA(key, "Compressor", 0, REG_SZ, reinterpret_cast<const BYTE*>(mjpeg), sizeof(mjpeg));
+  RegSetValueExA(key, "Quality", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&quality),
+                 sizeof(quality));
+  RegCloseKey(key);
+  const DWORD kDib = mmioFOURCC('D', 'I', 'B', ' ');
+  const DWORD kMjpeg = mmioFOURCC('M', 'J', 'P', 'G');
+  struct Step {
+    DWORD handler, quality;
+    BOOL accepted;
+    DWORD chosenHandler, chosenQuality;
+  } steps[] = {
+      {0, 0xFFFFFFFFu, TRUE, kMjpeg, 5000},  // the registry's
+      {kDib, 100, TRUE, kDib, 100},
+      {0, 10000, TRUE, kMjpeg, 10000},
+      {mmioFOURCC('X', 'V', 'I', 'D'), 100, FALSE, kMjpeg, 10000},  // refused: unchanged
+      {kDib, 10001, FALSE, kMjpeg, 10000},
+      {0, 0xFFFFFFFFu, TRUE, kMjpeg, 5000},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(KelvSetVideoCompression(step.handler, step.quality), step.accepted);
+    GreyStream stream(6, 4, 1);
+    PAVISTREAM streams[1] = {&stream};
+    AVICOMPRESSOPTIONS options{};
+    options.dwQuality = 0xBDBDBDBDu;
+    LPAVICOMPRESSOPTIONS list[1] = {&options};
+    ASSERT_TRUE(AVISaveOptions(nullptr, 0, 1, streams, list));
+    EXPECT_EQ(options.fccHandler, step.chosenHandler) << step.handler;
+    EXPECT_EQ(options.dwQuality, step.chosenQuality) << step.handler;
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Kelvane\\Video");
 }
 
 TEST(AviStreamInfo, RecordSizes) {
