@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -509,6 +510,36 @@ TEST(AviSaveAudio, CallersPcmIsWrittenWithTheVideo) {
   EXPECT_EQ(Probe(out, "a:0", "codec_name,sample_rate,channels"), "pcm_s16le\n8000\n1\n");
   EXPECT_TRUE(AudioPackets(out, 0) == Ramp(4000));
   EXPECT_EQ(FfmpegFrames(out).size(), size_t{6} * 4 * 3 * 5);
+}
+
+// Without a video stream of the caller's own the save is paced by time, and a stop asked
+// by the callback on the way still leaves no file.
+TEST(AviSaveAudio, SoundOnlySaveCanBeCancelled) {
+  TempDir dir;
+  const std::string out = dir.file("out.avi");
+  RampStream sound(WAVE_FORMAT_PCM, 8000, 16000);  // 2 s
+  for (int stopAt : {-1, 50}) {
+    PAVISTREAM streams[1] = {&sound};
+    AVICOMPRESSOPTIONS options{};
+    LPAVICOMPRESSOPTIONS list[1] = {&options};
+    g_calls = 0;
+    g_stopAt = stopAt;
+    AVIFileInit();
+    const HRESULT r = AVISaveVA(out.c_str(), nullptr, CountingCallback, 1, streams, list);
+    AVIFileExit();
+    EXPECT_FALSE(Exists(out + ".saving~"));
+    if (stopAt < 0) {
+      EXPECT_EQ(r, AVIERR_OK);
+      EXPECT_GE(g_calls.load(), 20);  // a call a tenth of a second
+      if (HaveFfmpeg()) {
+        EXPECT_TRUE(AudioPackets(out, 0) == Ramp(16000));
+      }
+      std::remove(out.c_str());
+    } else {
+      EXPECT_EQ(r, AVIERR_USERABORT);
+      EXPECT_FALSE(Exists(out));
+    }
+  }
 }
 
 TEST(AviSaveAudio, OnlyPcmOfTheCallersOwn) {

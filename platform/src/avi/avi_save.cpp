@@ -458,10 +458,21 @@ HRESULT Saver::Run(const char* target, AVISAVECALLBACK callback, int count, PAVI
   }
   if (videos_.empty()) {
     // Nothing sets the pace: copied packets and the caller's audio go in by time, a tenth
-    // of a second at a time, up to a day's worth (the rest follows at once).
+    // of a second at a time, up to a day's worth (the rest follows at once). Progress is
+    // the share of the longest stream written so far.
+    double longest = 0;
+    for (int i = 0; i < count; ++i) {
+      AVISTREAMINFOW info{};
+      if (SUCCEEDED(streams[i]->Info(&info, sizeof(info))) && info.dwRate != 0) {
+        longest =
+            std::max(longest, static_cast<double>(info.dwLength) * info.dwScale / info.dwRate);
+      }
+    }
     for (int step = 1; step <= kPacedSteps && !AllWritten(); ++step) {
       if (HRESULT r = CopyUntil(step * 0.1); FAILED(r)) return r;
       if (HRESULT r = WriteAudioUntil(step * 0.1); FAILED(r)) return r;
+      const int percent = longest > 0 ? static_cast<int>(std::min(99.0, step * 10.0 / longest)) : 0;
+      if (callback && callback(percent)) return AVIERR_USERABORT;
     }
   }
   if (HRESULT r = CopyUntil(-1); FAILED(r)) return r;
