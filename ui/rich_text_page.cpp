@@ -336,7 +336,6 @@ void RichTextPage::OnSizeChosen() {
     SetSelectionFormat(CFM_SIZE, 0, static_cast<LONG>(std::trunc(*points)) * kTwipsPerPoint,
                        nullptr, 0);
   }
-  sizeEdited_ = false;
   NotifyParent();
 }
 
@@ -403,15 +402,9 @@ bool RichTextPage::OnCommand(int id, UINT code) {
       if (code == CBN_SELCHANGE && !updating_) OnSizeChosen();
       if (code == CBN_SETFOCUS) {
         sizeText_ = TextOf(GetDlgItem(window_, IDC_RICH_TEXT_SIZE));
-        sizeEdited_ = false;
         ShowSelection(true);
       }
-      if (code == CBN_EDITCHANGE && !updating_) sizeEdited_ = true;
-      // A typed size takes effect when the field is left.
-      if (code == CBN_KILLFOCUS && sizeEdited_) {
-        sizeEdited_ = false;
-        OnSizeEdited();
-      }
+      if (code == CBN_EDITCHANGE && !updating_) OnSizeEdited();
       return true;
     case IDM_RICH_TEXT_BOLD:
     case IDM_RICH_TEXT_ITALIC:

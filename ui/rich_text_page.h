@@ -58,8 +58,7 @@ class RichTextPage final : public FrameworkDialog {
   PageLayout layout_;
   HWND toolbar_ = nullptr;
   int controlId_ = 0;
-  std::string sizeText_;  // the size field's text when it got the focus
-  bool sizeEdited_ = false;
+  std::string sizeText_;   // the size field's text when it got the focus
   bool updating_ = false;  // the controls are being set from the selection
   int32_t alignment_ = 0;
 };
