@@ -1,6 +1,7 @@
 // The text tool's page and its rich-text page: the font list, size field and buttons
 // follow the formats of the editor's selection, the lists and buttons format the
-// selection, and text typed into the editor is the text the tool draws.
+// selection, and text typed into the editor is the text the tool draws; kelvane page
+// types into the editor and clicks the bar's buttons.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "resources/resource_ids.h"
 #include "server/settings_array.h"
 #include "support/page_fixture.h"
+#include "support/run_command.h"
 #include "win32/commctrl.h"
 #include "win32/kelv_input.h"
 #include "win32/richedit.h"
@@ -251,6 +253,23 @@ TEST_F(TextPageTest, TypedTextIsTheTextTheToolDraws) {
 TEST_F(TextPageTest, EmptyTextStoresAndDrawsNothing) {
   ASSERT_TRUE(KelvTypeText(editor_, "", true));
   EXPECT_EQ(InkedPixels(DrawnText(Settings())), 0u);
+}
+
+TEST(TextPageCommand, TypesIntoTheEditorAndClicksTheButtonsById) {
+  TempDir dir;
+  const std::vector<std::string> env = {"KELVANE_REGISTRY=" + dir.file("registry.db")};
+  CommandResult r = RunCommand(KELV_KELVANE_PATH,
+                               {"page", "BMPDrawFont", "--type", "text", "Hi\tthere", "--click",
+                                std::to_string(IDM_RICH_TEXT_ALIGN_RIGHT)},
+                               env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // The typed text replaced all of it, the tab typed into the editor as text.
+  EXPECT_NE(r.out.find("Hi\\tab there}"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Enter text"), std::string::npos);
+  EXPECT_NE(r.out.find("3: integer 2 range 0..2"), std::string::npos) << r.out;
+  r = RunCommand(KELV_KELVANE_PATH, {"page", "BMPDrawFont", "--click", "57999"}, env);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("the page has no control 57999"), std::string::npos) << r.err;
 }
 
 }  // namespace
