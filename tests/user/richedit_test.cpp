@@ -363,6 +363,18 @@ TEST_F(RichEdit, ClicksPlaceTheCaretByGlyphAdvances) {
   EXPECT_EQ(r.cpMin, 1);
   EXPECT_EQ(r.cpMax, 5);
   EXPECT_EQ(GetCapture(), nullptr);
+  // A paragraph wider than the control wraps after its last space that fits, a word
+  // wider than the control inside it; clicks find the wrapped lines.
+  SetWindowPos(edit, nullptr, 0, 0, 2 + 5 * w + w / 2, 200, SWP_NOMOVE | SWP_NOZORDER);
+  StreamIn("{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 abc defghijk}");
+  const Case wrapped[] = {
+      {1 + w + w / 2 + 1, 1 + line + line / 2, 6},   // "de|fgh": the second line
+      {1 + w / 2 + 1, 1 + 2 * line + line / 2, 10},  // "i|jk": the third
+      {1 + 4 * w, line / 2, 3},                      // past "abc ": before its space
+  };
+  for (const Case& c : wrapped) {
+    EXPECT_EQ(caretAfterClick(c.x, c.y), c.caret) << "click at " << c.x << "," << c.y;
+  }
 }
 
 }  // namespace

@@ -221,12 +221,13 @@ HFONT MakeFont(const RichFormat& f) {
   return CreateFontIndirectA(&lf);
 }
 
-// One paragraph as the control shows it: one line, its cells from first to end (the
-// paragraph mark excluded), each with its x offset and advance from the font of its
-// format.
+// One line as the control shows it: cells first..end of a paragraph (the paragraph
+// mark excluded), each with its x offset and advance from the font of its format.
+// Paragraphs wrap at spaces to the client width unless the control scrolls sideways.
 struct ShownLine {
   size_t first = 0;
   size_t end = 0;
+  bool lastOfParagraph = true;
   int x0 = 1;
   int y = 1;
   int height = 0;
@@ -235,20 +236,26 @@ struct ShownLine {
   std::vector<std::pair<int, int>> spans;  // per cell: x offset, advance
 };
 
-// The lines of the text in the client rectangle r, as far down as they show.
-std::vector<ShownLine> LayOutLines(HWND hwnd, const RichEditState* s, const RECT& r) {
+struct CellMeasure {
+  int advance;
+  int height;
+  int ascent;
+};
+
+// The lines of the text for a client width, as far down as maxY.
+std::vector<ShownLine> LayOutLines(HWND hwnd, const RichEditState* s, int clientWidth, int maxY) {
   std::vector<ShownLine> lines;
   const auto& cells = s->doc.cells;
+  const int area = clientWidth - 2;
+  const bool wrap = !(StyleOf(hwnd) & ES_AUTOHSCROLL);
   HDC hdc = GetDC(hwnd);
+  std::vector<CellMeasure> measures;
   int y = 1;
   size_t start = 0;
-  while (start <= cells.size() && y < r.bottom) {
-    ShownLine line;
-    line.first = start;
-    line.y = y;
+  while (start <= cells.size() && y < maxY) {
     size_t end = start;
     while (end < cells.size() && cells[end].ch != '\r') ++end;
-    line.end = end;
+    measures.clear();
     for (size_t i = start; i < end; ++i) {
       HFONT f = MakeFont(s->doc.formats[cells[i].format]);
       HGDIOBJ old = SelectObject(hdc, f);
@@ -258,18 +265,43 @@ std::vector<ShownLine> LayOutLines(HWND hwnd, const RichEditState* s, const RECT
       GetTextMetricsA(hdc, &tm);
       SelectObject(hdc, old);
       DeleteObject(f);
-      line.spans.emplace_back(line.width, size.cx);
-      line.width += size.cx;
-      line.height = std::max<int>(line.height, tm.tmHeight);
-      line.ascent = std::max<int>(line.ascent, tm.tmAscent);
+      measures.push_back({static_cast<int>(size.cx), static_cast<int>(tm.tmHeight),
+                          static_cast<int>(tm.tmAscent)});
     }
-    if (line.height == 0) line.height = ControlFontHeight(hwnd, s->font);
     const WORD align = s->doc.AlignAt(start);
-    const int area = r.right - r.left - 2;
-    if (align == PFA_CENTER) line.x0 = 1 + std::max(0, (area - line.width) / 2);
-    if (align == PFA_RIGHT) line.x0 = 1 + std::max(0, area - line.width);
-    y += line.height;
-    lines.push_back(std::move(line));
+    size_t first = start;
+    do {
+      // As many cells as fit, broken after the last space that lets them.
+      size_t stop = first;
+      int width = 0;
+      size_t lastSpace = SIZE_MAX;
+      while (stop < end) {
+        const int advance = measures[stop - start].advance;
+        if (wrap && stop > first && width + advance > area) break;
+        if (cells[stop].ch == ' ') lastSpace = stop;
+        width += advance;
+        ++stop;
+      }
+      if (stop < end && lastSpace != SIZE_MAX && lastSpace + 1 > first) stop = lastSpace + 1;
+      ShownLine line;
+      line.first = first;
+      line.end = stop;
+      line.lastOfParagraph = stop >= end;
+      line.y = y;
+      for (size_t i = first; i < stop; ++i) {
+        const CellMeasure& m = measures[i - start];
+        line.spans.emplace_back(line.width, m.advance);
+        line.width += m.advance;
+        line.height = std::max(line.height, m.height);
+        line.ascent = std::max(line.ascent, m.ascent);
+      }
+      if (line.height == 0) line.height = ControlFontHeight(hwnd, s->font);
+      if (align == PFA_CENTER) line.x0 = 1 + std::max(0, (area - line.width) / 2);
+      if (align == PFA_RIGHT) line.x0 = 1 + std::max(0, area - line.width);
+      y += line.height;
+      lines.push_back(std::move(line));
+      first = stop;
+    } while (first < end && y < maxY);
     start = end + 1;
   }
   ReleaseDC(hwnd, hdc);
@@ -279,23 +311,18 @@ std::vector<ShownLine> LayOutLines(HWND hwnd, const RichEditState* s, const RECT
 // The character position nearest a client point: the line under it (the last line below
 // the text), then the boundary between glyphs nearest its x, by their advances.
 size_t PositionAt(HWND hwnd, const RichEditState* s, int x, int y) {
-  const std::vector<ShownLine> lines = LayOutLines(hwnd, s, RECT{0, 0, 0x3FFFFFFF, 0x3FFFFFFF});
+  const RECT client = ClientRectOf(hwnd);
+  const std::vector<ShownLine> lines = LayOutLines(hwnd, s, client.right - client.left, 0x3FFFFFFF);
   if (lines.empty()) return 0;
   size_t n = 0;
   while (n + 1 < lines.size() && y >= lines[n].y + lines[n].height) ++n;
   const ShownLine& line = lines[n];
-  RECT client = ClientRectOf(hwnd);
-  // The alignment of the line in the control's own width.
-  const int area = client.right - client.left - 2;
-  const WORD align = s->doc.AlignAt(line.first);
-  int x0 = 1;
-  if (align == PFA_CENTER) x0 = 1 + std::max(0, (area - line.width) / 2);
-  if (align == PFA_RIGHT) x0 = 1 + std::max(0, area - line.width);
   for (size_t i = 0; i < line.spans.size(); ++i) {
     const auto [dx, advance] = line.spans[i];
-    if (x < x0 + dx + advance / 2 + (advance & 1)) return line.first + i;
+    if (x < line.x0 + dx + advance / 2 + (advance & 1)) return line.first + i;
   }
-  return line.end;
+  // Past the end of a wrapped line: before its last cell, the space it broke at.
+  return line.lastOfParagraph || line.end == line.first ? line.end : line.end - 1;
 }
 
 void Paint(HWND hwnd, RichEditState* s) {
@@ -309,7 +336,7 @@ void Paint(HWND hwnd, RichEditState* s) {
   ClipScope clip(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
   bool showSelection = !s->hideSelection && SelMin(s) != SelMax(s);
   const auto& cells = s->doc.cells;
-  for (const ShownLine& line : LayOutLines(hwnd, s, r)) {
+  for (const ShownLine& line : LayOutLines(hwnd, s, r.right - r.left, r.bottom)) {
     const int x0 = line.x0, y = line.y, height = line.height;
     for (size_t i = line.first; i < line.end; ++i) {
       auto [dx, advance] = line.spans[i - line.first];
@@ -327,7 +354,9 @@ void Paint(HWND hwnd, RichEditState* s) {
       SelectObject(hdc, old);
       DeleteObject(f);
     }
-    if (s->focused && s->caret >= line.first && s->caret <= line.end) {
+    const bool caretHere = s->caret >= line.first &&
+                           (s->caret < line.end || (s->caret == line.end && line.lastOfParagraph));
+    if (s->focused && caretHere) {
       int cx = x0 + (s->caret < line.end ? line.spans[s->caret - line.first].first : line.width);
       FillSolid(dc, RECT{cx, y, cx + 1, y + height}, GetSysColor(COLOR_WINDOWTEXT));
     }
