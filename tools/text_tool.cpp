@@ -600,8 +600,14 @@ void TextPage::InitControls() {
   HWND placeholder = GetDlgItem(window(), IDC_TEXT_RICH_TEXT);
   const RECT at = placeholder ? ChildRect(placeholder) : RECT{};
   auto page = std::make_unique<RichTextPage>();
+  if (page->Create(window(), IDC_TEXT_RICH_TEXT, at)) {
+    // In the placeholder's place in the tab order.
+    if (placeholder)
+      SetWindowPos(page->window(), placeholder, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    richText_ = std::move(page);
+  }
   if (placeholder) DestroyWindow(placeholder);
-  if (page->Create(window(), IDC_TEXT_RICH_TEXT, at)) richText_ = std::move(page);
   StreamIn(LoadModuleString(IDS_TEXT_DEFAULT_RTF));
   CheckDlgButton(window(), IDC_TEXT_VECTOR, BST_CHECKED);
 }

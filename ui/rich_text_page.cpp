@@ -178,13 +178,18 @@ void RichTextPage::InitDialog() {
 void RichTextPage::BuildToolbar() {
   HWND placeholder = GetDlgItem(window_, IDC_RICH_TEXT_TOOLBAR);
   const RECT at = placeholder ? ChildRect(placeholder) : RECT{};
-  if (placeholder) DestroyWindow(placeholder);
   toolbar_ = CreateWindowExA(
       0, TOOLBARCLASSNAMEA, "",
       WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NODIVIDER | CCS_NORESIZE | CCS_NOPARENTALIGN,
       at.left, at.top, 0, 0, window_,
       reinterpret_cast<HMENU>(static_cast<intptr_t>(IDC_RICH_TEXT_TOOLBAR)), ModuleInstance(),
       nullptr);
+  if (placeholder) {
+    // The bar takes the placeholder's place in the tab order.
+    if (toolbar_)
+      SetWindowPos(toolbar_, placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    DestroyWindow(placeholder);
+  }
   if (!toolbar_) return;
   SendMessageA(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageA(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(kImageSize, kImageSize));
