@@ -57,33 +57,14 @@ constexpr SettingRow kRows[] = {
 // at the bottom left.
 constexpr LayoutEdge kToPage = {kEdgeAttached, kReferencePage, kFromTemplate, 0};
 constexpr LayoutEdge kExtent = {kEdgeExtent, kFromTemplate, 0, 0};
+constexpr LayoutRule PageRule(int32_t id, LayoutEdge top, LayoutEdge right, LayoutEdge bottom) {
+  return LayoutRule{id, 0, kFromTemplate, kFromTemplate, kToPage, top, right, bottom, 0, {}, {},
+                    0,  0};
+}
 constexpr LayoutRule kPageLayout[] = {
-    {IDC_TEXT_VECTOR,
-     0,
-     kFromTemplate,
-     kFromTemplate,
-     kToPage,
-     kExtent,
-     kExtent,
-     kToPage,
-     0,
-     {},
-     {},
-     0,
-     0},
-    {IDC_TEXT_RICH_TEXT,
-     0,
-     kFromTemplate,
-     kFromTemplate,
-     kToPage,
-     kToPage,
-     kToPage,
-     LayoutEdge{kEdgeAttached, IDC_TEXT_VECTOR, kFromTemplate, 0},
-     0,
-     {},
-     {},
-     0,
-     0},
+    PageRule(IDC_TEXT_VECTOR, kExtent, kExtent, kToPage),
+    PageRule(IDC_TEXT_RICH_TEXT, kToPage, kToPage,
+             LayoutEdge{kEdgeAttached, IDC_TEXT_VECTOR, kFromTemplate, 0}),
 };
 
 constexpr int32_t kMinPoints = 1;
@@ -599,8 +580,8 @@ TextPage::~TextPage() = default;
 void TextPage::InitControls() {
   HWND placeholder = GetDlgItem(window(), IDC_TEXT_RICH_TEXT);
   const RECT at = placeholder ? ChildRect(placeholder) : RECT{};
-  auto page = std::make_unique<RichTextPage>();
-  if (page->Create(window(), IDC_TEXT_RICH_TEXT, at)) {
+  std::unique_ptr<RichTextPage> page(new (std::nothrow) RichTextPage());
+  if (page && page->Create(window(), IDC_TEXT_RICH_TEXT, at)) {
     // In the placeholder's place in the tab order.
     if (placeholder)
       SetWindowPos(page->window(), placeholder, 0, 0, 0, 0,

@@ -2,8 +2,11 @@
 // formats in both directions.
 #include "ui/rich_text_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "resources/resource_ids.h"
