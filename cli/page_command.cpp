@@ -397,7 +397,7 @@ bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& g
   if (action.kind == "click") {
     ok = KelvClick(control);
   } else if (action.kind == "type") {
-    // A rich editor takes the text in place of all it holds, and keeps the focus (Tab
+    // A rich editor takes the text in place of all it holds and keeps the focus (Tab
     // would be typed into it).
     HWND rich = Inner(control, "RichEdit20W");
     HWND edit = rich ? rich : Inner(control, "Edit");
@@ -407,6 +407,13 @@ bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& g
       return false;
     }
     ok = KelvTypeText(edit, action.value.c_str(), true) && (rich || KelvLeaveField(edit));
+    if (ok && rich) {
+      // The typed text is left selected (Ctrl+A), so that the font and size lists and
+      // the style buttons that follow format it.
+      KelvSetKeyState(VK_CONTROL, true);
+      ok = KelvPressKey(rich, 'A');
+      KelvSetKeyState(VK_CONTROL, false);
+    }
   } else if (action.kind == "slide") {
     long long position = 0;
     HWND trackbar = Inner(control, "msctls_trackbar32");
