@@ -202,12 +202,13 @@ TEST_F(TextPageTest, AlignmentSettingChecksItsButton) {
   }
 }
 
-// The picture a text tool draws with these settings: glyph bitmaps at (10, 40).
-host::Image DrawnText(const std::vector<SettingValue>& settings) {
+// The picture a text tool draws with these settings at (10, 40): filled outlines or
+// glyph bitmaps.
+host::Image DrawnText(const std::vector<SettingValue>& settings, bool vector = false) {
   host::ComPtr<IPluginOptions> tool;
   EXPECT_EQ(CreateObject(kTextTool, IID_IPluginOptions, tool.put_void()), S_OK);
   std::vector<SettingValue> values = settings;
-  SetIntegerSetting(values[4], 0, 0, 1, 0, true);  // glyph bitmaps
+  SetIntegerSetting(values[4], vector ? 1 : 0, 0, 1, 0, true);
   EXPECT_EQ(tool->SetSettings(values.data(), static_cast<uint32_t>(values.size()), FALSE), S_OK);
   host::Image image(160, 60, Pixel64{65535, 65535, 65535, 65535});
   host::Selection selection(160, 60);
@@ -240,19 +241,23 @@ TEST_F(TextPageTest, TypedTextIsTheTextTheToolDraws) {
   const std::u16string wide = u"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs32 Hi!}";
   reference[2].text.chars = const_cast<WCHAR*>(wide.data());
   reference[2].text.count = static_cast<uint32_t>(wide.size());
-  const host::Image fromPage = DrawnText(typed);
-  const host::Image expected = DrawnText(reference);
-  EXPECT_GT(InkedPixels(fromPage), 40u);
-  ASSERT_EQ(fromPage.pixels.size(), expected.pixels.size());
-  size_t differing = 0;
-  for (size_t i = 0; i < expected.pixels.size(); ++i)
-    differing += std::memcmp(&fromPage.pixels[i], &expected.pixels[i], sizeof(Pixel64)) != 0;
-  EXPECT_EQ(differing, 0u);
+  for (bool vector : {false, true}) {
+    SCOPED_TRACE(vector ? "outlines" : "glyph bitmaps");
+    const host::Image fromPage = DrawnText(typed, vector);
+    const host::Image expected = DrawnText(reference, vector);
+    EXPECT_GT(InkedPixels(fromPage), 40u);
+    ASSERT_EQ(fromPage.pixels.size(), expected.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i)
+      differing += std::memcmp(&fromPage.pixels[i], &expected.pixels[i], sizeof(Pixel64)) != 0;
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 TEST_F(TextPageTest, EmptyTextStoresAndDrawsNothing) {
   ASSERT_TRUE(KelvTypeText(editor_, "", true));
   EXPECT_EQ(InkedPixels(DrawnText(Settings())), 0u);
+  EXPECT_EQ(InkedPixels(DrawnText(Settings(), true)), 0u);
 }
 
 TEST(TextPageCommand, TypesIntoTheEditorAndClicksTheButtonsById) {
