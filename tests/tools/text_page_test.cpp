@@ -233,9 +233,9 @@ size_t InkedPixels(const host::Image& image) {
 
 TEST_F(TextPageTest, TypedTextIsTheTextTheToolDraws) {
   ASSERT_TRUE(KelvTypeText(editor_, "Hi!", true));
+  EXPECT_EQ(StoredText().find("Enter text"), std::string::npos);
+  // The records point into the plug-in's buffers, which the next reading replaces.
   const std::vector<SettingValue> typed = Settings();
-  const std::string rtf = StoredText();
-  EXPECT_EQ(rtf.find("Enter text"), std::string::npos);
   // The typed text takes the format of the text it replaced: Arial, 16 points.
   std::vector<SettingValue> reference = typed;
   const std::u16string wide = u"{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs32 Hi!}";
