@@ -351,12 +351,44 @@ bool ControlOf(const std::string& target, const host::SettingGuide& guide, int& 
   return true;
 }
 
+// A toolbar of the page with a button for command id (toolbar buttons are no windows).
+struct ToolbarSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindToolbarButton(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ToolbarSearch*>(param);
+  if (HasClass(window, TOOLBARCLASSNAMEA) &&
+      SendMessageA(window, TB_COMMANDTOINDEX, static_cast<WPARAM>(search->id), 0) >= 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindToolbarWith(const PageHost& page, int id) {
+  ToolbarSearch search{id, nullptr};
+  for (HWND root : {page.OptionPage(), page.FormatPage()}) {
+    if (root && !search.found)
+      EnumChildWindows(root, FindToolbarButton, reinterpret_cast<LPARAM>(&search));
+  }
+  return search.found;
+}
+
 bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& guide,
                std::string& error) {
   int id = 0;
   if (!ControlOf(action.target, guide, id, error)) return false;
   HWND control = FindControl(page, id);
   const std::string where = "control " + std::to_string(id);
+  if (!control && action.kind == "click") {
+    if (HWND toolbar = FindToolbarWith(page, id)) {
+      if (KelvClickToolbarButton(toolbar, id)) return true;
+      error = "cannot click button " + std::to_string(id) + " (hidden or disabled)";
+      return false;
+    }
+  }
   if (!control) {
     error = "the page has no " + where;
     return false;
@@ -365,13 +397,23 @@ bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& g
   if (action.kind == "click") {
     ok = KelvClick(control);
   } else if (action.kind == "type") {
-    HWND edit = Inner(control, "Edit");
+    // A rich editor takes the text in place of all it holds and keeps the focus (Tab
+    // would be typed into it).
+    HWND rich = Inner(control, "RichEdit20W");
+    HWND edit = rich ? rich : Inner(control, "Edit");
     if (!edit) edit = Inner(control, "ComboBox");
     if (!edit) {
       error = where + " takes no text";
       return false;
     }
-    ok = KelvTypeText(edit, action.value.c_str(), true) && KelvLeaveField(edit);
+    ok = KelvTypeText(edit, action.value.c_str(), true) && (rich || KelvLeaveField(edit));
+    if (ok && rich) {
+      // The typed text is left selected (Ctrl+A), so that the font and size lists and
+      // the style buttons that follow format it.
+      KelvSetKeyState(VK_CONTROL, true);
+      ok = KelvPressKey(rich, 'A');
+      KelvSetKeyState(VK_CONTROL, false);
+    }
   } else if (action.kind == "slide") {
     long long position = 0;
     HWND trackbar = Inner(control, "msctls_trackbar32");

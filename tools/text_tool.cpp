@@ -10,6 +10,7 @@
 #include "resources/resource_ids.h"
 #include "server/settings_array.h"
 #include "win32/gdi_text.h"
+#include "win32/richedit.h"
 #include "win32/user.h"
 
 namespace kelv {
@@ -34,14 +35,14 @@ constexpr SettingRow kRows[] = {
      .name = "text",
      .meaning = "the text as RTF",
      .type = kSettingText,
-     .control = {.kind = kControlCustom, .id = 1010}},
+     .control = {.kind = kControlCustom, .id = IDC_TEXT_RICH_TEXT}},
     {.index = TextTool::kAlignment,
      .name = "alignment",
      .meaning = "0 left, 1 centre, 2 right",
      .type = kSettingInteger,
      .minimum = 0,
      .maximum = 2,
-     .control = {.kind = kControlCustom, .id = 1010}},
+     .control = {.kind = kControlCustom, .id = IDC_TEXT_RICH_TEXT}},
     {.index = TextTool::kVector,
      .name = "vector",
      .meaning = "1 vector glyph paths, 0 glyph bitmaps",
@@ -49,7 +50,21 @@ constexpr SettingRow kRows[] = {
      .value = 1,
      .minimum = 0,
      .maximum = 1,
-     .control = {.kind = kControlCheck, .id = 1079}},
+     .control = {.kind = kControlCheck, .id = IDC_TEXT_VECTOR}},
+};
+
+// The page: the rich-text page fills the top and follows the page's size; the box sits
+// at the bottom left.
+constexpr LayoutEdge kToPage = {kEdgeAttached, kReferencePage, kFromTemplate, 0};
+constexpr LayoutEdge kExtent = {kEdgeExtent, kFromTemplate, 0, 0};
+constexpr LayoutRule PageRule(int32_t id, LayoutEdge top, LayoutEdge right, LayoutEdge bottom) {
+  return LayoutRule{id, 0, kFromTemplate, kFromTemplate, kToPage, top, right, bottom, 0, {}, {},
+                    0,  0};
+}
+constexpr LayoutRule kPageLayout[] = {
+    PageRule(IDC_TEXT_VECTOR, kExtent, kExtent, kToPage),
+    PageRule(IDC_TEXT_RICH_TEXT, kToPage, kToPage,
+             LayoutEdge{kEdgeAttached, IDC_TEXT_VECTOR, kFromTemplate, 0}),
 };
 
 constexpr int32_t kMinPoints = 1;
@@ -209,6 +224,23 @@ bool GlyphData(HDC dc, unsigned char c, UINT format, const MAT2& matrix, GLYPHME
   data->assign(size, 0);
   if (size == 0) return true;
   return GetGlyphOutlineA(dc, c, format, gm, size, data->data(), &matrix) != GDI_ERROR;
+}
+
+DWORD CALLBACK ReadString(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done) {
+  auto* source = reinterpret_cast<std::pair<const std::string*, size_t>*>(cookie);
+  const size_t left = source->first->size() - source->second;
+  const size_t n = std::min(left, static_cast<size_t>(size > 0 ? size : 0));
+  std::memcpy(buffer, source->first->data() + source->second, n);
+  source->second += n;
+  *done = static_cast<LONG>(n);
+  return 0;
+}
+
+DWORD CALLBACK WriteString(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* done) {
+  reinterpret_cast<std::string*>(cookie)->append(reinterpret_cast<const char*>(buffer),
+                                                 static_cast<size_t>(size > 0 ? size : 0));
+  *done = size;
+  return 0;
 }
 
 std::string Narrow(const SettingValue* record) {
@@ -532,6 +564,106 @@ HRESULT TextTool::Draw(IBitmapCanvas* canvas, int32_t arg) {
 
 HRESULT TextTool::DrawPreview(ICanvasServices*, int32_t, int32_t*) {
   return E_NOTIMPL;
+}
+
+OptionPage* TextTool::NewOptionPage(IOptionPageSite* site) {
+  return new (std::nothrow) TextPage(PageRequestFor(site));
+}
+
+// --- the page ---------------------------------------------------------------------------
+
+TextPage::TextPage(const PageRequest& request)
+    : OptionPage(request, PageControls{{}, {}, {}, kPageLayout}), own_(request.settings) {}
+
+TextPage::~TextPage() = default;
+
+void TextPage::InitControls() {
+  HWND placeholder = GetDlgItem(window(), IDC_TEXT_RICH_TEXT);
+  const RECT at = placeholder ? ChildRect(placeholder) : RECT{};
+  std::unique_ptr<RichTextPage> page(new (std::nothrow) RichTextPage());
+  if (page && page->Create(window(), IDC_TEXT_RICH_TEXT, at)) {
+    // In the placeholder's place in the tab order.
+    if (placeholder)
+      SetWindowPos(page->window(), placeholder, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    richText_ = std::move(page);
+  }
+  if (placeholder) DestroyWindow(placeholder);
+  StreamIn(LoadModuleString(IDS_TEXT_DEFAULT_RTF));
+  CheckDlgButton(window(), IDC_TEXT_VECTOR, BST_CHECKED);
+}
+
+void TextPage::AttachHostControls() {
+  if (own_) LoadControls(own_);
+}
+
+void TextPage::StreamIn(const std::string& rtf) {
+  HWND editor = richText_ ? richText_->editor() : nullptr;
+  if (!editor) return;
+  std::pair<const std::string*, size_t> source{&rtf, 0};
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, ReadString};
+  SendMessageA(editor, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
+std::string TextPage::StreamOut() const {
+  HWND editor = richText_ ? richText_->editor() : nullptr;
+  std::string rtf;
+  if (!editor) return rtf;
+  EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&rtf), 0, WriteString};
+  SendMessageA(editor, EM_STREAMOUT, SF_RTFNOOBJS, reinterpret_cast<LPARAM>(&stream));
+  return rtf;
+}
+
+HRESULT TextPage::StoreControls(SettingValue* values) {
+  HRESULT result = OptionPage::StoreControls(values);
+  if (FAILED(result) || settingCount_ <= TextTool::kVector) return result;
+  for (uint32_t i : {TextTool::kX, TextTool::kY}) {
+    if (values[i].type != kSettingInteger) SetIntegerSetting(values[i], 0, -32768, 32767, 0, true);
+  }
+  if (richText_) {
+    const std::string rtf = StreamOut();
+    const std::basic_string<WCHAR> wide(rtf.begin(), rtf.end());
+    SetTextSetting(values[TextTool::kText], wide.data(), static_cast<uint32_t>(wide.size()), 0,
+                   false);
+    SetIntegerSetting(values[TextTool::kAlignment], richText_->alignment(), 0, 2, 0, false);
+  }
+  HWND box = GetDlgItem(window(), IDC_TEXT_VECTOR);
+  SetIntegerSetting(values[TextTool::kVector],
+                    IsDlgButtonChecked(window(), IDC_TEXT_VECTOR) == BST_CHECKED ? 1 : 0, 0, 1, 0,
+                    !box || IsWindowEnabled(box));
+  return S_OK;
+}
+
+HRESULT TextPage::LoadControls(const SettingValue* values) {
+  HRESULT result = OptionPage::LoadControls(values);
+  if (settingCount_ <= TextTool::kVector) return result;
+  const SettingValue& text = values[TextTool::kText];
+  if (text.type == kSettingText && text.text.count > 0) StreamIn(Narrow(&text));
+  const SettingValue& alignment = values[TextTool::kAlignment];
+  if (richText_ && alignment.type == kSettingInteger)
+    richText_->SetAlignment(std::clamp(alignment.integer.value, 0, 2));
+  const SettingValue& vector = values[TextTool::kVector];
+  if (vector.type == kSettingInteger) {
+    CheckDlgButton(window(), IDC_TEXT_VECTOR,
+                   vector.integer.value != 0 ? BST_CHECKED : BST_UNCHECKED);
+    EnableFromRecord(GetDlgItem(window(), IDC_TEXT_VECTOR), vector);
+  }
+  return result;
+}
+
+INT_PTR TextPage::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->idFrom == IDC_TEXT_RICH_TEXT && header->code == kRichTextChanged) {
+      if (!loading()) NotifyChanged();
+      return TRUE;
+    }
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    if (HWND parent = GetParent(window)) SendMessageA(parent, WM_COMMAND, wParam, lParam);
+    return TRUE;
+  }
+  return OptionPage::HandleMessage(window, message, wParam, lParam);
 }
 
 }  // namespace kelv

@@ -4,10 +4,13 @@
 // while the button is down.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/tool.h"
+#include "ui/option_page.h"
+#include "ui/rich_text_page.h"
 #include "ui/rtf_reader.h"
 
 namespace kelv {
@@ -61,6 +64,9 @@ class TextTool : public Tool {
   std::string StoredText() const;
   size_t previewPathCount() const { return paths_.size(); }
 
+ protected:
+  OptionPage* NewOptionPage(IOptionPageSite* site) override;
+
  private:
   // One path per glyph of the stored text in vector form at a pixel origin; the status
   // of the first glyph that failed, else S_OK.
@@ -72,6 +78,32 @@ class TextTool : public Tool {
   int32_t lastDelta_[2] = {0, 0};
   std::vector<int32_t> paths_;
   ICanvasServices* pathOwner_ = nullptr;
+};
+
+// The text tool's page (dialog 106): the rich-text page over placeholder 1010, holding
+// the text as RTF and the alignment, and the "Vector Outline/Fill" box.
+class TextPage final : public OptionPage {
+ public:
+  explicit TextPage(const PageRequest& request);
+  ~TextPage() override;
+
+  RichTextPage* richText() const { return richText_.get(); }
+
+ protected:
+  void InitControls() override;
+  // A page made after the tool has text shows that text.
+  void AttachHostControls() override;
+  HRESULT StoreControls(SettingValue* values) override;
+  HRESULT LoadControls(const SettingValue* values) override;
+  INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // The editor's text into and out of the editor as RTF.
+  void StreamIn(const std::string& rtf);
+  std::string StreamOut() const;
+
+  const SettingValue* own_;  // the plug-in's array
+  std::unique_ptr<RichTextPage> richText_;
 };
 
 }  // namespace kelv

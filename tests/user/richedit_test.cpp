@@ -1,6 +1,6 @@
 // The rich-edit control: RTF in and out, formats of the selection with mixed states,
-// paragraph alignment, notifications as the event mask asks, and typing and deleting
-// through the input helpers.
+// paragraph alignment, notifications as the event mask asks, typing, deleting and
+// pasting through the input helpers, and clicks placed by glyph advances.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -268,6 +268,113 @@ TEST_F(RichEdit, HidingTheSelectionChangesOnlyThePicture) {
   SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
   EXPECT_EQ(r.cpMin, 0);
   EXPECT_EQ(r.cpMax, 3);
+}
+
+TEST_F(RichEdit, PastingTakesTheFormatTypingWould) {
+  StreamIn("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24\\b Hi}");
+  Select(2, 2);
+  // Text a plain edit copied pastes here: one clipboard for the process.
+  HWND plain = CreateWindowExA(0, "Edit",
+                               " a\x01"
+                               "b\r\nc",
+                               WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 220, 100, 20, parent,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(plain);
+  SendMessageA(plain, EM_SETSEL, 0, -1);
+  SendMessageA(plain, WM_COPY, 0, 0);
+  SendMessageA(edit, WM_PASTE, 0, 0);
+  // The control character is dropped; CR LF is one paragraph mark.
+  EXPECT_EQ(Text(), "Hi ab\r\nc");
+  Select(2, 7);
+  DWORD mask;
+  CHARFORMATA cf = Format(&mask);
+  EXPECT_TRUE((mask & CFM_BOLD) && (cf.dwEffects & CFE_BOLD));
+  EXPECT_EQ(cf.yHeight, 240);
+  // Through the input helper, at the caret, replacing the selection.
+  SetFocus(edit);
+  Select(0, 2);
+  ASSERT_TRUE(KelvPasteText(edit, "Yo"));
+  EXPECT_EQ(Text(), "Yo ab\r\nc");
+  CHARRANGE r{};
+  SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.cpMin, 2);
+  EXPECT_EQ(r.cpMax, 2);
+  SetWindowLongA(edit, GWL_STYLE, GetWindowLongA(edit, GWL_STYLE) | ES_READONLY);
+  ASSERT_TRUE(KelvPasteText(edit, "no"));
+  EXPECT_EQ(Text(), "Yo ab\r\nc");
+}
+
+TEST_F(RichEdit, ClicksPlaceTheCaretByGlyphAdvances) {
+  // Courier New: every glyph has the same advance, measured here with the font the
+  // control makes for 12 points (16 pixels at 96 dpi).
+  StreamIn("{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 abcdef\\par xyz}");
+  HDC dc = GetDC(edit);
+  HFONT font =
+      CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE glyph{};
+  GetTextExtentPoint32A(dc, "a", 1, &glyph);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(edit, dc);
+  ASSERT_GT(glyph.cx, 4);
+  const int w = glyph.cx, line = tm.tmHeight;
+  auto caretAfterClick = [&](int x, int y) {
+    EXPECT_TRUE(KelvClickAt(edit, x, y));
+    CHARRANGE r{-5, -5};
+    SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(r.cpMin, r.cpMax);
+    return r.cpMin;
+  };
+  struct Case {
+    int x, y;
+    LONG caret;
+  };
+  // The text starts one pixel in; a click left of a glyph's middle goes before it.
+  const Case cases[] = {
+      {0, line / 2, 0},
+      {1 + 2 * w + w / 2 - 1, line / 2, 2},
+      {1 + 2 * w + w / 2 + 1, line / 2, 3},
+      {1 + 6 * w + 20, line / 2, 6},                // past the end of the line
+      {1 + w + w / 2 + 1, 1 + line + line / 2, 9},  // second line: after "xy" starts at 7
+      {1 + w / 2 - 1, 150, 7},                      // below the text: the last line
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(caretAfterClick(c.x, c.y), c.caret) << "click at " << c.x << "," << c.y;
+    POINTL p{c.x, c.y};
+    EXPECT_EQ(SendMessageA(edit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p)), c.caret);
+  }
+  // Shift extends the selection from the anchor; a drag selects what it passes.
+  caretAfterClick(1, line / 2);
+  KelvSetKeyState(VK_SHIFT, true);
+  ASSERT_TRUE(KelvClickAt(edit, 1 + 4 * w, line / 2));
+  KelvSetKeyState(VK_SHIFT, false);
+  CHARRANGE r{};
+  SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.cpMin, 0);
+  EXPECT_EQ(r.cpMax, 4);
+  PostMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1 + w, line / 2));
+  PostMessageA(edit, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1 + 5 * w, line / 2));
+  PostMessageA(edit, WM_LBUTTONUP, 0, MAKELPARAM(1 + 5 * w, line / 2));
+  KelvPumpMessages();
+  SendMessageA(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&r));
+  EXPECT_EQ(r.cpMin, 1);
+  EXPECT_EQ(r.cpMax, 5);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // A paragraph wider than the control wraps after its last space that fits, a word
+  // wider than the control inside it; clicks find the wrapped lines.
+  SetWindowPos(edit, nullptr, 0, 0, 2 + 5 * w + w / 2, 200, SWP_NOMOVE | SWP_NOZORDER);
+  StreamIn("{\\rtf1{\\fonttbl{\\f0 Courier New;}}\\f0\\fs24 abc defghijk}");
+  const Case wrapped[] = {
+      {1 + w + w / 2 + 1, 1 + line + line / 2, 6},   // "de|fgh": the second line
+      {1 + w / 2 + 1, 1 + 2 * line + line / 2, 10},  // "i|jk": the third
+      {1 + 4 * w, line / 2, 3},                      // past "abc ": before its space
+  };
+  for (const Case& c : wrapped) {
+    EXPECT_EQ(caretAfterClick(c.x, c.y), c.caret) << "click at " << c.x << "," << c.y;
+  }
 }
 
 }  // namespace

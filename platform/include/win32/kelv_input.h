@@ -25,6 +25,10 @@ extern "C" WINBASEAPI BOOL KelvClickToolbarButton(HWND toolbar, int id);
 // the typed text replaces it; otherwise types at the end. One WM_KEYDOWN / WM_CHAR /
 // WM_KEYUP per character.
 extern "C" WINBASEAPI BOOL KelvTypeText(HWND edit, const char* text, bool replace);
+// Puts text on the clipboard and pastes it into an edit, the edit of a combo box or a
+// rich-edit control with Shift+Insert at the caret (clicking into the control first unless it
+// has the focus).
+extern "C" WINBASEAPI BOOL KelvPasteText(HWND edit, const char* text);
 // Moves the focus on from a field as Tab does (EN_KILLFOCUS); when Tab would leave the
 // focus where it is, the focus goes to the field's dialog.
 extern "C" WINBASEAPI BOOL KelvLeaveField(HWND field);

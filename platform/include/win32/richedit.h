@@ -13,6 +13,15 @@
 
 #define RICHEDIT_CLASSA "RichEdit20A"
 
+// The character position nearest a client point (lParam: a POINTL).
+#ifndef EM_CHARFROMPOS
+#define EM_CHARFROMPOS 0x00D7
+#endif
+struct POINTL {
+  LONG x;
+  LONG y;
+};
+
 #define EM_EXGETSEL (WM_USER + 52)
 #define EM_EXLIMITTEXT (WM_USER + 53)
 #define EM_EXSETSEL (WM_USER + 55)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "user/clipboard.h"
 #include "user/control_common.h"
 
 namespace kelv::user {
@@ -37,8 +38,7 @@ struct EditState {
 };
 
 std::string& Clipboard() {
-  static std::string& clip = *new std::string;
-  return clip;
+  return ClipboardText();
 }
 
 size_t SelMin(const EditState* s) {

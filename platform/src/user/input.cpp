@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "user/clipboard.h"
 #include "user/control_util.h"
 #include "win32/kelv_input.h"
 
@@ -201,14 +202,19 @@ extern "C" WINBASEAPI BOOL KelvTypeText(HWND control, const char* text, bool rep
   }
   bool shiftHeld = GetKeyState(VK_SHIFT) & 0x8000;
   if (shiftHeld) KeyUp(VK_SHIFT);
+  // In a multi-line control Ctrl+Home and Ctrl+End reach the ends of the whole text.
+  const bool multiline = GetWindowLongA(edit, GWL_STYLE) & ES_MULTILINE;
+  if (multiline) KeyDown(VK_CONTROL);
   if (replace) {
     Press(VK_HOME);
     KeyDown(VK_SHIFT);
     Press(VK_END);
     KeyUp(VK_SHIFT);
+    if (multiline) KeyUp(VK_CONTROL);
     if (!*text) Press(VK_DELETE);
   } else {
     Press(VK_END);
+    if (multiline) KeyUp(VK_CONTROL);
   }
   for (const char* p = text; *p && IsWindow(edit); ++p) {
     bool shift = false;
@@ -223,6 +229,24 @@ extern "C" WINBASEAPI BOOL KelvTypeText(HWND control, const char* text, bool rep
     Press(vk);
     if (shift) KeyUp(VK_SHIFT);
   }
+  return IsWindow(edit);
+}
+
+extern "C" WINBASEAPI BOOL KelvPasteText(HWND control, const char* text) {
+  HWND edit = EditOf(control);
+  if (!edit || !text || !Usable(edit)) return FALSE;
+  if (GetFocus() != edit) {
+    RECT r;
+    GetClientRect(edit, &r);
+    ClickPoint(edit, r.right > 2 ? r.right - 2 : 0, r.bottom / 2);
+    if (GetFocus() != edit) return FALSE;
+  }
+  ClipboardText() = text;
+  // Shift+Insert: the paste key every edit control knows.
+  const bool shiftHeld = GetKeyState(VK_SHIFT) & 0x8000;
+  if (!shiftHeld) KeyDown(VK_SHIFT);
+  Press(VK_INSERT);
+  if (!shiftHeld) KeyUp(VK_SHIFT);
   return IsWindow(edit);
 }
 

@@ -1,11 +1,12 @@
 // The rich-edit control "RichEdit20W": a document of formatted characters and aligned
 // paragraphs, the selection and its formats (mixed states cleared from the masks), RTF
-// and plain text streamed in and out, typing and caret keys, and EN_SELCHANGE /
-// EN_CHANGE as the event mask asks.
+// and plain text streamed in and out, typing, caret keys, the clipboard, clicks placed
+// by glyph advances, and EN_SELCHANGE / EN_CHANGE as the event mask asks.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "user/clipboard.h"
 #include "user/control_common.h"
 #include "user/richedit_document.h"
 
@@ -31,6 +32,7 @@ struct RichEditState {
   bool hasInsertFormat = false;  // a format set on an empty selection, for the next typing
   RichFormat insertFormat;
   HFONT font = nullptr;
+  bool dragging = false;  // the left button went down in the control
   CHARRANGE lastNotified{-2, -2};
 
   static constexpr bool kOwnText = true;
@@ -219,6 +221,110 @@ HFONT MakeFont(const RichFormat& f) {
   return CreateFontIndirectA(&lf);
 }
 
+// One line as the control shows it: cells first..end of a paragraph (the paragraph
+// mark excluded), each with its x offset and advance from the font of its format.
+// Paragraphs wrap at spaces to the client width unless the control scrolls sideways.
+struct ShownLine {
+  size_t first = 0;
+  size_t end = 0;
+  bool lastOfParagraph = true;
+  int x0 = 1;
+  int y = 1;
+  int height = 0;
+  int ascent = 0;
+  int width = 0;
+  std::vector<std::pair<int, int>> spans;  // per cell: x offset, advance
+};
+
+struct CellMeasure {
+  int advance;
+  int height;
+  int ascent;
+};
+
+// The lines of the text for a client width, as far down as maxY.
+std::vector<ShownLine> LayOutLines(HWND hwnd, const RichEditState* s, int clientWidth, int maxY) {
+  std::vector<ShownLine> lines;
+  const auto& cells = s->doc.cells;
+  const int area = clientWidth - 2;
+  const bool wrap = !(StyleOf(hwnd) & ES_AUTOHSCROLL);
+  HDC hdc = GetDC(hwnd);
+  std::vector<CellMeasure> measures;
+  int y = 1;
+  size_t start = 0;
+  while (start <= cells.size() && y < maxY) {
+    size_t end = start;
+    while (end < cells.size() && cells[end].ch != '\r') ++end;
+    measures.clear();
+    for (size_t i = start; i < end; ++i) {
+      HFONT f = MakeFont(s->doc.formats[cells[i].format]);
+      HGDIOBJ old = SelectObject(hdc, f);
+      SIZE size{};
+      GetTextExtentPoint32A(hdc, &cells[i].ch, 1, &size);
+      TEXTMETRICA tm{};
+      GetTextMetricsA(hdc, &tm);
+      SelectObject(hdc, old);
+      DeleteObject(f);
+      measures.push_back({static_cast<int>(size.cx), static_cast<int>(tm.tmHeight),
+                          static_cast<int>(tm.tmAscent)});
+    }
+    const WORD align = s->doc.AlignAt(start);
+    size_t first = start;
+    do {
+      // As many cells as fit, broken after the last space that lets them.
+      size_t stop = first;
+      int width = 0;
+      size_t lastSpace = SIZE_MAX;
+      while (stop < end) {
+        const int advance = measures[stop - start].advance;
+        if (wrap && stop > first && width + advance > area) break;
+        if (cells[stop].ch == ' ') lastSpace = stop;
+        width += advance;
+        ++stop;
+      }
+      if (stop < end && lastSpace != SIZE_MAX && lastSpace + 1 > first) stop = lastSpace + 1;
+      ShownLine line;
+      line.first = first;
+      line.end = stop;
+      line.lastOfParagraph = stop >= end;
+      line.y = y;
+      for (size_t i = first; i < stop; ++i) {
+        const CellMeasure& m = measures[i - start];
+        line.spans.emplace_back(line.width, m.advance);
+        line.width += m.advance;
+        line.height = std::max(line.height, m.height);
+        line.ascent = std::max(line.ascent, m.ascent);
+      }
+      if (line.height == 0) line.height = ControlFontHeight(hwnd, s->font);
+      if (align == PFA_CENTER) line.x0 = 1 + std::max(0, (area - line.width) / 2);
+      if (align == PFA_RIGHT) line.x0 = 1 + std::max(0, area - line.width);
+      y += line.height;
+      lines.push_back(std::move(line));
+      first = stop;
+    } while (first < end && y < maxY);
+    start = end + 1;
+  }
+  ReleaseDC(hwnd, hdc);
+  return lines;
+}
+
+// The character position nearest a client point: the line under it (the last line below
+// the text), then the boundary between glyphs nearest its x, by their advances.
+size_t PositionAt(HWND hwnd, const RichEditState* s, int x, int y) {
+  const RECT client = ClientRectOf(hwnd);
+  const std::vector<ShownLine> lines = LayOutLines(hwnd, s, client.right - client.left, 0x3FFFFFFF);
+  if (lines.empty()) return 0;
+  size_t n = 0;
+  while (n + 1 < lines.size() && y >= lines[n].y + lines[n].height) ++n;
+  const ShownLine& line = lines[n];
+  for (size_t i = 0; i < line.spans.size(); ++i) {
+    const auto [dx, advance] = line.spans[i];
+    if (x < line.x0 + dx + advance / 2 + (advance & 1)) return line.first + i;
+  }
+  // Past the end of a wrapped line: before its last cell, the space it broke at.
+  return line.lastOfParagraph || line.end == line.first ? line.end : line.end - 1;
+}
+
 void Paint(HWND hwnd, RichEditState* s) {
   ControlPaint paint(hwnd);
   HDC hdc = paint.hdc();
@@ -230,36 +336,10 @@ void Paint(HWND hwnd, RichEditState* s) {
   ClipScope clip(dc, RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1});
   bool showSelection = !s->hideSelection && SelMin(s) != SelMax(s);
   const auto& cells = s->doc.cells;
-  int y = 1;
-  size_t start = 0;
-  while (start <= cells.size() && y < r.bottom) {
-    size_t end = start;
-    while (end < cells.size() && cells[end].ch != '\r') ++end;
-    // Measure the paragraph as one line, then draw it at its alignment.
-    int width = 0, height = 0, ascent = 0;
-    std::vector<std::pair<int, int>> spans;  // per cell: x offset, advance
-    for (size_t i = start; i < end; ++i) {
-      HFONT f = MakeFont(s->doc.formats[cells[i].format]);
-      HGDIOBJ old = SelectObject(hdc, f);
-      SIZE size{};
-      GetTextExtentPoint32A(hdc, &cells[i].ch, 1, &size);
-      TEXTMETRICA tm{};
-      GetTextMetricsA(hdc, &tm);
-      SelectObject(hdc, old);
-      DeleteObject(f);
-      spans.emplace_back(width, size.cx);
-      width += size.cx;
-      height = std::max<int>(height, tm.tmHeight);
-      ascent = std::max<int>(ascent, tm.tmAscent);
-    }
-    if (height == 0) height = ControlFontHeight(hwnd, s->font);
-    WORD align = s->doc.AlignAt(start);
-    int area = r.right - r.left - 2;
-    int x0 = 1;
-    if (align == PFA_CENTER) x0 = 1 + std::max(0, (area - width) / 2);
-    if (align == PFA_RIGHT) x0 = 1 + std::max(0, area - width);
-    for (size_t i = start; i < end; ++i) {
-      auto [dx, advance] = spans[i - start];
+  for (const ShownLine& line : LayOutLines(hwnd, s, r.right - r.left, r.bottom)) {
+    const int x0 = line.x0, y = line.y, height = line.height;
+    for (size_t i = line.first; i < line.end; ++i) {
+      auto [dx, advance] = line.spans[i - line.first];
       bool selected = showSelection && i >= SelMin(s) && i < SelMax(s);
       if (selected)
         FillSolid(dc, RECT{x0 + dx, y, x0 + dx + advance, y + height},
@@ -268,18 +348,18 @@ void Paint(HWND hwnd, RichEditState* s) {
       HGDIOBJ old = SelectObject(hdc, f);
       TEXTMETRICA tm{};
       GetTextMetricsA(hdc, &tm);
-      DrawTextRun(dc, x0 + dx, y + ascent - tm.tmAscent, &cells[i].ch, 1,
+      DrawTextRun(dc, x0 + dx, y + line.ascent - tm.tmAscent, &cells[i].ch, 1,
                   GetSysColor(selected ? COLOR_HIGHLIGHTTEXT
                                        : (disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT)));
       SelectObject(hdc, old);
       DeleteObject(f);
     }
-    if (s->focused && s->caret >= start && s->caret <= end) {
-      int cx = x0 + (s->caret < end ? spans[s->caret - start].first : width);
+    const bool caretHere = s->caret >= line.first &&
+                           (s->caret < line.end || (s->caret == line.end && line.lastOfParagraph));
+    if (s->focused && caretHere) {
+      int cx = x0 + (s->caret < line.end ? line.spans[s->caret - line.first].first : line.width);
       FillSolid(dc, RECT{cx, y, cx + 1, y + height}, GetSysColor(COLOR_WINDOWTEXT));
     }
-    y += height;
-    start = end + 1;
   }
   // A sunken client edge.
   FillSolid(dc, RECT{r.left, r.top, r.right, r.top + 1}, GetSysColor(COLOR_3DSHADOW));
@@ -560,6 +640,19 @@ void OnKeyDown(HWND hwnd, RichEditState* s, UINT vk) {
     case 'A':
       if (control) SetSelection(hwnd, s, 0, n);
       break;
+    case 'C':
+      if (control) SendMessageA(hwnd, WM_COPY, 0, 0);
+      break;
+    case 'X':
+      if (control) SendMessageA(hwnd, WM_CUT, 0, 0);
+      break;
+    case 'V':
+      if (control) SendMessageA(hwnd, WM_PASTE, 0, 0);
+      break;
+    case VK_INSERT:
+      if (control) SendMessageA(hwnd, WM_COPY, 0, 0);
+      if (shift) SendMessageA(hwnd, WM_PASTE, 0, 0);
+      break;
     default:
       break;
   }
@@ -577,13 +670,48 @@ void OnKillFocus(HWND hwnd, RichEditState* s) {
   NotifyParentCommand(hwnd, EN_KILLFOCUS);
 }
 
-// A click focuses the control; the caret goes to the end of the text (lines are not
-// hit-tested).
-void OnLButtonDown(HWND hwnd, RichEditState* s) {
+// A click focuses the control and puts the caret at the glyph boundary nearest the
+// point (Shift extends the selection); moving with the button held drags the selection.
+void OnLButtonDown(HWND hwnd, RichEditState* s, WPARAM keys, int x, int y) {
   if (GetFocus() != hwnd) SetFocus(hwnd);
   if (!IsWindow(hwnd)) return;
-  size_t n = s->doc.cells.size();
-  SetSelection(hwnd, s, n, n);
+  const size_t at = PositionAt(hwnd, s, x, y);
+  SetSelection(hwnd, s, (keys & MK_SHIFT) ? s->anchor : at, at);
+  s->dragging = true;
+  SetCapture(hwnd);
+}
+
+void OnMouseMove(HWND hwnd, RichEditState* s, WPARAM keys, int x, int y) {
+  if (!s->dragging || !(keys & MK_LBUTTON)) return;
+  SetSelection(hwnd, s, s->anchor, PositionAt(hwnd, s, x, y));
+}
+
+void OnLButtonUp(HWND hwnd, RichEditState* s) {
+  if (!s->dragging) return;
+  s->dragging = false;
+  if (GetCapture() == hwnd) ReleaseCapture();
+}
+
+// The clipboard holds plain text; a paste takes the format typing would.
+void OnCopy(const RichEditState* s) {
+  if (SelMin(s) != SelMax(s)) ClipboardText() = PlainText(s, SelMin(s), SelMax(s), true);
+}
+
+void OnPaste(HWND hwnd, RichEditState* s) {
+  if (StyleOf(hwnd) & ES_READONLY) return;
+  std::string text = ClipboardText();
+  if (!(StyleOf(hwnd) & ES_MULTILINE)) text = text.substr(0, text.find_first_of("\r\n"));
+  std::vector<RichCell> cells = CellsOf(s, text);
+  // Control characters other than tabs and line ends do not paste.
+  std::erase_if(cells, [](const RichCell& c) {
+    auto u = static_cast<unsigned char>(c.ch);
+    return (u < 0x20 && c.ch != '\t' && c.ch != '\r') || u == 0x7F;
+  });
+  ReplaceCells(hwnd, s, cells, true);
+}
+
+void OnClear(HWND hwnd, RichEditState* s) {
+  if (!(StyleOf(hwnd) & ES_READONLY) && SelMin(s) != SelMax(s)) ReplaceCells(hwnd, s, {}, true);
 }
 
 LRESULT OnGetDlgCode(HWND hwnd) {
@@ -618,8 +746,36 @@ LRESULT CALLBACK RichEditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       OnKillFocus(hwnd, s);
       return 0;
     case WM_LBUTTONDOWN:
-      OnLButtonDown(hwnd, s);
+      OnLButtonDown(hwnd, s, wParam, static_cast<SHORT>(LOWORD(lParam)),
+                    static_cast<SHORT>(HIWORD(lParam)));
       return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(hwnd, s, wParam, static_cast<SHORT>(LOWORD(lParam)),
+                  static_cast<SHORT>(HIWORD(lParam)));
+      return 0;
+    case WM_LBUTTONUP:
+      OnLButtonUp(hwnd, s);
+      return 0;
+    case WM_CAPTURECHANGED:
+      s->dragging = false;
+      return 0;
+    case WM_COPY:
+      OnCopy(s);
+      return 0;
+    case WM_CUT:
+      OnCopy(s);
+      OnClear(hwnd, s);
+      return 0;
+    case WM_CLEAR:
+      OnClear(hwnd, s);
+      return 0;
+    case WM_PASTE:
+      OnPaste(hwnd, s);
+      return 0;
+    case EM_CHARFROMPOS: {
+      const auto* p = reinterpret_cast<const POINTL*>(lParam);
+      return p ? static_cast<LRESULT>(PositionAt(hwnd, s, p->x, p->y)) : -1;
+    }
     case WM_CHAR:
       OnChar(hwnd, s, static_cast<char>(wParam));
       return 0;
