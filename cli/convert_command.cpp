@@ -13,8 +13,6 @@
 namespace kelv::cli {
 namespace {
 
-constexpr int kCancelledStatus = 130;  // what a shell reports for a process ended by Ctrl-C
-
 bool ParseFormat(const std::string& text, int32_t& out) {
   if (text.empty() || text.size() > 3) return false;
   int value = 0;
@@ -63,23 +61,19 @@ int ConvertCommand(Args args) {
   options.progress = &progress;
   host::ConvertReport report;
   status = host::ConvertFrames(args[0], args[1], options, report);
-  for (const std::string& note : report.notes)
-    std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
+  for (const std::string& note : report.notes) Note(note);
   if (!status.ok) {
-    if (progress.cancelled()) {
-      Fail("cancelled; " + args[1] + " was not written");
-      return kCancelledStatus;
-    }
+    if (progress.cancelled()) return Cancelled(args[1]);
     return Fail(status.message);
   }
   int32_t format = report.exportSettings.size() > host::kSettingFormat &&
                            report.exportSettings[host::kSettingFormat].type == kSettingInteger
                        ? report.exportSettings[host::kSettingFormat].integer.value
                        : -1;
-  std::printf("%s -> %s: %d x %d, %d frame%s, %d layer%s (%s -> %s, format %d)\n", args[0].c_str(),
-              args[1].c_str(), report.width, report.height, report.frames,
-              report.frames == 1 ? "" : "s", report.layers, report.layers == 1 ? "" : "s",
-              report.importer.name.c_str(), report.exporter.name.c_str(), format);
+  Say("%s -> %s: %d x %d, %d frame%s, %d layer%s (%s -> %s, format %d)\n", args[0].c_str(),
+      args[1].c_str(), report.width, report.height, report.frames, report.frames == 1 ? "" : "s",
+      report.layers, report.layers == 1 ? "" : "s", report.importer.name.c_str(),
+      report.exporter.name.c_str(), format);
   return 0;
 }
 

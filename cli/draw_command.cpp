@@ -68,10 +68,6 @@ std::string Beside(const std::string& out, const std::string& suffix) {
 }
 
 int DrawCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   std::vector<std::string> sets, brushSets;
   for (std::string value; TakeOption(args, "--set", value, error);) sets.push_back(value);
@@ -228,7 +224,7 @@ const CommandRegistration kDraw({"draw", "draw TOOL IN OUT --gesture G [OPTIONS]
                                  "run a drawing tool's gesture on a picture (--mode, --brush, "
                                  "--brush-set, --set, --color, --replay, --save, --status; "
                                  "kelvane draw --help)",
-                                 45, DrawCommand});
+                                 45, DrawCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

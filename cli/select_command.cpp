@@ -39,10 +39,6 @@ host::Image MaskPicture(const host::Selection& selection) {
 }
 
 int SelectCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   std::vector<std::string> assignments;
   for (std::string value; TakeOption(args, "--set", value, error);) assignments.push_back(value);
@@ -85,7 +81,7 @@ int SelectCommand(Args args) {
 const CommandRegistration kSelect({"select", "select MODIFIER IN_MASK OUT_MASK [--set I=V]...",
                                    "change a selection given as a grey picture with a "
                                    "selection modifier",
-                                   61, SelectCommand});
+                                   61, SelectCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli
