@@ -1,0 +1,126 @@
+// The conventions every kelvane command shares, as one table of command lines: the
+// arguments, the exit status, a piece of what it says and which files exist afterwards.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/child_process.h"
+#include "support/run_command.h"
+
+namespace kelv::test {
+namespace {
+
+struct LineCase {
+  std::vector<std::string> args;  // run in a fresh folder holding in.bmp
+  int status;
+  const char* out;                   // a piece of standard output ("" for none expected)
+  const char* err;                   // a piece of standard error
+  std::vector<std::string> present;  // files or folders that must exist afterwards
+  std::vector<std::string> absent;   // and those that must not
+  bool quietOut = false;             // standard output must be empty
+};
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(CommandLine, Conventions) {
+  const LineCase cases[] = {
+      {{"--version"}, 0, "kelvane 1.", "", {}, {}},
+      {{}, 2, "", "usage: kelvane COMMAND", {}, {}},
+      {{"--help"}, 0, "kelvane help COMMAND", "", {}, {}},
+      {{"frobnicate"}, 1, "", "unknown command 'frobnicate'", {}, {}},
+      // Help is never an argument: no demo folder named --help, no module named so.
+      {{"demo", "--help"}, 0, "usage: kelvane demo DIR", "", {}, {"--help"}},
+      {{"demo", "-h"}, 0, "usage: kelvane demo DIR", "", {}, {"-h"}},
+      {{"register", "--help"}, 0, "usage: kelvane register", "", {}, {}},
+      {{"convert", "in.bmp", "out.png", "--help"},
+       0,
+       "usage: kelvane convert",
+       "",
+       {},
+       {"out.png"}},
+      {{"help", "apply"}, 0, "--band K=#RRGGBB[AA]", "", {}, {}},
+      {{"help", "frobnicate"}, 1, "", "no command 'frobnicate'", {}, {}},
+      // --option=value is --option value, split at the first '='.
+      {{"convert", "--format=8", "in.bmp", "out.bmp"}, 0, "format 8", "", {"out.bmp"}, {}},
+      {{"apply", "BMPBrConCF", "in.bmp", "out.png", "--set=0=70"},
+       0,
+       "applied",
+       "",
+       {"out.png"},
+       {}},
+      {{"list", "--kind=transition"}, 0, "Clock", "", {}, {}},
+      {{"convert", "--format", "in.bmp", "out.bmp"},
+       1,
+       "",
+       "buffer format number",
+       {},
+       {"out.bmp"}},
+      // -q says nothing on success; errors still show.
+      {{"-q", "convert", "in.bmp", "out.png"}, 0, "", "", {"out.png"}, {}, true},
+      {{"convert", "in.bmp", "out.png", "--quiet"}, 0, "", "", {"out.png"}, {}, true},
+      {{"-q", "convert", "missing.bmp", "out.png"}, 1, "", "missing.bmp", {}, {"out.png"}, true},
+  };
+  for (const LineCase& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    TempDir dir;
+    WriteFileBytes(dir.file("in.bmp"), NoiseBmp(6, 4, 3));
+    ChildProcess child(KELV_KELVANE_PATH, c.args, {"KELVANE_REGISTRY=" + dir.file("registry.db")},
+                       dir.path());
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.Wait(), c.status) << child.err();
+    EXPECT_NE(child.out().find(c.out), std::string::npos) << child.out();
+    EXPECT_NE(child.err().find(c.err), std::string::npos) << child.err();
+    if (c.quietOut) {
+      EXPECT_EQ(child.out(), "");
+    }
+    for (const std::string& name : c.present) EXPECT_TRUE(Exists(dir.file(name))) << name;
+    for (const std::string& name : c.absent) EXPECT_FALSE(Exists(dir.file(name))) << name;
+  }
+}
+
+// Every line of the overview and of each command's help fits 80 columns.
+TEST(CommandLine, HelpFitsEightyColumns) {
+  const CommandResult overview = RunCommand(KELV_KELVANE_PATH, {"--help"});
+  ASSERT_EQ(overview.status, 0);
+  std::vector<std::string> texts{overview.out};
+  std::istringstream lines(overview.out);
+  bool inCommands = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line == "commands:") {
+      inCommands = line == "commands:";
+      continue;
+    }
+    if (!inCommands || line.size() < 3 || line[2] == ' ' || line[2] == '-') continue;
+    const std::string name = line.substr(2, line.find(' ', 2) - 2);
+    const CommandResult help = RunCommand(KELV_KELVANE_PATH, {"help", name});
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_NE(help.out.find("usage: kelvane " + (name == "help" ? "" : name)), std::string::npos)
+        << name;
+    texts.push_back(help.out);
+  }
+  EXPECT_GE(texts.size(), 10u);
+  for (const std::string& text : texts) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
+TEST(CommandLine, ManualPageIsTheHelpText) {
+  const CommandResult page = RunCommand(KELV_KELVANE_PATH, {"help", "--man"});
+  ASSERT_EQ(page.status, 0);
+  EXPECT_EQ(page.out.rfind(".TH KELVANE 1", 0), 0u);
+  EXPECT_NE(page.out.find(".SS convert"), std::string::npos);
+  // The apply entry carries the same words as kelvane help apply.
+  EXPECT_NE(page.out.find("the colour of band K (1..16) of a gradient"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kelv::test
