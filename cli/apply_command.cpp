@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/standard_streams.h"
 #include "host/apply_driver.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
@@ -53,6 +54,8 @@ constexpr const char* kHelp =
     "                           (default 00000000, transparent)\n"
     "  --alternate              apply with the alternate colour (the solid color filter)\n"
     "  --threads N              work on N threads (default: one per processor)\n"
+    "  --in-format EXT          the format of IN when it is '-' (standard input)\n"
+    "  --out-format EXT         the format of OUT when it is '-' (standard output)\n"
     "\n"
     "Colours are RRGGBB or RRGGBBAA in hexadecimal, with or without a leading '#'.\n";
 
@@ -87,6 +90,10 @@ int ApplyCommand(Args args) {
     return Fail(error);
   }
   const bool alternate = TakeFlag(args, "--alternate");
+  std::string inFormat, outFormat;
+  TakeOption(args, "--in-format", inFormat, error);
+  TakeOption(args, "--out-format", outFormat, error);
+  if (!error.empty()) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-')
       return Fail("unknown option '" + arg + "' (" + kUsage + ")");
@@ -101,8 +108,13 @@ int ApplyCommand(Args args) {
     options.threads = static_cast<int>(threads);
   }
   const std::string& query = args[0];
-  const std::string& inPath = args[1];
-  const std::string& outPath = args[2];
+  std::string inPath = args[1];
+  std::string outPath = args[2];
+  StandardStreams streams;
+  if (!streams.StageInput(inPath, inFormat, error) ||
+      !streams.StageOutput(outPath, outFormat, error)) {
+    return Fail(error);
+  }
 
   host::Status status = host::EnsurePluginsRegistered();
   host::PluginDescription plugin;
@@ -156,12 +168,13 @@ int ApplyCommand(Args args) {
   };
   status = host::ApplyColorFilter(job, image, options);
   progress.Finish();
-  if (progress.cancelled()) return Cancelled(outPath);
+  if (progress.cancelled()) return Cancelled(args[2]);
   if (!status.ok) return Fail(name + ": " + status.message);
   if (!host::WritePicture(outPath, image, error)) {
-    return progress.cancelled() ? Cancelled(outPath) : Fail(error);
+    return progress.cancelled() ? Cancelled(args[2]) : Fail(error);
   }
-  Say("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height, outPath.c_str());
+  if (!streams.Deliver(error)) return Fail(error);
+  Say("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height, args[2].c_str());
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "cli/standard_streams.h"
 #include "host/export_driver.h"
 #include "host/file_conversion.h"
 #include "host/frame_sequence.h"
@@ -45,27 +46,34 @@ int ConvertCommand(Args args) {
   }
   if (!error.empty()) return Fail(error);
   if (TakeFlag(args, "--no-gamma")) options.importOptionsWord |= host::kImportOptionNoGamma;
+  std::string inFormat, outFormat;
+  TakeOption(args, "--in-format", inFormat, error);
+  TakeOption(args, "--out-format", outFormat, error);
+  if (!error.empty()) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
   }
   if (args.size() != 2) {
-    return Fail(
-        "usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--layer N] "
-        "[--no-gamma]");
+    return Fail("usage: kelvane convert IN OUT [OPTIONS] (kelvane help convert)");
   }
   host::Status status = host::EnsurePluginsRegistered();
   if (!status.ok) return Fail(status.message);
 
   host::InterruptScope interrupts;
+  StandardStreams streams;
+  std::string in = args[0], out = args[1];
+  if (!streams.StageInput(in, inFormat, error) || !streams.StageOutput(out, outFormat, error))
+    return Fail(error);
   host::ProgressMeter progress = host::ProgressMeter::ForTerminal("");
   options.progress = &progress;
   host::ConvertReport report;
-  status = host::ConvertFrames(args[0], args[1], options, report);
+  status = host::ConvertFrames(in, out, options, report);
   for (const std::string& note : report.notes) Note(note);
   if (!status.ok) {
     if (progress.cancelled()) return Cancelled(args[1]);
     return Fail(status.message);
   }
+  if (!streams.Deliver(error)) return Fail(error);
   int32_t format = report.exportSettings.size() > host::kSettingFormat &&
                            report.exportSettings[host::kSettingFormat].type == kSettingInteger
                        ? report.exportSettings[host::kSettingFormat].integer.value

@@ -33,6 +33,15 @@ bool SyncPath(const std::string& path, int flags) {
   return close(fd) == 0 && ok;
 }
 
+}  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 bool CopyToStandardOutput(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -41,6 +50,10 @@ bool CopyToStandardOutput(const std::string& path) {
   bool ok = true;
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (ProgressMeter::InterruptRequested()) {
+      ok = false;
+      break;
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ok = n == 0;
@@ -48,7 +61,7 @@ bool CopyToStandardOutput(const std::string& path) {
     }
     for (ssize_t done = 0; done < n && ok;) {
       const ssize_t w = write(STDOUT_FILENO, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno == EINTR && !ProgressMeter::InterruptRequested()) continue;
       ok = w > 0;
       done += w > 0 ? w : 0;
     }
@@ -56,15 +69,6 @@ bool CopyToStandardOutput(const std::string& path) {
   }
   close(fd);
   return ok;
-}
-
-}  // namespace
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}

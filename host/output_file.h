@@ -55,6 +55,10 @@ bool WriteOutput(const std::string& path,
                  const std::function<bool(const std::string& temporary, std::string& error)>& write,
                  std::string& error);
 
+// Copies the file at path to standard output; false (errno set) on failure. Stops
+// early, and fails, once a stop signal came.
+bool CopyToStandardOutput(const std::string& path);
+
 // The folder part of path ("." when it has none).
 std::string FolderOf(const std::string& path);
 

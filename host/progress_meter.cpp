@@ -147,6 +147,9 @@ void InterruptScope::ForgetForForcedExit(int slot) {
 void EndCleanlyOnSignals() {
   gEndForGood = true;
   InstallHandlers(nullptr);
+  // A reader that goes away (kelvane ... - | head) makes writes fail instead of ending
+  // the process where it stands.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 int StopSignal() {

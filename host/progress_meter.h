@@ -74,7 +74,8 @@ class InterruptScope {
 // Makes SIGINT, SIGTERM and SIGHUP end the process for good for the rest of its life:
 // the files kept with KeepForForcedExit are removed and the exit status is 128 plus the
 // signal's number, as a shell reports a process stopped by it. Inside an InterruptScope
-// the first signal cancels instead.
+// the first signal cancels instead. SIGPIPE is ignored, so that writes to a closed
+// pipe fail and the command cleans up.
 void EndCleanlyOnSignals();
 
 // The first of those signals the process received (0 when none); unlike

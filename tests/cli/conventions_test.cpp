@@ -21,6 +21,7 @@ struct LineCase {
   std::vector<std::string> present;  // files or folders that must exist afterwards
   std::vector<std::string> absent;   // and those that must not
   bool quietOut = false;             // standard output must be empty
+  const char* input = nullptr;       // the file standard input reads, in the folder
 };
 
 bool Exists(const std::string& path) {
@@ -65,15 +66,40 @@ TEST(CommandLine, Conventions) {
       {{"-q", "convert", "in.bmp", "out.png"}, 0, "", "", {"out.png"}, {}, true},
       {{"convert", "in.bmp", "out.png", "--quiet"}, 0, "", "", {"out.png"}, {}, true},
       {{"-q", "convert", "missing.bmp", "out.png"}, 1, "", "missing.bmp", {}, {"out.png"}, true},
+      // The content chooses the importer; extensions match without case, with aliases.
+      {{"convert", "bmp-named.png", "out.jpeg"},
+       0,
+       "(BMP Import -> JPG Export",
+       "",
+       {"out.jpeg"},
+       {}},
+      {{"convert", "noext", "OUT.DIB"}, 0, "(BMP Import -> BMP Export", "", {"OUT.DIB"}, {}},
+      {{"inspect", "noext"}, 0, "BMP Import", "", {}, {}},
+      {{"convert", "in.bmp", "out.xyz"}, 1, "", "no export filter for '.xyz'", {}, {"out.xyz"}},
+      // "-" is standard input or output; the output's format must be named.
+      {{"convert", "-", "out.png"}, 0, "- -> out.png", "", {"out.png"}, {}, false, "in.bmp"},
+      {{"convert", "in.bmp", "-", "--out-format", "bmp"}, 0, "BM", "in.bmp -> -", {}, {}},
+      {{"convert", "in.bmp", "-"}, 1, "", "--out-format", {}, {}, true},
+      {{"apply", "BMPBrConCF", "-", "-", "--out-format=png"},
+       0,
+       "\x89PNG",
+       "applied",
+       {},
+       {},
+       false,
+       "in.bmp"},
   };
   for (const LineCase& c : cases) {
     std::string line;
     for (const std::string& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
     TempDir dir;
-    WriteFileBytes(dir.file("in.bmp"), NoiseBmp(6, 4, 3));
-    ChildProcess child(KELV_KELVANE_PATH, c.args, {"KELVANE_REGISTRY=" + dir.file("registry.db")},
-                       dir.path());
+    const std::string bmp = NoiseBmp(6, 4, 3);
+    for (const char* name : {"in.bmp", "bmp-named.png", "noext"})
+      WriteFileBytes(dir.file(name), bmp);
+    ChildProcess child(KELV_KELVANE_PATH, c.args,
+                       {"KELVANE_REGISTRY=" + dir.file("registry.db"), "TMPDIR=" + dir.path()},
+                       dir.path(), c.input ? dir.file(c.input) : "");
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.Wait(), c.status) << child.err();
     EXPECT_NE(child.out().find(c.out), std::string::npos) << child.out();
@@ -83,6 +109,8 @@ TEST(CommandLine, Conventions) {
     }
     for (const std::string& name : c.present) EXPECT_TRUE(Exists(dir.file(name))) << name;
     for (const std::string& name : c.absent) EXPECT_FALSE(Exists(dir.file(name))) << name;
+    // Nothing temporary stays behind, standard streams' files included.
+    EXPECT_TRUE(FilesStartingWith(dir.path(), ".kelvane-").empty());
   }
 }
 
