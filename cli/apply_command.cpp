@@ -118,7 +118,7 @@ int ApplyCommand(Args args) {
 
   host::Status status = host::EnsurePluginsRegistered();
   host::PluginDescription plugin;
-  if (status.ok) status = host::FindPlugin(query, plugin);
+  if (status.ok) status = host::FindPlugin(query, plugin, host::PluginKindName::kColorFilter);
   if (!status.ok) return Fail(status.message);
   if (plugin.kind != host::PluginKindName::kColorFilter) {
     return Fail("'" + query + "' is not a color filter (its kind is " +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
 
 #ifndef KELV_VERSION
@@ -109,6 +110,9 @@ int main(int argc, char** argv) {
     kelv::cli::PrintCommandHelp(stdout, *command);
     return 0;
   }
+  kelv::host::SetNoteSink([](const std::string& text) { kelv::cli::Note(text); });
+  if (const kelv::host::Status made = kelv::host::PrepareRegistryFolder(); !made.ok)
+    return kelv::cli::Fail(made.message);
   // "--" ends the options; what follows may look like one ("kelvane demo -- --x").
   if (auto it = std::find(args.begin(), args.end(), "--"); it != args.end()) args.erase(it);
   const int status = command->run(std::move(args));

@@ -71,7 +71,7 @@ int TransitionCommand(Args args) {
   const std::string& outPath = args[3];
   host::Status status = host::EnsurePluginsRegistered();
   host::PluginDescription plugin;
-  if (status.ok) status = host::FindPlugin(query, plugin);
+  if (status.ok) status = host::FindPlugin(query, plugin, host::PluginKindName::kTransition);
   if (!status.ok) return Fail(status.message);
   host::Image start, end;
   if (!host::ReadPicture(args[1], start, error)) return Fail(error);

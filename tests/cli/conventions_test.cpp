@@ -2,6 +2,7 @@
 // arguments, the exit status, a piece of what it says and which files exist afterwards.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -16,12 +17,13 @@ namespace {
 struct LineCase {
   std::vector<std::string> args;  // run in a fresh folder holding in.bmp
   int status;
-  const char* out;                   // a piece of standard output ("" for none expected)
-  const char* err;                   // a piece of standard error
-  std::vector<std::string> present;  // files or folders that must exist afterwards
-  std::vector<std::string> absent;   // and those that must not
-  bool quietOut = false;             // standard output must be empty
-  const char* input = nullptr;       // the file standard input reads, in the folder
+  const char* out;                       // a piece of standard output ("" for none expected)
+  const char* err;                       // a piece of standard error
+  std::vector<std::string> present;      // files or folders that must exist afterwards
+  std::vector<std::string> absent;       // and those that must not
+  bool quietOut = false;                 // standard output must be empty
+  const char* input = nullptr;           // the file standard input reads, in the folder
+  const char* registry = "registry.db";  // $KELVANE_REGISTRY, in the folder
 };
 
 bool Exists(const std::string& path) {
@@ -76,6 +78,24 @@ TEST(CommandLine, Conventions) {
       {{"convert", "noext", "OUT.DIB"}, 0, "(BMP Import -> BMP Export", "", {"OUT.DIB"}, {}},
       {{"inspect", "noext"}, 0, "BMP Import", "", {}, {}},
       {{"convert", "in.bmp", "out.xyz"}, 1, "", "no export filter for '.xyz'", {}, {"out.xyz"}},
+      // A name two plug-ins share lists both; apply and transition pick by their kind.
+      {{"info", "fade"},
+       1,
+       "",
+       "TALIX.BMPFadeCF (colorfilter), TALIX.TRNFade (transition)",
+       {},
+       {}},
+      {{"apply", "fade", "in.bmp", "out.png"}, 0, "applied Fade", "", {"out.png"}, {}},
+      // The registry's folder is made when it is missing.
+      {{"list"},
+       0,
+       "TALIX.TRNFade",
+       "made the folder",
+       {"new/deeper/registry.db"},
+       {},
+       false,
+       nullptr,
+       "new/deeper/registry.db"},
       // "-" is standard input or output; the output's format must be named.
       {{"convert", "-", "out.png"}, 0, "- -> out.png", "", {"out.png"}, {}, false, "in.bmp"},
       {{"convert", "in.bmp", "-", "--out-format", "bmp"}, 0, "BM", "in.bmp -> -", {}, {}},
@@ -98,7 +118,7 @@ TEST(CommandLine, Conventions) {
     for (const char* name : {"in.bmp", "bmp-named.png", "noext"})
       WriteFileBytes(dir.file(name), bmp);
     ChildProcess child(KELV_KELVANE_PATH, c.args,
-                       {"KELVANE_REGISTRY=" + dir.file("registry.db"), "TMPDIR=" + dir.path()},
+                       {"KELVANE_REGISTRY=" + dir.file(c.registry), "TMPDIR=" + dir.path()},
                        dir.path(), c.input ? dir.file(c.input) : "");
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.Wait(), c.status) << child.err();
@@ -112,6 +132,26 @@ TEST(CommandLine, Conventions) {
     // Nothing temporary stays behind, standard streams' files included.
     EXPECT_TRUE(FilesStartingWith(dir.path(), ".kelvane-").empty());
   }
+}
+
+// A registered module that has gone (a moved install) gives way to the one beside
+// kelvane, with a note, instead of every command failing.
+TEST(CommandLine, AGoneModuleIsRegisteredAgainFromBesideTheProgram) {
+  TempDir dir;
+  const std::vector<std::string> env{"KELVANE_REGISTRY=" + dir.file("registry.db")};
+  const std::string moved = dir.file("libkelvmain.so");
+  WriteFileBytes(moved, ReadFileBytes(KELV_MODULE_PATH));
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, {"register", moved}, env);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(unlink(moved.c_str()), 0);
+  r = RunCommand(KELV_KELVANE_PATH, {"info", "TALIX.TRNFade"}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("note: the registered module " + moved + " is gone"), std::string::npos)
+      << r.err;
+  // Once registered again, nothing more is said.
+  r = RunCommand(KELV_KELVANE_PATH, {"info", "TALIX.TRNFade"}, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 // Every line of the overview and of each command's help fits 80 columns.
