@@ -20,16 +20,17 @@ constexpr const char* kPluginListKey = "SOFTWARE\\TALIX\\Movra20\\Plugins";
 struct KindRow {
   PluginKindName kind;
   const char* name;
+  const IID* work;  // the interface that does the kind's work
 };
 constexpr KindRow kKinds[] = {
-    {PluginKindName::kImport, "import"},
-    {PluginKindName::kExport, "export"},
-    {PluginKindName::kTool, "tool"},
-    {PluginKindName::kBrush, "brush"},
-    {PluginKindName::kColorFilter, "colorfilter"},
-    {PluginKindName::kTransition, "transition"},
-    {PluginKindName::kSelection, "selection"},
-    {PluginKindName::kUnknown, "unknown"},
+    {PluginKindName::kImport, "import", &IID_IBitmapImportFilter},
+    {PluginKindName::kExport, "export", &IID_IBitmapExportFilter},
+    {PluginKindName::kTool, "tool", &IID_IBitmapTool},
+    {PluginKindName::kBrush, "brush", &IID_IBitmapPixelFilter},
+    {PluginKindName::kColorFilter, "colorfilter", &IID_IBitmapColorFilter},
+    {PluginKindName::kTransition, "transition", &IID_IBitmapEffect},
+    {PluginKindName::kSelection, "selection", &IID_IBitmapEffect},
+    {PluginKindName::kUnknown, "unknown", nullptr},
 };
 
 std::string Narrow(const WCHAR* text) {
@@ -268,6 +269,12 @@ Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out) {
     for (int i = 0; i < 3; ++i) out.modeNames[i] = Narrow(names.modeNames[i]);
   }
   object->GetSettingCount(&out.settingCount);
+  for (const KindRow& row : kKinds) {
+    if (row.kind != out.kind || !row.work) continue;
+    ComPtr<IUnknown> work;
+    const HRESULT answer = object->QueryInterface(*row.work, work.put_void());
+    out.ready = SUCCEEDED(answer) && work;
+  }
 
   if (out.kind == PluginKindName::kImport) {
     ComPtr<IBitmapImportFilter> filter;

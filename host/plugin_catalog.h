@@ -76,6 +76,9 @@ struct PluginDescription {
   std::string name;          // empty for tools
   std::string modeNames[3];  // tools: draw, selection, path
   uint32_t settingCount = 0;
+  // The object offers the interface its kind works through (false for a class that is
+  // listed but not built yet).
+  bool ready = false;
   // File filters only.
   std::string typeDescription;
   std::string typeExtension;

@@ -78,6 +78,13 @@ TEST(CommandLine, Conventions) {
       {{"convert", "noext", "OUT.DIB"}, 0, "(BMP Import -> BMP Export", "", {"OUT.DIB"}, {}},
       {{"inspect", "noext"}, 0, "BMP Import", "", {}, {}},
       {{"convert", "in.bmp", "out.xyz"}, 1, "", "no export filter for '.xyz'", {}, {"out.xyz"}},
+      // inspect gives units beside the raw values; its JSON stays valid UTF-8, with
+      // \ufffd for each byte of a name that is not.
+      {{"inspect", "in.bmp"}, 0, " ns (0 ms)", "", {}, {}},
+      {{"inspect", "in.bmp", "--json"}, 0, "\"frameDurationMs\": 0,", "", {}, {}},
+      {{"inspect", "na\xE9me.bmp", "--json"}, 0, "\"file\": \"na\\ufffdme.bmp\"", "", {}, {}},
+      {{"inspect", "\xC0\xAF.bmp", "--json"}, 0, "\"file\": \"\\ufffd\\ufffd.bmp\"", "", {}, {}},
+      {{"inspect", "na\xC3\xAFve.bmp", "--json"}, 0, "\"file\": \"na\xC3\xAFve.bmp\"", "", {}, {}},
       // A name two plug-ins share lists both; apply and transition pick by their kind.
       {{"info", "fade"},
        1,
@@ -115,7 +122,8 @@ TEST(CommandLine, Conventions) {
     SCOPED_TRACE(line);
     TempDir dir;
     const std::string bmp = NoiseBmp(6, 4, 3);
-    for (const char* name : {"in.bmp", "bmp-named.png", "noext"})
+    for (const char* name :
+         {"in.bmp", "bmp-named.png", "noext", "na\xE9me.bmp", "\xC0\xAF.bmp", "na\xC3\xAFve.bmp"})
       WriteFileBytes(dir.file(name), bmp);
     ChildProcess child(KELV_KELVANE_PATH, c.args,
                        {"KELVANE_REGISTRY=" + dir.file(c.registry), "TMPDIR=" + dir.path()},
