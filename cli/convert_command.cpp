@@ -85,11 +85,36 @@ int ConvertCommand(Args args) {
   return 0;
 }
 
+constexpr const char* kManual =
+    "Reads IN with an import filter and writes OUT with the export filter of OUT's\n"
+    "extension. The importer is the one of the format IN's first bytes show, else the one\n"
+    "of its extension, else the first that can open it. Extensions match without case\n"
+    "and with their other spellings (.jpeg .jpe .jfif as .jpg, .dib as .bmp). When the\n"
+    "two filters belong together, OUT takes IN's settings.\n"
+    "\n"
+    "  --format N        the buffer format OUT is written in (a filter that does not\n"
+    "                    offer N says which it offers):\n"
+    "                      0  1 bit, 2 colours      6  16 bits, 5-5-5 colour\n"
+    "                      1  4 bits, 16 colours    7  24 bits, blue green red\n"
+    "                      2  8 bits, 256 colours   8  32 bits, with alpha\n"
+    "                      3  16 bits, indexed      9  64 bits, 16 a channel\n"
+    "                      4  8 bits, grey\n"
+    "  --set NAME=VALUE  a setting of the export filter, by name or number\n"
+    "                    (kelvane info EXPORTER lists them)\n"
+    "  --layer N         keep only layer N (0 is the bottom one) of every frame\n"
+    "  --no-gamma        read without gamma correction\n"
+    "  --in-format EXT   the format of IN when it is '-' (standard input); without\n"
+    "                    it the first bytes tell\n"
+    "  --out-format EXT  the format of OUT when it is '-' (standard output)\n"
+    "\n"
+    "A line on standard error says what OUT cannot hold (frames, layers). Ctrl-C,\n"
+    "SIGTERM or SIGHUP stop the command with 130, 143 or 129; OUT is then as it was.\n";
+
 const CommandRegistration kConvert(
-    {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
-     "convert a picture file; the extensions choose the import and export filters (also "
-     "--layer N, --no-gamma)",
-     50, ConvertCommand});
+    {"convert", "convert IN OUT [--format N] [--set NAME=V]... [OPTIONS]",
+     "convert a picture file from one format to another (OPTIONS: --layer N, --no-gamma, "
+     "--in-format EXT, --out-format EXT)",
+     50, ConvertCommand, kManual});
 
 }  // namespace
 }  // namespace kelv::cli
