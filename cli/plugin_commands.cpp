@@ -323,7 +323,7 @@ int RegisterCommand(Args args) {
   std::string path = args.empty() ? host::DefaultModulePath() : args[0];
   host::Status status = host::RegisterModule(path);
   if (!status.ok) return Fail(status.message);
-  std::printf("registered %s\n", path.c_str());
+  Say("registered %s\n", path.c_str());
   return 0;
 }
 
@@ -332,7 +332,7 @@ int UnregisterCommand(Args args) {
   std::string path = args.empty() ? host::DefaultModulePath() : args[0];
   host::Status status = host::UnregisterModule(path);
   if (!status.ok) return Fail(status.message);
-  std::printf("unregistered %s\n", path.c_str());
+  Say("unregistered %s\n", path.c_str());
   return 0;
 }
 

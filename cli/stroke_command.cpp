@@ -78,8 +78,8 @@ int StrokeCommand(Args args) {
   if (FAILED(hr)) return Fail(FailureText(name, "the stroke", hr));
   if (!host::WritePicture(args[2], image, error)) return Fail(error);
   const RECT shown = host::FlipRect(changed, image.height);
-  std::printf("stroked with %s: dabs over (%d,%d)-(%d,%d): %s\n", name.c_str(), shown.left,
-              shown.top, shown.right, shown.bottom, args[2].c_str());
+  Say("stroked with %s: dabs over (%d,%d)-(%d,%d): %s\n", name.c_str(), shown.left, shown.top,
+      shown.right, shown.bottom, args[2].c_str());
   return 0;
 }
 
