@@ -434,6 +434,10 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   DocumentSource source(document, progress);
   source.SetExtraStreams(extraStreams);
   HRESULT hr = filter->Open(&source, reinterpret_cast<LPCWSTR>(wide.c_str()));
+  if (hr == E_NOTIMPL) {
+    filter->Close();
+    return discard(path + ": " + filterName + " is not implemented yet");
+  }
   if (IsFilterFailure(hr)) {
     filter->Close();
     return discard(path + ": " + filterName + " cannot create the file (" + FilterStatusText(hr) +
@@ -466,6 +470,7 @@ Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& 
   if (!status.ok) return status;
   HRESULT hr =
       CreatePlugin(description.registration.clsid, IID_IBitmapExportFilter, filter.put_void());
+  if (hr == E_NOTIMPL) return Status::Error(description.name + " is not implemented yet");
   if (FAILED(hr)) {
     return Status::Error("cannot create " + description.registration.progId + " (" +
                          FilterStatusText(hr) + ")");
