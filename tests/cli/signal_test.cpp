@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/child_process.h"
 #include "support/run_command.h"
@@ -81,6 +83,25 @@ TEST_F(StopBySignal, LeavesNoTemporaryFileAndTheOldOutput) {
     if (c.signals == 1) {
       EXPECT_NE(child.err().find("was not written"), std::string::npos) << child.err();
     }
+  }
+}
+
+// A command that does not stop at progress reports (each of its files is short) ends at
+// once, removing the file it was writing.
+TEST_F(StopBySignal, DemoEndsAtOnceWithoutTemporaryFiles) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir out;
+    ChildProcess child(KELV_KELVANE_PATH, {"--progress", "demo", out.file("demo")}, Environment());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.WaitForError("demo: option pages")) << child.err();
+    child.Signal(signal);
+    EXPECT_EQ(child.Wait(), 128 + signal) << child.err();
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(out.path())) {
+      if (entry.path().filename().string().rfind(".kelvane-", 0) == 0) left.push_back(entry.path());
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
   }
 }
 
