@@ -1,13 +1,14 @@
 // kelvane apply: runs a color filter over a picture, within an optional selection.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/standard_streams.h"
 #include "host/apply_driver.h"
 #include "host/plugin_catalog.h"
+#include "host/progress_meter.h"
 #include "host/setting_text.h"
 
 namespace kelv::cli {
@@ -36,7 +37,8 @@ constexpr const char* kHelp =
     "                           gradient's band K is 2+4(K-1), a fill colour follows its mode\n"
     "  --band K=#RRGGBB[AA]     the colour of band K (1..16) of a gradient; the number of\n"
     "                           bands (setting 0) is raised to K when it is lower\n"
-    "  --fill MODE[,#RRGGBB[AA]] the fill choice of move, size, rotate and fade: MODE is\n"
+    "  --fill MODE[,#RRGGBB[AA]]\n"
+    "                           the fill choice of move, size, rotate and fade: MODE is\n"
     "                           transparent (0), keep (1), color (2), replace (3), wrap (4)\n"
     "                           or tile (5), as far as the filter offers it; the colour is\n"
     "                           the one mode color uses (replace uses --replace-color)\n"
@@ -52,28 +54,10 @@ constexpr const char* kHelp =
     "                           (default 00000000, transparent)\n"
     "  --alternate              apply with the alternate colour (the solid color filter)\n"
     "  --threads N              work on N threads (default: one per processor)\n"
+    "  --in-format EXT          the format of IN when it is '-' (standard input)\n"
+    "  --out-format EXT         the format of OUT when it is '-' (standard output)\n"
     "\n"
     "Colours are RRGGBB or RRGGBBAA in hexadecimal, with or without a leading '#'.\n";
-
-// Progress lines on stderr once the work has taken more than a second, every tenth.
-class ProgressLines {
- public:
-  explicit ProgressLines(std::string name)
-      : name_(std::move(name)), start_(std::chrono::steady_clock::now()) {}
-  bool operator()(double fraction) {
-    const int tenth = static_cast<int>(fraction * 10.0);
-    if (tenth <= shown_) return true;
-    if (std::chrono::steady_clock::now() - start_ < std::chrono::seconds(1)) return true;
-    shown_ = tenth;
-    std::fprintf(stderr, "apply %s: %d%%\n", name_.c_str(), tenth * 10);
-    return true;
-  }
-
- private:
-  std::string name_;
-  std::chrono::steady_clock::time_point start_;
-  int shown_ = 0;
-};
 
 bool TakeColour(Args& args, const char* option, Pixel64& colour, std::string& error) {
   std::string text;
@@ -86,10 +70,6 @@ bool TakeColour(Args& args, const char* option, Pixel64& colour, std::string& er
 }
 
 int ApplyCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   host::SettingChanges changes;
   for (std::string value; TakeOption(args, "--set", value, error);) changes.set.push_back(value);
@@ -110,6 +90,10 @@ int ApplyCommand(Args args) {
     return Fail(error);
   }
   const bool alternate = TakeFlag(args, "--alternate");
+  std::string inFormat, outFormat;
+  TakeOption(args, "--in-format", inFormat, error);
+  TakeOption(args, "--out-format", outFormat, error);
+  if (!error.empty()) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-')
       return Fail("unknown option '" + arg + "' (" + kUsage + ")");
@@ -124,12 +108,17 @@ int ApplyCommand(Args args) {
     options.threads = static_cast<int>(threads);
   }
   const std::string& query = args[0];
-  const std::string& inPath = args[1];
-  const std::string& outPath = args[2];
+  std::string inPath = args[1];
+  std::string outPath = args[2];
+  StandardStreams streams;
+  if (!streams.StageInput(inPath, inFormat, error) ||
+      !streams.StageOutput(outPath, outFormat, error)) {
+    return Fail(error);
+  }
 
   host::Status status = host::EnsurePluginsRegistered();
   host::PluginDescription plugin;
-  if (status.ok) status = host::FindPlugin(query, plugin);
+  if (status.ok) status = host::FindPlugin(query, plugin, host::PluginKindName::kColorFilter);
   if (!status.ok) return Fail(status.message);
   if (plugin.kind != host::PluginKindName::kColorFilter) {
     return Fail("'" + query + "' is not a color filter (its kind is " +
@@ -172,12 +161,20 @@ int ApplyCommand(Args args) {
   if (readable && !settings.empty()) job.settings = &settings;
 
   if (hasSelect) options.selection = &selection;
-  options.progress = ProgressLines(name);
+  host::InterruptScope interrupts;
+  host::ProgressMeter progress = host::ProgressMeter::ForTerminal("apply " + name);
+  options.progress = [&progress](double fraction) {
+    return progress.Report(static_cast<float>(fraction)) == S_OK;
+  };
   status = host::ApplyColorFilter(job, image, options);
+  progress.Finish();
+  if (progress.cancelled()) return Cancelled(args[2]);
   if (!status.ok) return Fail(name + ": " + status.message);
-  if (!host::WritePicture(outPath, image, error)) return Fail(error);
-  std::printf("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height,
-              outPath.c_str());
+  if (!host::WritePicture(outPath, image, error)) {
+    return progress.cancelled() ? Cancelled(args[2]) : Fail(error);
+  }
+  if (!streams.Deliver(error)) return Fail(error);
+  Say("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height, args[2].c_str());
   return 0;
 }
 
@@ -186,7 +183,7 @@ const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set NAME=V]..
                                   "--fill MODE[,C], --select S, --color C, --alt-color C, "
                                   "--replace-color C, --alternate, --threads N; "
                                   "kelvane apply --help)",
-                                  40, ApplyCommand});
+                                  40, ApplyCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

@@ -2,7 +2,12 @@
 #include "cli/command.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
+
+#include "host/output_file.h"
+#include "host/progress_meter.h"
 
 namespace kelv::cli {
 
@@ -47,6 +52,41 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+namespace {
+bool gQuiet = false;
+bool gStandardOutputTaken = false;
+}  // namespace
+
+void SetQuiet(bool quiet) {
+  gQuiet = quiet;
+}
+
+bool Quiet() {
+  return gQuiet;
+}
+
+void Say(const char* format, ...) {
+  if (gQuiet) return;
+  std::va_list list;
+  va_start(list, format);
+  std::vfprintf(gStandardOutputTaken ? stderr : stdout, format, list);
+  va_end(list);
+}
+
+void Note(const std::string& text) {
+  if (!gQuiet) std::fprintf(stderr, "kelvane: note: %s\n", text.c_str());
+}
+
+void SetStandardOutputTaken() {
+  gStandardOutputTaken = true;
+}
+
+int Cancelled(const std::string& out) {
+  std::fprintf(stderr, "kelvane: cancelled; %s was not written\n", out.c_str());
+  const int signal = host::StopSignal();
+  return 128 + (signal != 0 ? signal : SIGINT);
+}
+
 bool TakeFlag(Args& args, const std::string& flag) {
   auto it = std::find(args.begin(), args.end(), flag);
   if (it == args.end()) return false;
@@ -74,15 +114,15 @@ std::string Hex(uint32_t value) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  return host::WriteOutput(
+      path,
+      [&](const std::string& temporary, std::string&) {
+        std::FILE* file = std::fopen(temporary.c_str(), "wb");
+        if (!file) return false;
+        bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+        return std::fclose(file) == 0 && ok;
+      },
+      error);
 }
 
 }  // namespace kelv::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,20 @@ using Args = std::vector<std::string>;
 
 // Prints "kelvane: <message>" on stderr and returns the failure exit status.
 int Fail(const std::string& message);
+
+// -q/--quiet, taken by main before any command runs: Say and Note print nothing.
+void SetQuiet(bool quiet);
+bool Quiet();
+// What a command says when it did its work (printf-style), on stdout, or on stderr
+// while standard output carries a file ("-").
+[[gnu::format(printf, 1, 2)]] void Say(const char* format, ...);
+// "kelvane: note: <text>" on stderr.
+void Note(const std::string& text);
+// Marks standard output as carrying a file's bytes.
+void SetStandardOutputTaken();
+// Says that the command stopped before writing out and returns the exit status of a
+// stop by signal: 128 plus the signal's number (130 for Ctrl-C).
+int Cancelled(const std::string& out);
 
 // Removes a flag from args; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);
@@ -26,6 +41,9 @@ struct CommandInfo {
   const char* help;   // one line
   int order;          // position in the help text
   int (*run)(Args args);
+  // The full help text (kelvane help COMMAND and the manual page), after usage and help;
+  // null for none.
+  const char* manual = nullptr;
 };
 
 struct CommandRegistration {
@@ -34,6 +52,15 @@ struct CommandRegistration {
 
 // The registered commands, sorted by order.
 std::vector<CommandInfo> Commands();
+
+// The list of commands (kelvane --help), one command's full help (kelvane help
+// COMMAND, kelvane COMMAND --help) and the manual page made from the same texts.
+void PrintOverview(std::FILE* out);
+void PrintCommandHelp(std::FILE* out, const CommandInfo& command);
+std::string ManualPage(const char* version);
+void PrintManualPage(std::FILE* out, const char* version);
+// text wrapped at width columns, every line after the first indented by indent spaces.
+std::string Wrap(const std::string& text, size_t width, size_t indent);
 
 // A step of `kelvane demo`: writes its part into dir and returns false (with a
 // message) on failure. Each feature registers its step; steps run by order.

@@ -5,6 +5,7 @@
 
 #include "cli/avi_inspection.h"
 #include "cli/command.h"
+#include "cli/standard_streams.h"
 #include "cli/video_options.h"
 #include "host/export_driver.h"
 #include "host/file_conversion.h"
@@ -15,8 +16,6 @@
 
 namespace kelv::cli {
 namespace {
-
-constexpr int kCancelledStatus = 130;  // what a shell reports for a process ended by Ctrl-C
 
 bool ParseFormat(const std::string& text, int32_t& out) {
   if (text.empty() || text.size() > 3) return false;
@@ -51,52 +50,81 @@ int ConvertCommand(Args args) {
   if (!error.empty()) return Fail(error);
   if (TakeFlag(args, "--no-gamma")) options.importOptionsWord |= host::kImportOptionNoGamma;
   if (!TakeVideoCompression(args, error)) return Fail(error);
+  std::string inFormat, outFormat;
+  TakeOption(args, "--in-format", inFormat, error);
+  TakeOption(args, "--out-format", outFormat, error);
+  if (!error.empty()) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-') return Fail("unknown option '" + arg + "'");
   }
   if (args.size() != 2) {
-    return Fail(
-        "usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--layer N] "
-        "[--no-gamma] [--video-compressor DIB|MJPG] [--video-quality 0..10000]");
+    return Fail("usage: kelvane convert IN OUT [OPTIONS] (kelvane help convert)");
   }
   host::Status status = host::EnsurePluginsRegistered();
   if (!status.ok) return Fail(status.message);
 
   host::InterruptScope interrupts;
+  StandardStreams streams;
+  std::string in = args[0], out = args[1];
+  if (!streams.StageInput(in, inFormat, error) || !streams.StageOutput(out, outFormat, error))
+    return Fail(error);
   host::ProgressMeter progress = host::ProgressMeter::ForTerminal("");
   options.progress = &progress;
   host::ConvertReport report;
-  std::string in = args[0];
-  std::string out = args[1];
   status = host::ResolveFrameFolders(in, out);
   if (status.ok) status = host::ConvertFrames(in, out, options, report);
-  for (const std::string& note : report.notes)
-    std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
+  for (const std::string& note : report.notes) Note(note);
   if (!status.ok) {
-    if (progress.cancelled()) {
-      Fail("cancelled; " + args[1] + " was not written");
-      return kCancelledStatus;
-    }
+    if (progress.cancelled()) return Cancelled(args[1]);
     // A movie the import refused says why.
     if (status.message.rfind(in + ": ", 0) == 0) return Fail(status.message + MovieRefusalNote(in));
     return Fail(status.message);
   }
+  if (!streams.Deliver(error)) return Fail(error);
   int32_t format = report.exportSettings.size() > host::kSettingFormat &&
                            report.exportSettings[host::kSettingFormat].type == kSettingInteger
                        ? report.exportSettings[host::kSettingFormat].integer.value
                        : -1;
-  std::printf("%s -> %s: %d x %d, %d frame%s, %d layer%s (%s -> %s, format %d)\n", args[0].c_str(),
-              args[1].c_str(), report.width, report.height, report.frames,
-              report.frames == 1 ? "" : "s", report.layers, report.layers == 1 ? "" : "s",
-              report.importer.name.c_str(), report.exporter.name.c_str(), format);
+  Say("%s -> %s: %d x %d, %d frame%s, %d layer%s (%s -> %s, format %d)\n", args[0].c_str(),
+      args[1].c_str(), report.width, report.height, report.frames, report.frames == 1 ? "" : "s",
+      report.layers, report.layers == 1 ? "" : "s", report.importer.name.c_str(),
+      report.exporter.name.c_str(), format);
   return 0;
 }
 
+constexpr const char* kManual =
+    "Reads IN with an import filter and writes OUT with the export filter of OUT's\n"
+    "extension. The importer is the one of the format IN's first bytes show, else the one\n"
+    "of its extension, else the first that can open it. Extensions match without case\n"
+    "and with their other spellings (.jpeg .jpe .jfif as .jpg, .dib as .bmp). When the\n"
+    "two filters belong together, OUT takes IN's settings.\n"
+    "\n"
+    "  --format N        the buffer format OUT is written in (a filter that does not\n"
+    "                    offer N says which it offers):\n"
+    "                      0  1 bit, 2 colours      6  16 bits, 5-5-5 colour\n"
+    "                      1  4 bits, 16 colours    7  24 bits, blue green red\n"
+    "                      2  8 bits, 256 colours   8  32 bits, with alpha\n"
+    "                      3  16 bits, indexed      9  64 bits, 16 a channel\n"
+    "                      4  8 bits, grey\n"
+    "  --set NAME=VALUE  a setting of the export filter, by name or number\n"
+    "                    (kelvane info EXPORTER lists them)\n"
+    "  --layer N         keep only layer N (0 is the bottom one) of every frame\n"
+    "  --no-gamma        read without gamma correction\n"
+    "  --in-format EXT   the format of IN when it is '-' (standard input); without\n"
+    "                    it the first bytes tell\n"
+    "  --out-format EXT  the format of OUT when it is '-' (standard output)\n"
+    "  --video-compressor DIB|MJPG, --video-quality 0..10000\n"
+    "                    how an AVI OUT is compressed (this run only; the default\n"
+    "                    is the registry's choice, else uncompressed)\n"
+    "\n"
+    "A line on standard error says what OUT cannot hold (frames, layers). Ctrl-C,\n"
+    "SIGTERM or SIGHUP stop the command with 130, 143 or 129; OUT is then as it was.\n";
+
 const CommandRegistration kConvert(
-    {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
-     "convert a picture file; the extensions choose the import and export filters (also "
-     "--layer N, --no-gamma, --video-compressor DIB|MJPG, --video-quality N)",
-     50, ConvertCommand});
+    {"convert", "convert IN OUT [--format N] [--set NAME=V]... [OPTIONS]",
+     "convert a picture file from one format to another (OPTIONS: --layer N, --no-gamma, "
+     "--in-format EXT, --out-format EXT, --video-compressor DIB|MJPG, --video-quality N)",
+     50, ConvertCommand, kManual});
 
 }  // namespace
 }  // namespace kelv::cli

@@ -68,10 +68,6 @@ std::string Beside(const std::string& out, const std::string& suffix) {
 }
 
 int DrawCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   std::vector<std::string> sets, brushSets;
   for (std::string value; TakeOption(args, "--set", value, error);) sets.push_back(value);
@@ -192,8 +188,8 @@ int DrawCommand(Args args) {
   if (hasSave && !WriteSettingsJson(savePath, tool, toolQuery, error)) return Fail(error);
 
   if (!host::WritePicture(args[2], image, error)) return Fail(error);
-  std::printf("drew with %s on %dx%d pixels: %s\n", toolName.c_str(), image.width, image.height,
-              args[2].c_str());
+  Say("drew with %s on %dx%d pixels: %s\n", toolName.c_str(), image.width, image.height,
+      args[2].c_str());
   // What the eye dropper and the zoom tool hand to the host.
   const host::CanvasColors& after = host.canvas().colors();
   const std::pair<const char*, const Pixel64*> picked[] = {
@@ -213,13 +209,13 @@ int DrawCommand(Args args) {
   if (mode == host::DrawMode::kSelect) {
     const std::string file = Beside(args[2], "-selection.png");
     if (!host::WritePngImage(file, host::SelectionPicture(selection), error)) return Fail(error);
-    std::printf("selection: %s\n", file.c_str());
+    Say("selection: %s\n", file.c_str());
   } else if (mode == host::DrawMode::kPath) {
     const std::string file = Beside(args[2], ".svg");
     if (!WriteTextFile(file, host::PathsSvg(host.paths(), image.width, image.height), error)) {
       return Fail(error);
     }
-    std::printf("paths: %s\n", file.c_str());
+    Say("paths: %s\n", file.c_str());
   }
   return 0;
 }
@@ -228,7 +224,7 @@ const CommandRegistration kDraw({"draw", "draw TOOL IN OUT --gesture G [OPTIONS]
                                  "run a drawing tool's gesture on a picture (--mode, --brush, "
                                  "--brush-set, --set, --color, --replay, --save, --status; "
                                  "kelvane draw --help)",
-                                 45, DrawCommand});
+                                 45, DrawCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

@@ -21,6 +21,13 @@ std::string Millimetres(int64_t nanometres) {
   return text;
 }
 
+// Nanoseconds as milliseconds, with decimals only where they are needed.
+std::string Milliseconds(int64_t nanoseconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6g", static_cast<double>(nanoseconds) / 1e6);
+  return text;
+}
+
 // Reals always show a decimal point, so that 1.0 reads apart from the integer 1.
 std::string Real(double value) {
   char text[32];
@@ -146,17 +153,19 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
   add("Palette colours", std::to_string(i.paletteColors));
   add("Resolution", std::to_string(i.dpiX) + " x " + std::to_string(i.dpiY) + " dpi");
   // Some filters leave the physical size out (0).
-  add("Physical size",
-      i.physicalWidth == 0 && i.physicalHeight == 0
-          ? std::string("not given")
-          : Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) + " mm");
-  add("Frame duration", std::to_string(i.frameDuration) + " ns");
+  add("Physical size", i.physicalWidth == 0 && i.physicalHeight == 0
+                           ? std::string("not given")
+                           : Millimetres(i.physicalWidth) + " x " + Millimetres(i.physicalHeight) +
+                                 " mm (" + std::to_string(i.physicalWidth) + " x " +
+                                 std::to_string(i.physicalHeight) + " nm)");
+  add("Frame duration",
+      std::to_string(i.frameDuration) + " ns (" + Milliseconds(i.frameDuration) + " ms)");
   add("Flags", Hex(static_cast<uint32_t>(i.flags)));
   add("Counterpart", x.counterpart.empty() ? "none" : x.counterpart);
   text += "Frame list:\n";
   for (size_t f = 0; f < x.frames.size(); ++f) {
-    text += "  " + std::to_string(f) + ": " + std::to_string(x.frames[f].duration) + " ns \"" +
-            Narrow(x.frames[f].name, 40) + "\"\n";
+    text += "  " + std::to_string(f) + ": " + std::to_string(x.frames[f].duration) + " ns (" +
+            Milliseconds(x.frames[f].duration) + " ms) \"" + Narrow(x.frames[f].name, 40) + "\"\n";
   }
   text += "Layer list:\n";
   for (size_t l = 0; l < x.layers.size(); ++l) {
@@ -210,7 +219,11 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
   json.Key("dpiY").Number(i.dpiY);
   json.Key("physicalWidth").Number(i.physicalWidth);
   json.Key("physicalHeight").Number(i.physicalHeight);
+  // The raw values are nanometres and nanoseconds; these give them in the usual units.
+  json.Key("physicalWidthMm").Real(static_cast<double>(i.physicalWidth) / 1e6);
+  json.Key("physicalHeightMm").Real(static_cast<double>(i.physicalHeight) / 1e6);
   json.Key("frameDuration").Number(i.frameDuration);
+  json.Key("frameDurationMs").Real(static_cast<double>(i.frameDuration) / 1e6);
   json.Key("flags").Number(i.flags);
   json.Key("counterpart");
   if (x.counterpart.empty()) {
@@ -222,6 +235,7 @@ std::string InspectionJson(const std::string& path, const Inspection& x) {
   for (const FrameInfo& f : x.frames) {
     json.BeginObject();
     json.Key("duration").Number(f.duration);
+    json.Key("durationMs").Real(static_cast<double>(f.duration) / 1e6);
     json.Key("name").String(Narrow(f.name, 40));
     json.EndObject();
   }

@@ -29,6 +29,9 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
+// text as the inside of a JSON string. Text is taken as UTF-8; every byte that is not
+// part of a well-formed sequence (a file name in another encoding, say) is written as
+// \ufffd, the replacement character, so that the output stays valid JSON.
 std::string JsonEscape(const std::string& text);
 
 }  // namespace kelv::cli

@@ -21,6 +21,7 @@
 #include "cli/plugin_commands.h"
 #include "host/com_ptr.h"
 #include "host/format_page.h"
+#include "host/output_file.h"
 #include "host/page_site.h"
 #include "host/plugin_catalog.h"
 #include "host/setting_text.h"
@@ -131,12 +132,16 @@ bool OpenPages(const host::PluginDescription& description, int width, int height
 
 bool WritePagePng(const PageHost& page, const std::string& path, std::string& error) {
   std::vector<uint32_t> pixels(static_cast<size_t>(page.width) * page.height, 0xFFC0C0C0u);
-  if (!KelvPaintWindow(page.frame, pixels.data(), page.width, page.height, 0) ||
-      !KelvWritePng(path.c_str(), pixels.data(), page.width, page.height)) {
+  if (!KelvPaintWindow(page.frame, pixels.data(), page.width, page.height, 0)) {
     error = "cannot write " + path;
     return false;
   }
-  return true;
+  return host::WriteOutput(
+      path,
+      [&](const std::string& temporary, std::string&) {
+        return KelvWritePng(temporary.c_str(), pixels.data(), page.width, page.height) != FALSE;
+      },
+      error);
 }
 
 // --- finding controls -------------------------------------------------------------------

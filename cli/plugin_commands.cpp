@@ -212,13 +212,14 @@ bool DescribeAll(std::vector<host::PluginDescription>& out, const host::PluginKi
 std::string PluginListText(const std::vector<host::PluginDescription>& plugins) {
   std::string text;
   char line[512];
-  std::snprintf(line, sizeof(line), "%-28s %-12s %-9s %-5s %-8s %s\n", "PROGID", "KIND", "FLAGS",
-                "DOCS", "SETTINGS", "NAME");
+  std::snprintf(line, sizeof(line), "%-28s %-12s %-9s %-5s %-8s %-9s %s\n", "PROGID", "KIND",
+                "FLAGS", "DOCS", "SETTINGS", "STATUS", "NAME");
   text += line;
   for (const host::PluginDescription& d : plugins) {
-    std::snprintf(line, sizeof(line), "%-28s %-12s %-9s %-5u %-8u %s\n",
+    std::snprintf(line, sizeof(line), "%-28s %-12s %-9s %-5u %-8u %-9s %s\n",
                   d.registration.progId.c_str(), host::KindName(d.kind),
-                  Hex(d.categoryFlags).c_str(), d.documentTypes, d.settingCount, Names(d).c_str());
+                  Hex(d.categoryFlags).c_str(), d.documentTypes, d.settingCount,
+                  d.ready ? "ready" : "not built", Names(d).c_str());
     text += line;
   }
   return text;
@@ -322,7 +323,7 @@ int RegisterCommand(Args args) {
   std::string path = args.empty() ? host::DefaultModulePath() : args[0];
   host::Status status = host::RegisterModule(path);
   if (!status.ok) return Fail(status.message);
-  std::printf("registered %s\n", path.c_str());
+  Say("registered %s\n", path.c_str());
   return 0;
 }
 
@@ -331,7 +332,7 @@ int UnregisterCommand(Args args) {
   std::string path = args.empty() ? host::DefaultModulePath() : args[0];
   host::Status status = host::UnregisterModule(path);
   if (!status.ok) return Fail(status.message);
-  std::printf("unregistered %s\n", path.c_str());
+  Say("unregistered %s\n", path.c_str());
   return 0;
 }
 

@@ -1,6 +1,5 @@
 // kelvane select: changes a selection, given as a grey picture, with a selection
 // modifier and writes the result as a grey picture.
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "host/apply_driver.h"
 #include "host/effect_driver.h"
 #include "host/plugin_catalog.h"
+#include "host/progress_meter.h"
 
 namespace kelv::cli {
 namespace {
@@ -39,10 +39,6 @@ host::Image MaskPicture(const host::Selection& selection) {
 }
 
 int SelectCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   std::vector<std::string> assignments;
   for (std::string value; TakeOption(args, "--set", value, error);) assignments.push_back(value);
@@ -64,28 +60,25 @@ int SelectCommand(Args args) {
   if (selection.Bounds().right == 0) {
     std::fprintf(stderr, "%s: the selection is empty\n", name.c_str());
   }
-  const auto started = std::chrono::steady_clock::now();
-  int shown = 0;
-  auto progress = [&](float fraction) {
-    const int tenth = static_cast<int>(fraction * 10.0f);
-    if (tenth > shown && std::chrono::steady_clock::now() - started > std::chrono::seconds(1)) {
-      shown = tenth;
-      std::fprintf(stderr, "select %s: %d%%\n", name.c_str(), tenth * 10);
-    }
-    return true;
-  };
+  host::InterruptScope interrupts;
+  host::ProgressMeter meter = host::ProgressMeter::ForTerminal("select " + name);
+  auto progress = [&meter](float fraction) { return meter.Report(fraction) == S_OK; };
   status = host::ApplySelectionModifier(plugin, selection, assignments, progress);
+  meter.Finish();
+  if (meter.cancelled()) return Cancelled(args[2]);
   if (!status.ok) return Fail(status.message);
-  if (!host::WritePicture(args[2], MaskPicture(selection), error)) return Fail(error);
-  std::printf("%s: %dx%d selection: %s\n", name.c_str(), selection.width(), selection.height(),
-              args[2].c_str());
+  if (!host::WritePicture(args[2], MaskPicture(selection), error)) {
+    return meter.cancelled() ? Cancelled(args[2]) : Fail(error);
+  }
+  Say("%s: %dx%d selection: %s\n", name.c_str(), selection.width(), selection.height(),
+      args[2].c_str());
   return 0;
 }
 
 const CommandRegistration kSelect({"select", "select MODIFIER IN_MASK OUT_MASK [--set I=V]...",
                                    "change a selection given as a grey picture with a "
                                    "selection modifier",
-                                   61, SelectCommand});
+                                   61, SelectCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

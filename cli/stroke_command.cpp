@@ -19,21 +19,18 @@ constexpr const char* kUsage =
     "usage: kelvane stroke BRUSH IN OUT --path \"X,Y X,Y [c X,Y X,Y X,Y] [m X,Y] ...\" "
     "[--brush-set NAME=VALUE]... [--color C] [--aliased]";
 
+constexpr const char* kHelp =
+    "Strokes the path with the brush BRUSH over the picture IN and writes OUT. Points "
+    "are\npicture pixels (origin top left, y down): consecutive points are joined by "
+    "straight\nsegments, 'c' takes the next three points as a cubic Bezier (two controls "
+    "and its\nend) from the current point, 'm' starts a new piece; a single point is a "
+    "click.\n--brush-set NAME=VALUE (or INDEX=VALUE, as kelvane info BRUSH lists them) makes "
+    "a brush\nsetting on the brush's page as a user would, in the order given: with "
+    "lock-sizes on (the\ndefault) the height follows the width, so give lock-sizes=0 "
+    "before a height of its own.\n--color is the paint colour (RRGGBB[AA], default "
+    "000000), --aliased turns anti-aliasing off.\n";
+
 int StrokeCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::printf(
-        "%s\n\nStrokes the path with the brush BRUSH over the picture IN and writes OUT. Points "
-        "are\npicture pixels (origin top left, y down): consecutive points are joined by "
-        "straight\nsegments, 'c' takes the next three points as a cubic Bezier (two controls "
-        "and its\nend) from the current point, 'm' starts a new piece; a single point is a "
-        "click.\n--brush-set NAME=VALUE (or INDEX=VALUE, as kelvane info BRUSH lists them) makes "
-        "a brush\nsetting on the brush's page as a user would, in the order given: with "
-        "lock-sizes on (the\ndefault) the height follows the width, so give lock-sizes=0 "
-        "before a height of its own.\n--color is the paint colour (RRGGBB[AA], default "
-        "000000), --aliased turns anti-aliasing off.\n",
-        kUsage);
-    return 0;
-  }
   std::string error, pathText, colourText;
   std::vector<std::string> brushSets;
   for (std::string value; TakeOption(args, "--brush-set", value, error);) {
@@ -81,15 +78,15 @@ int StrokeCommand(Args args) {
   if (FAILED(hr)) return Fail(FailureText(name, "the stroke", hr));
   if (!host::WritePicture(args[2], image, error)) return Fail(error);
   const RECT shown = host::FlipRect(changed, image.height);
-  std::printf("stroked with %s: dabs over (%d,%d)-(%d,%d): %s\n", name.c_str(), shown.left,
-              shown.top, shown.right, shown.bottom, args[2].c_str());
+  Say("stroked with %s: dabs over (%d,%d)-(%d,%d): %s\n", name.c_str(), shown.left, shown.top,
+      shown.right, shown.bottom, args[2].c_str());
   return 0;
 }
 
 const CommandRegistration kStroke({"stroke", "stroke BRUSH IN OUT --path P [OPTIONS]",
                                    "stroke a polyline or Bezier path with a brush "
                                    "(--brush-set, --color, --aliased; kelvane stroke --help)",
-                                   46, StrokeCommand});
+                                   46, StrokeCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

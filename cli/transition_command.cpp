@@ -40,10 +40,6 @@ std::string NumberedPath(const std::string& pattern, size_t at, int32_t frame) {
 }
 
 int TransitionCommand(Args args) {
-  if (TakeFlag(args, "--help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
   std::string error;
   std::vector<std::string> assignments;
   for (std::string value; TakeOption(args, "--set", value, error);) assignments.push_back(value);
@@ -71,7 +67,7 @@ int TransitionCommand(Args args) {
   const std::string& outPath = args[3];
   host::Status status = host::EnsurePluginsRegistered();
   host::PluginDescription plugin;
-  if (status.ok) status = host::FindPlugin(query, plugin);
+  if (status.ok) status = host::FindPlugin(query, plugin, host::PluginKindName::kTransition);
   if (!status.ok) return Fail(status.message);
   host::Image start, end;
   if (!host::ReadPicture(args[1], start, error)) return Fail(error);
@@ -91,8 +87,8 @@ int TransitionCommand(Args args) {
     status = host::ExportFile(animation, outPath, options);
     if (!status.ok) return Fail(status.message);
   }
-  std::printf("%s: %d frames of %dx%d pixels: %s\n", host::DisplayName(plugin).c_str(), frames,
-              start.width, start.height, outPath.c_str());
+  Say("%s: %d frames of %dx%d pixels: %s\n", host::DisplayName(plugin).c_str(), frames, start.width,
+      start.height, outPath.c_str());
   return 0;
 }
 
@@ -101,7 +97,7 @@ const CommandRegistration kTransition({"transition",
                                        "[--set I=V]...",
                                        "write the frames of a transition as an animation or "
                                        "numbered PNGs (OUT with %03d)",
-                                       60, TransitionCommand});
+                                       60, TransitionCommand, kHelp});
 
 }  // namespace
 }  // namespace kelv::cli

@@ -13,6 +13,7 @@
 
 #include "host/canvas_frame.h"
 #include "host/file_conversion.h"
+#include "host/format_detection.h"
 #include "host/import_driver.h"
 #include "host/page_site.h"
 #include "server/interface_ids.h"
@@ -433,7 +434,9 @@ bool ParseSelection(const std::string& text, int32_t width, int32_t height, Sele
 bool ReadPicture(const std::string& path, Image& out, std::string& error) {
   // PNG files are read here directly, anything else through the import filter of the
   // file's extension (the first frame, its layers composited).
-  if (FileExtension(path) == "png") return ReadPngImage(path, out, error);
+  const std::string content = ExtensionOfContent(path);
+  if (content == "png" || (content.empty() && FileExtension(path) == "png"))
+    return ReadPngImage(path, out, error);
   Status status = EnsurePluginsRegistered();
   Document document;
   if (status.ok) status = ImportFile(path, ImportOptions{}, document);
@@ -447,7 +450,7 @@ bool ReadPicture(const std::string& path, Image& out, std::string& error) {
 }
 
 bool WritePicture(const std::string& path, const Image& image, std::string& error) {
-  if (FileExtension(path) == "png") return WritePngImage(path, image, error);
+  if (CanonicalExtension(FileExtension(path)) == "png") return WritePngImage(path, image, error);
   Status status = EnsurePluginsRegistered();
   if (status.ok) status = ExportFile(Document::SinglePicture(image), path, ConvertOptions{});
   if (!status.ok) {

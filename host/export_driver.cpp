@@ -12,6 +12,7 @@
 #include "host/filter_path.h"
 #include "host/filter_status.h"
 #include "host/import_driver.h"
+#include "host/output_file.h"
 #include "host/palette_builder.h"
 #include "server/interface_ids.h"
 #include "win32/crt.h"
@@ -408,21 +409,7 @@ Status FitToCapabilities(SettingList& settings, const uint32_t caps[12], bool us
 
 // --- writing a file --------------------------------------------------------------------
 
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  return ".kelvane-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".tmp";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
                      const Document& document, const std::string& path, ProgressMeter* progress,
@@ -430,32 +417,16 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   if (!filter) return Status::Error(path + ": no export filter");
   Status valid = document.Validate();
   if (!valid.ok) return Status::Error(path + ": " + valid.message);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return Status::Error(path + ": is a folder");
-  }
-  const std::string folder = FolderOf(path);
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return Status::Error(path + ": no such folder " + folder);
-  }
-  if (access(folder.c_str(), W_OK) != 0) {
-    return Status::Error(path + ": cannot write into " + folder + ": " + std::strerror(errno));
-  }
+  // The filter writes the temporary file itself, through a name it can take.
+  OutputFile output(path);
+  Status prepared = output.Prepare();
+  if (!prepared.ok) return prepared;
   FilterPath filterFolder;
-  Status linked = filterFolder.Prepare(folder);
-  if (!linked.ok) return linked;
-
-  std::string name = TemporaryName();
-  std::string temporary = folder + "/" + name;
-  for (int attempt = 0; access(temporary.c_str(), F_OK) == 0 && attempt < 100; ++attempt) {
-    name = TemporaryName();
-    temporary = folder + "/" + name;
-  }
-  const std::u16string wide = kelv::Utf8ToWide(filterFolder.path() + "/" + name);
-  InterruptScope::RemoveOnForcedExit(temporary);
+  prepared = filterFolder.Prepare(output.folder(), output.temporaryName());
+  if (!prepared.ok) return prepared;
+  const std::u16string wide = kelv::Utf8ToWide(filterFolder.path() + "/" + output.temporaryName());
   auto discard = [&](std::string message) {
-    unlink(temporary.c_str());
-    InterruptScope::RemoveOnForcedExit("");
+    output.Discard();
     if (progress && progress->cancelled()) return Status::Error("cancelled");
     return Status::Error(std::move(message));
   };
@@ -463,6 +434,10 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   DocumentSource source(document, progress);
   source.SetExtraStreams(extraStreams);
   HRESULT hr = filter->Open(&source, reinterpret_cast<LPCWSTR>(wide.c_str()));
+  if (hr == E_NOTIMPL) {
+    filter->Close();
+    return discard(path + ": " + filterName + " is not implemented yet");
+  }
   if (IsFilterFailure(hr)) {
     filter->Close();
     return discard(path + ": " + filterName + " cannot create the file (" + FilterStatusText(hr) +
@@ -480,13 +455,12 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
     return discard(path + ": " + filterName + " cannot finish the file (" + FilterStatusText(hr) +
                    ")");
   }
-  if (stat(temporary.c_str(), &st) != 0 || st.st_size == 0) {
+  struct stat st;
+  if (stat(output.temporary().c_str(), &st) != 0 || st.st_size == 0) {
     return discard(path + ": " + filterName + " wrote nothing");
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    return discard(path + ": " + std::strerror(errno));
-  }
-  InterruptScope::RemoveOnForcedExit("");
+  Status committed = output.Commit();
+  if (!committed.ok) return discard(committed.message);
   return {};
 }
 
@@ -496,6 +470,7 @@ Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& 
   if (!status.ok) return status;
   HRESULT hr =
       CreatePlugin(description.registration.clsid, IID_IBitmapExportFilter, filter.put_void());
+  if (hr == E_NOTIMPL) return Status::Error(description.name + " is not implemented yet");
   if (FAILED(hr)) {
     return Status::Error("cannot create " + description.registration.progId + " (" +
                          FilterStatusText(hr) + ")");

@@ -38,9 +38,9 @@ void FilterPath::Remove() {
   linkDir_.clear();
 }
 
-Status FilterPath::Prepare(const std::string& target) {
+Status FilterPath::Prepare(const std::string& target, const std::string& leaf) {
   Remove();
-  if (FilterCanTake(target)) {
+  if (FilterCanTake(leaf.empty() ? target : target + "/" + leaf)) {
     path_ = target;
     return {};
   }

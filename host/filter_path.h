@@ -22,8 +22,9 @@ class FilterPath {
   FilterPath(const FilterPath&) = delete;
   FilterPath& operator=(const FilterPath&) = delete;
 
-  // target must exist (a file for an import, the output's folder for an export).
-  Status Prepare(const std::string& target);
+  // target must exist (a file for an import, the output's folder for an export). For a
+  // folder, leaf is the name the filter will join to it: the joined name must fit too.
+  Status Prepare(const std::string& target, const std::string& leaf = {});
   // The name to use instead of target.
   const std::string& path() const { return path_; }
   std::u16string wide() const;

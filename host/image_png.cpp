@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/image.h"
+#include "host/output_file.h"
 
 namespace kelv::host {
 
@@ -44,7 +45,7 @@ bool WritePngImage(const std::string& path, const Image& image, std::string& err
   png.height = static_cast<png_uint_32>(image.height);
   // Pictures written for looking at favour speed over size.
   png.flags |= PNG_IMAGE_FLAG_FAST;
-  int ok = 0;
+  bool ok = false;
   {
     png.format = PNG_FORMAT_BGRA;
     std::vector<uint8_t> buffer(image.pixels.size() * 4);
@@ -55,13 +56,17 @@ bool WritePngImage(const std::string& path, const Image& image, std::string& err
       buffer[i * 4 + 2] = Narrow(p.red);
       buffer[i * 4 + 3] = Narrow(p.alpha);
     }
-    ok = png_image_write_to_file(&png, path.c_str(), 0, buffer.data(), 0, nullptr);
+    ok = WriteOutput(
+        path,
+        [&](const std::string& temporary, std::string& message) {
+          if (png_image_write_to_file(&png, temporary.c_str(), 0, buffer.data(), 0, nullptr))
+            return true;
+          message = path + ": " + png.message;
+          return false;
+        },
+        error);
   }
-  if (!ok) {
-    error = path + ": " + png.message;
-    return false;
-  }
-  return true;
+  return ok;
 }
 
 }  // namespace kelv::host

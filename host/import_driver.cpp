@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/filter_status.h"
+#include "host/format_detection.h"
 #include "server/interface_ids.h"
 
 namespace kelv::host {
@@ -81,6 +82,10 @@ Status ImportSession::Open(IBitmapImportFilter* filter, const std::string& filte
   filter_ = ComPtr<IBitmapImportFilter>(filter);
   std::u16string wide = filterPath_.wide();
   HRESULT hr = filter_->Open(reinterpret_cast<LPCWSTR>(wide.c_str()));
+  if (hr == E_NOTIMPL) {
+    filter_.reset();
+    return Fail(filterName_ + " is not implemented yet", hr);
+  }
   if (IsFilterFailure(hr)) {
     filter_.reset();
     return Fail("cannot be read: damaged, or not in this format", hr);
@@ -284,10 +289,10 @@ Status FindFileFilter(PluginKindName kind, const std::string& path, PluginDescri
   std::vector<PluginDescription> filters;
   Status status = ListFileFilters(kind, filters);
   if (!status.ok) return status;
-  const std::string ext = FileExtension(path);
+  const std::string ext = CanonicalExtension(FileExtension(path));
   std::string known;
   for (const PluginDescription& filter : filters) {
-    if (!ext.empty() && Lower(filter.typeExtension) == ext) {
+    if (!ext.empty() && CanonicalExtension(filter.typeExtension) == ext) {
       out = filter;
       return {};
     }
@@ -306,20 +311,64 @@ Status FindFileFilter(PluginKindName kind, const std::string& path, PluginDescri
                        (known.empty() ? " (none is registered)" : " (known:" + known + ")"));
 }
 
-Status OpenImportFile(const std::string& path, const ImportOptions& options, ImportSession& session,
-                      PluginDescription* filterOut) {
-  PluginDescription description;
-  Status status = FindFileFilter(PluginKindName::kImport, path, description);
-  if (!status.ok) return status;
+namespace {
+
+// The importer for path: the one of the format its first bytes show, else the one of
+// its extension.
+Status ChooseImporter(const std::string& path, PluginDescription& out) {
+  const std::string content = ExtensionOfContent(path);
+  if (!content.empty()) {
+    std::vector<PluginDescription> filters;
+    Status status = ListFileFilters(PluginKindName::kImport, filters);
+    if (!status.ok) return status;
+    for (const PluginDescription& filter : filters) {
+      if (CanonicalExtension(filter.typeExtension) == content) {
+        out = filter;
+        return {};
+      }
+    }
+  }
+  return FindFileFilter(PluginKindName::kImport, path, out);
+}
+
+Status OpenWith(const PluginDescription& description, const std::string& path,
+                const ImportOptions& options, ImportSession& session) {
   ComPtr<IBitmapImportFilter> filter;
   HRESULT hr =
       CreatePlugin(description.registration.clsid, IID_IBitmapImportFilter, filter.put_void());
+  if (hr == E_NOTIMPL) {
+    return Status::Error(path + ": " + description.name + " is not implemented yet");
+  }
   if (FAILED(hr)) {
     return Status::Error("cannot create " + description.registration.progId + " (" +
                          FilterStatusText(hr) + ")");
   }
-  if (filterOut) *filterOut = description;
   return session.Open(filter.get(), description.name, path, options);
+}
+
+}  // namespace
+
+Status OpenImportFile(const std::string& path, const ImportOptions& options, ImportSession& session,
+                      PluginDescription* filterOut) {
+  PluginDescription description;
+  Status status = ChooseImporter(path, description);
+  if (status.ok) {
+    if (filterOut) *filterOut = description;
+    return OpenWith(description, path, options, session);
+  }
+  // Neither the content nor the name tells the format: every importer tries to open it,
+  // as a host offering "all files" does.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return status;
+  std::vector<PluginDescription> filters;
+  if (!ListFileFilters(PluginKindName::kImport, filters).ok) return status;
+  for (const PluginDescription& filter : filters) {
+    if (OpenWith(filter, path, options, session).ok) {
+      if (filterOut) *filterOut = filter;
+      return {};
+    }
+  }
+  return status;
 }
 
 }  // namespace kelv::host

@@ -2,7 +2,10 @@
 #include "host/plugin_catalog.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "win32/crt.h"
@@ -17,16 +20,17 @@ constexpr const char* kPluginListKey = "SOFTWARE\\TALIX\\Movra20\\Plugins";
 struct KindRow {
   PluginKindName kind;
   const char* name;
+  const IID* work;  // the interface that does the kind's work
 };
 constexpr KindRow kKinds[] = {
-    {PluginKindName::kImport, "import"},
-    {PluginKindName::kExport, "export"},
-    {PluginKindName::kTool, "tool"},
-    {PluginKindName::kBrush, "brush"},
-    {PluginKindName::kColorFilter, "colorfilter"},
-    {PluginKindName::kTransition, "transition"},
-    {PluginKindName::kSelection, "selection"},
-    {PluginKindName::kUnknown, "unknown"},
+    {PluginKindName::kImport, "import", &IID_IBitmapImportFilter},
+    {PluginKindName::kExport, "export", &IID_IBitmapExportFilter},
+    {PluginKindName::kTool, "tool", &IID_IBitmapTool},
+    {PluginKindName::kBrush, "brush", &IID_IBitmapPixelFilter},
+    {PluginKindName::kColorFilter, "colorfilter", &IID_IBitmapColorFilter},
+    {PluginKindName::kTransition, "transition", &IID_IBitmapEffect},
+    {PluginKindName::kSelection, "selection", &IID_IBitmapEffect},
+    {PluginKindName::kUnknown, "unknown", nullptr},
 };
 
 std::string Narrow(const WCHAR* text) {
@@ -174,11 +178,72 @@ std::string DefaultModulePath() {
   return candidates[0];
 }
 
+namespace {
+
+NoteSink gNoteSink = nullptr;
+
+void Note(const std::string& text) {
+  if (gNoteSink) gNoteSink(text);
+}
+
+// The file the registry names as the server of plugin's class ("" when none).
+std::string ServerPath(const RegisteredPlugin& plugin) {
+  HKEY key = nullptr;
+  const std::string name = "CLSID\\" + plugin.clsidString + "\\InprocServer32";
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  char data[1024];
+  DWORD length = sizeof(data) - 1;
+  DWORD type = REG_NONE;
+  const LONG status =
+      RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
+  data[length] = 0;
+  return data;
+}
+
+}  // namespace
+
+void SetNoteSink(NoteSink sink) {
+  gNoteSink = sink;
+}
+
+Status PrepareRegistryFolder() {
+  const char* named = std::getenv("KELVANE_REGISTRY");
+  if (!named || !*named || std::strcmp(named, ":memory:") == 0) return {};
+  const std::string path = named;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  const std::string folder = path.substr(0, slash);
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return {};
+  // Each missing folder on the way, as mkdir -p does.
+  for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    const std::string part = folder.substr(0, at);
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      return Status::Error("cannot make the registry's folder " + part + ": " +
+                           std::strerror(errno));
+    }
+    if (at == std::string::npos) break;
+  }
+  Note("made the folder " + folder + " for the registry");
+  return {};
+}
+
 Status EnsurePluginsRegistered() {
   std::vector<RegisteredPlugin> plugins;
   Status status = ListRegisteredPlugins(plugins);
-  if (!status.ok || !plugins.empty()) return status;
-  return RegisterModule(DefaultModulePath());
+  if (!status.ok) return status;
+  if (plugins.empty()) return RegisterModule(DefaultModulePath());
+  // A module that was moved or removed (an install in another place) leaves its classes
+  // pointing at nothing: the module beside the program takes their place.
+  const std::string server = ServerPath(plugins.front());
+  if (server.empty() || GetFileAttributesA(server.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+  const std::string here = DefaultModulePath();
+  if (here == server || GetFileAttributesA(here.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+  status = RegisterModule(here);
+  if (status.ok) Note("the registered module " + server + " is gone; registered " + here);
+  return status;
 }
 
 HRESULT CreatePlugin(const CLSID& clsid, REFIID iid, void** out) {
@@ -204,6 +269,12 @@ Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out) {
     for (int i = 0; i < 3; ++i) out.modeNames[i] = Narrow(names.modeNames[i]);
   }
   object->GetSettingCount(&out.settingCount);
+  for (const KindRow& row : kKinds) {
+    if (row.kind != out.kind || !row.work) continue;
+    ComPtr<IUnknown> work;
+    const HRESULT answer = object->QueryInterface(*row.work, work.put_void());
+    out.ready = SUCCEEDED(answer) && work;
+  }
 
   if (out.kind == PluginKindName::kImport) {
     ComPtr<IBitmapImportFilter> filter;
@@ -243,7 +314,8 @@ std::string DisplayName(const PluginDescription& d) {
   return d.kind == PluginKindName::kTool ? d.modeNames[0] : d.name;
 }
 
-Status FindPlugin(const std::string& query, PluginDescription& out) {
+Status FindPlugin(const std::string& query, PluginDescription& out,
+                  std::optional<PluginKindName> kind) {
   std::vector<RegisteredPlugin> plugins;
   Status status = ListRegisteredPlugins(plugins);
   if (!status.ok) return status;
@@ -257,6 +329,7 @@ Status FindPlugin(const std::string& query, PluginDescription& out) {
       return DescribePlugin(plugin, out);
     }
   }
+  std::vector<PluginDescription> matches;
   for (const RegisteredPlugin& plugin : plugins) {
     PluginDescription candidate;
     if (!DescribePlugin(plugin, candidate).ok) continue;
@@ -264,12 +337,24 @@ Status FindPlugin(const std::string& query, PluginDescription& out) {
     for (const std::string& mode : candidate.modeNames) {
       match = match || (!mode.empty() && Lower(mode) == wanted);
     }
-    if (match) {
-      out = std::move(candidate);
-      return {};
-    }
+    if (match) matches.push_back(std::move(candidate));
   }
-  return Status::Error("unknown plug-in '" + query + "'");
+  if (matches.size() > 1 && kind) {
+    std::erase_if(matches, [&](const PluginDescription& d) { return d.kind != *kind; });
+  }
+  if (matches.size() == 1) {
+    out = std::move(matches.front());
+    return {};
+  }
+  if (matches.empty()) return Status::Error("unknown plug-in '" + query + "'");
+  // Several of the kind asked for, or of several kinds when none was asked for.
+  std::string which;
+  for (const PluginDescription& match : matches) {
+    which +=
+        (which.empty() ? "" : ", ") + match.registration.progId + " (" + KindName(match.kind) + ")";
+  }
+  return Status::Error("'" + query + "' names " + std::to_string(matches.size()) +
+                       " plug-ins: " + which + "; give one of these ProgIDs");
 }
 
 }  // namespace kelv::host

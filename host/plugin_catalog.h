@@ -53,8 +53,16 @@ Status UnregisterModule(const std::string& modulePath);
 // The module built beside the running program (or installed next to it).
 std::string DefaultModulePath();
 
-// Registers the default module when no plug-in is registered yet.
+// Registers the default module when no plug-in is registered yet, or when the module
+// the registry names is gone (with a note).
 Status EnsurePluginsRegistered();
+
+// Makes the folder of $KELVANE_REGISTRY when it does not exist yet (with a note).
+Status PrepareRegistryFolder();
+
+// Where the catalog's notes go (one line each, for the user); none by default.
+using NoteSink = void (*)(const std::string& text);
+void SetNoteSink(NoteSink sink);
 
 // Creates an object of a registered class and asks it for iid.
 HRESULT CreatePlugin(const CLSID& clsid, REFIID iid, void** out);
@@ -68,6 +76,9 @@ struct PluginDescription {
   std::string name;          // empty for tools
   std::string modeNames[3];  // tools: draw, selection, path
   uint32_t settingCount = 0;
+  // The object offers the interface its kind works through (false for a class that is
+  // listed but not built yet).
+  bool ready = false;
   // File filters only.
   std::string typeDescription;
   std::string typeExtension;
@@ -85,8 +96,10 @@ Status DescribePlugin(const RegisteredPlugin& plugin, PluginDescription& out);
 std::string DisplayName(const PluginDescription& description);
 
 // Finds a plug-in by ProgID word, full ProgID (with or without the version) or display
-// name (any mode name for tools), case-insensitively.
-Status FindPlugin(const std::string& query, PluginDescription& out);
+// name (any mode name for tools), case-insensitively. A name that two plug-ins share is
+// an error that lists them, unless kind picks one of them.
+Status FindPlugin(const std::string& query, PluginDescription& out,
+                  std::optional<PluginKindName> kind = std::nullopt);
 
 std::string ClsidToString(const CLSID& clsid);
 

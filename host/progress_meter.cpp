@@ -6,24 +6,52 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace kelv::host {
 namespace {
 
-volatile sig_atomic_t gInterrupts = 0;
-struct sigaction gPrevious;
-int gScopes = 0;
-// The file a forced stop removes; written only outside the handler, read inside it.
-char gForcedExitPath[4096];
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void OnInterrupt(int) {
-  gInterrupts = gInterrupts + 1;
-  if (gInterrupts >= 2) {
-    if (gForcedExitPath[0] != 0) unlink(gForcedExitPath);
-    signal(SIGINT, SIG_DFL);
-    raise(SIGINT);
+volatile sig_atomic_t gInterrupts = 0;
+volatile sig_atomic_t gStopSignal = 0;
+// Nonzero while an InterruptScope is alive: the first signal only cancels.
+volatile sig_atomic_t gCooperative = 0;
+struct sigaction gPrevious[3];
+int gScopes = 0;
+bool gEndForGood = false;
+
+// The files a forced stop removes. A slot is written only outside the handler, its first
+// byte last, so that the handler never sees a half-copied name.
+constexpr int kForcedExitSlots = 8;
+char gForcedExitPaths[kForcedExitSlots][4096];
+
+void RemoveKeptFiles() {
+  for (char* path : gForcedExitPaths) {
+    if (path[0] != 0) unlink(path);
   }
 }
+
+void OnStopSignal(int signal) {
+  if (gStopSignal == 0) gStopSignal = signal;
+  gInterrupts = gInterrupts + 1;
+  if (gCooperative != 0 && gInterrupts < 2) return;
+  RemoveKeptFiles();
+  _exit(128 + gStopSignal);
+}
+
+void InstallHandlers(struct sigaction* previous) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof(action));
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+    sigaction(kStopSignals[i], &action, previous ? &previous[i] : nullptr);
+  }
+}
+
+ProgressMeter::Display gDisplay = ProgressMeter::Display::kTerminal;
 
 }  // namespace
 
@@ -35,7 +63,13 @@ ProgressMeter::~ProgressMeter() {
 }
 
 ProgressMeter ProgressMeter::ForTerminal(std::string label) {
-  return ProgressMeter(std::move(label), isatty(STDERR_FILENO) ? stderr : nullptr);
+  const bool shown =
+      gDisplay == Display::kAlways || (gDisplay == Display::kTerminal && isatty(STDERR_FILENO));
+  return ProgressMeter(std::move(label), shown ? stderr : nullptr);
+}
+
+void ProgressMeter::SetDisplay(Display display) {
+  gDisplay = display;
 }
 
 bool ProgressMeter::InterruptRequested() {
@@ -79,26 +113,47 @@ void ProgressMeter::Finish() {
 InterruptScope::InterruptScope() {
   if (gScopes++ > 0) return;
   gInterrupts = 0;
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &gPrevious);
+  InstallHandlers(gPrevious);
+  gCooperative = 1;
 }
 
 InterruptScope::~InterruptScope() {
   if (--gScopes > 0) return;
-  sigaction(SIGINT, &gPrevious, nullptr);
-  gForcedExitPath[0] = 0;
+  gCooperative = 0;
+  if (!gEndForGood) {
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+      sigaction(kStopSignals[i], &gPrevious[i], nullptr);
+    }
+  }
   gInterrupts = 0;
 }
 
-void InterruptScope::RemoveOnForcedExit(const std::string& path) {
-  // Clear first so the handler never sees a half-copied name.
-  gForcedExitPath[0] = 0;
-  if (path.size() >= sizeof(gForcedExitPath)) return;
-  std::memcpy(gForcedExitPath + 1, path.c_str() + 1, path.size());
-  gForcedExitPath[0] = path.empty() ? 0 : path[0];
+int InterruptScope::KeepForForcedExit(const std::string& path) {
+  if (path.empty() || path.size() >= sizeof(gForcedExitPaths[0])) return -1;
+  for (int slot = 0; slot < kForcedExitSlots; ++slot) {
+    char* entry = gForcedExitPaths[slot];
+    if (entry[0] != 0) continue;
+    std::memcpy(entry + 1, path.c_str() + 1, path.size());
+    entry[0] = path[0];
+    return slot;
+  }
+  return -1;
+}
+
+void InterruptScope::ForgetForForcedExit(int slot) {
+  if (slot >= 0 && slot < kForcedExitSlots) gForcedExitPaths[slot][0] = 0;
+}
+
+void EndCleanlyOnSignals() {
+  gEndForGood = true;
+  InstallHandlers(nullptr);
+  // A reader that goes away (kelvane ... - | head) makes writes fail instead of ending
+  // the process where it stands.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int StopSignal() {
+  return gStopSignal;
 }
 
 }  // namespace kelv::host

@@ -20,8 +20,11 @@ class ProgressMeter {
   ProgressMeter(const ProgressMeter&) = delete;
   ProgressMeter& operator=(const ProgressMeter&) = delete;
 
-  // A meter that draws on stderr only when stderr is a terminal.
+  // A meter that draws on stderr when stderr is a terminal (or always, or never, as
+  // SetDisplay chose for the process).
   static ProgressMeter ForTerminal(std::string label);
+  enum class Display { kTerminal, kAlways, kNever };
+  static void SetDisplay(Display display);
 
   HRESULT Report(float fraction);
   void SetLabel(std::string label);
@@ -36,7 +39,8 @@ class ProgressMeter {
   int reports() const { return reports_; }
   float last() const { return last_; }
 
-  // True once Ctrl-C was pressed while the current InterruptScope is active.
+  // True once Ctrl-C (or SIGTERM, SIGHUP) came while the current InterruptScope is
+  // active.
   static bool InterruptRequested();
 
  private:
@@ -50,9 +54,10 @@ class ProgressMeter {
   bool drawn_ = false;
 };
 
-// While alive, SIGINT asks every meter to cancel instead of killing the process. A
-// second Ctrl-C ends the process at once, after removing the file registered with
-// RemoveOnForcedExit (so a forced stop leaves no half-written output either).
+// While alive, SIGINT, SIGTERM and SIGHUP ask every meter to cancel instead of ending
+// the process, so that a long operation stops at its next progress report and cleans up
+// on its way out. A second signal ends the process at once, after removing the files
+// kept with KeepForForcedExit (so a forced stop leaves no half-written output either).
 class InterruptScope {
  public:
   InterruptScope();
@@ -60,8 +65,21 @@ class InterruptScope {
   InterruptScope(const InterruptScope&) = delete;
   InterruptScope& operator=(const InterruptScope&) = delete;
 
-  // The file to delete when the process is stopped by a second Ctrl-C; empty for none.
-  static void RemoveOnForcedExit(const std::string& path);
+  // Removes path when the process is stopped by a signal outside a scope or by a second
+  // one inside; returns a slot for ForgetForForcedExit, or -1 when none is free.
+  static int KeepForForcedExit(const std::string& path);
+  static void ForgetForForcedExit(int slot);
 };
+
+// Makes SIGINT, SIGTERM and SIGHUP end the process for good for the rest of its life:
+// the files kept with KeepForForcedExit are removed and the exit status is 128 plus the
+// signal's number, as a shell reports a process stopped by it. Inside an InterruptScope
+// the first signal cancels instead. SIGPIPE is ignored, so that writes to a closed
+// pipe fail and the command cleans up.
+void EndCleanlyOnSignals();
+
+// The first of those signals the process received (0 when none); unlike
+// InterruptRequested it stays set after the scope ends.
+int StopSignal();
 
 }  // namespace kelv::host

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 
 #include "support/run_command.h"
@@ -387,10 +388,18 @@ TEST_F(ApplyCliErrors, WrongBandsFillsAndColoursAreRefusedClearly) {
 TEST_F(ApplyCliErrors, HelpExplainsTheReadableSettings) {
   const CommandResult r = Run({"--help"});
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* text :
+  // The text is filled to the terminal's width: line breaks and indents fall anywhere.
+  std::string text;
+  for (char c : r.out) {
+    if (!std::isspace(static_cast<unsigned char>(c)))
+      text += c;
+    else if (!text.empty() && text.back() != ' ')
+      text += ' ';
+  }
+  for (const char* expected :
        {"--set INDEX=#RRGGBB[AA]", "--band K=#RRGGBB[AA]", "--fill MODE[,#RRGGBB[AA]]",
         "transparent (0), keep (1), color (2), replace (3), wrap (4)", "--replace-color"}) {
-    EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   const CommandResult usage = Run({"BMPFlipCF"});
   EXPECT_EQ(usage.status, 1);

@@ -343,6 +343,9 @@ TEST_F(WriteDocumentTest, OpenAndCloseFailuresAndBadPlaces) {
   EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path)
                 .message.find("cannot create the file"),
             std::string::npos);
+  filter_.openResult = E_NOTIMPL;
+  EXPECT_EQ(WriteDocument(&filter_, "Fake Export", document_, path).message,
+            path + ": Fake Export is not implemented yet");
   filter_.openResult = S_OK;
   filter_.closeResult = E_FAIL;
   EXPECT_NE(WriteDocument(&filter_, "Fake Export", document_, path)

@@ -192,6 +192,9 @@ TEST_F(ImportDriver, FailuresNameTheFileAndSayWhy) {
   } cases[] = {
       {"open refused", [](FakeImportFilter& f) { f.openResult = E_FAIL; },
        "cannot be read: damaged, or not in this format (Fake Import: E_FAIL (0x80004005))"},
+      // A class that is listed but whose filter is not built yet is not "damaged".
+      {"not built", [](FakeImportFilter& f) { f.openResult = E_NOTIMPL; },
+       "Fake Import is not implemented yet"},
       {"unsupported layout",
        [](FakeImportFilter& f) {
          MakeRgbFile(f);

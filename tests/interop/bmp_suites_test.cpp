@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/format_detection.h"
 #include "interop_support.h"
 
 namespace kelv::test {
@@ -52,8 +53,11 @@ enum class Rule {
 };
 
 Rule ImportRule(const std::string& path, const BmpFields& f) {
-  // The host picks the filter by the extension, and holds no empty pictures.
-  if (path.size() < 4 || path.compare(path.size() - 4, 4, ".bmp") != 0) return Rule::kRefused;
+  // The host picks the filter by the file's signature, else by its extension, and holds
+  // no empty pictures.
+  const std::string content = host::ExtensionOfContent(path);
+  const bool named = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
+  if (content != "bmp" && !(content.empty() && named)) return Rule::kRefused;
   if (!f.complete || f.compression > 2 || f.planes != 1) return Rule::kRefused;
   if (f.width == 0 || f.height == 0) return Rule::kRefused;
   if (f.height < 0 && f.compression != 0) return Rule::kRefused;

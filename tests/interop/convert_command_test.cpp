@@ -207,7 +207,8 @@ TEST_F(KelvaneConvert, InspectDescribesDocumentFramesLayersAndSettings) {
   EXPECT_EQ(Field(r.out, "Palette colours"), "16");
   EXPECT_EQ(Field(r.out, "Resolution"), "75 x 75 dpi");
   EXPECT_EQ(Field(r.out, "Counterpart"), "TALIX.PNGExport");
-  EXPECT_NE(r.out.find("Frame list:\n  0: 100000000 ns \"\"\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Frame list:\n  0: 100000000 ns (100 ms) \"\"\n"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Layer list:\n  0: \"\" 1 10 -1 0 0 0 0 (defaults)\n"), std::string::npos);
   EXPECT_NE(r.out.find("  0 Format: integer 1\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  1 TransparencyMode: integer 1\n"), std::string::npos) << r.out;

@@ -3,6 +3,7 @@
 // file and crash nothing.
 #include <gtest/gtest.h>
 
+#include "host/format_detection.h"
 #include "host/peer_codecs.h"
 #include "interop_support.h"
 
@@ -33,6 +34,11 @@ Outcome CheckFolder(const std::string& folder, bool withReferences) {
   for (const std::string& file : FixtureFiles(folder, ".jpg")) {
     SCOPED_TRACE(file);
     const std::string path = Fixture(file);
+    // A file of another format under a .jpg name goes to that format's importer.
+    if (const std::string content = host::ExtensionOfContent(path);
+        !content.empty() && content != "jpg") {
+      continue;
+    }
     host::Image direct;
     std::string error;
     const bool decodable = host::ReadJpegWithLibjpeg(path, direct, error);
