@@ -198,6 +198,9 @@ async function choose(plugin, mode) {
     b.classList.toggle("chosen", b.dataset.clsid === plugin.clsid);
   }
   $("chosen-name").textContent = plugin.name || plugin.progId;
+  $("prompt").textContent = "";
+  $("info").textContent = "";
+  $("tool-preview").textContent = "";
   showPage(page);
   showActions(plugin);
   await refreshDocument();
@@ -515,6 +518,8 @@ function showToolAnswer(answer) {
     $("picture").src = url("/api/frame.png", { frame: state.doc.frame, rev: answer.revision });
   }
   if (!answer.ok) showMessage("the tool answered " + answer.status + " at " + answer.step, true);
+  // A finished gesture is a step of the history.
+  if (/^up /.test(answer.step)) refreshDocument().catch(() => {});
 }
 
 let panning = null;
