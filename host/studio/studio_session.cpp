@@ -123,19 +123,17 @@ Status ExportWithPage(const Document& document, const std::string& path,
   return WriteDocument(filter.get(), exporter.name, document, path, meter);
 }
 
-// Progress of a file filter passed on to a job: a meter asked from the job's thread.
+// Progress of a file filter passed on to a job: the filter's reports reach the job (on
+// the job's thread), and cancelling the job cancels the filter's work.
 class JobMeter {
  public:
-  explicit JobMeter(const std::function<bool(double)>& report) : report_(report) {}
-  ProgressMeter* meter() { return &meter_; }
-  // Polled by the job while the filter works: the filter's own progress reports reach
-  // the meter; cancelling the job cancels the meter.
-  void Poll() {
-    if (!report_(std::max(0.0f, meter_.last()))) meter_.Cancel();
+  explicit JobMeter(const std::function<bool(double)>& report) {
+    meter_.SetListener(
+        [&report](float fraction) { return report(std::clamp(fraction, 0.0f, 1.0f)); });
   }
+  ProgressMeter* meter() { return &meter_; }
 
  private:
-  const std::function<bool(double)>& report_;
   ProgressMeter meter_;
 };
 
@@ -394,7 +392,6 @@ Reply Session::Open(const Fields& fields) {
         JobMeter meter(report);
         options.progress = meter.meter();
         Status status = ImportFile(path, options, *document);
-        meter.Poll();
         if (status.ok && (document->frames.empty() || document->layers.empty())) {
           status = Status::Error(path + " holds no picture");
         }
@@ -427,7 +424,6 @@ Reply Session::Save(const Fields& fields) {
       [path, document, pageFilter, pageSettings](const std::function<bool(double)>& report) {
         JobMeter meter(report);
         Status status = ExportWithPage(*document, path, pageFilter, pageSettings, meter.meter());
-        meter.Poll();
         return status;
       },
       [path](Session& session, const Status& status, bool) {
