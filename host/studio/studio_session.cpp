@@ -26,6 +26,9 @@ constexpr int64_t kMaxPictureSide = 16384;
 constexpr int64_t kMaxTransitionFrames = 1000;
 // The host context category brushes are given (what kelvane draw gives its brush).
 constexpr uint32_t kBrushCategory = 0x10;
+// The key flag of a gesture made with the right button: the tools' second target (the eye
+// dropper picks the alternate colour, the zoom tool zooms out).
+constexpr int32_t kRightButton = 0x100000;
 
 std::string HexOf(HRESULT hr) {
   char text[16];
@@ -575,6 +578,9 @@ Reply Session::ToolReply(HRESULT hr, const std::string& step) const {
   std::string gesture;
   for (const std::string& g : gesture_) gesture += (gesture.empty() ? "" : "; ") + g;
   json.Key("gesture").String(gesture);
+  if (zoomFactor_ != 1.0) json.Key("zoomBy").Real(zoomFactor_);
+  json.Key("paint").String(ColourText(colors_.paint));
+  json.Key("alternate").String(ColourText(colors_.alternate));
   json.Key("revision").Number(revision_).EndObject();
   return Reply::Json(json.str());
 }
@@ -599,6 +605,7 @@ Reply Session::ToolEvent(const Fields& fields) {
   if (fields.Flag("shift")) flags |= kKeyShift;
   if (fields.Flag("ctrl")) flags |= kKeyCtrl;
   if (fields.Flag("alt")) flags |= kKeyAlt;
+  if (fields.Flag("right")) flags |= kRightButton;
   if (kind == "cancel") flags |= kCancelGesture;
 
   if (kind == "down") {
@@ -630,7 +637,9 @@ Reply Session::ToolEvent(const Fields& fields) {
   if (flags & kKeyShift) step += " shift";
   if (flags & kKeyCtrl) step += " ctrl";
   if (flags & kKeyAlt) step += " alt";
+  if (flags & kRightButton) step += " right";
   if (kind == "cancel") step += " cancel";
+  const double zoomBefore = canvas.zoom();
   site.BeginOperation();
   HRESULT hr = S_OK;
   if (kind == "down") {
@@ -665,6 +674,10 @@ Reply Session::ToolEvent(const Fields& fields) {
     preview_.reset();
   }
   if (kind == "cancel" && !undo_.empty()) undo_.pop_back();
+  // What the eye dropper picks becomes the host's colours.
+  colors_ = canvas.colors();
+  // The zoom tool asks the view to zoom; the page follows by the factor of this step.
+  zoomFactor_ = zoomBefore > 0 ? canvas.zoom() / zoomBefore : 1.0;
   return ToolReply(hr, step);
 }
 

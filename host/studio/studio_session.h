@@ -135,7 +135,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool gestureDown_ = false;
   int32_t lastPoint_[2] = {0, 0};
   std::vector<std::string> gesture_;  // the steps of the last gesture, as kelvane draw takes them
-  std::string status_;                // what the last tool step answered
+  double zoomFactor_ = 1.0;           // how much the last tool step zoomed the view
 
   std::unique_ptr<BackgroundJob> job_;
   int nextJob_ = 1;

@@ -201,6 +201,7 @@ async function choose(plugin, mode) {
   $("prompt").textContent = "";
   $("info").textContent = "";
   $("tool-preview").textContent = "";
+  $("viewport").style.cursor = plugin.kind === "tool" ? "crosshair" : "";
   showPage(page);
   showActions(plugin);
   await refreshDocument();
@@ -518,6 +519,10 @@ function showToolAnswer(answer) {
     $("picture").src = url("/api/frame.png", { frame: state.doc.frame, rev: answer.revision });
   }
   if (!answer.ok) showMessage("the tool answered " + answer.status + " at " + answer.step, true);
+  // The zoom tool asks the view to zoom; the eye dropper picks colours.
+  if (answer.zoomBy) zoomBy(answer.zoomBy);
+  $("paint-color").value = answer.paint.slice(0, 7);
+  $("alternate-color").value = answer.alternate.slice(0, 7);
   // A finished gesture is a step of the history.
   if (/^up /.test(answer.step)) refreshDocument().catch(() => {});
 }
@@ -528,12 +533,14 @@ $("viewport").addEventListener("pointerdown", (e) => {
     panning = { x: e.clientX - state.pan.x, y: e.clientY - state.pan.y };
     return;
   }
-  if (e.button !== 0 || !state.chosen || state.chosen.kind !== "tool" || !state.doc || !state.doc.width) return;
+  if ((e.button !== 0 && e.button !== 2) || !state.chosen || state.chosen.kind !== "tool" ||
+      !state.doc || !state.doc.width) return;
   e.preventDefault();
   $("viewport").setPointerCapture(e.pointerId);
   tool.down = true;
+  tool.right = e.button === 2 ? 1 : 0;
   const p = picturePoint(e);
-  toolStep({ kind: "down", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey });
+  toolStep({ kind: "down", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey, right: tool.right });
 });
 $("viewport").addEventListener("pointermove", (e) => {
   if (panning) {
@@ -544,26 +551,27 @@ $("viewport").addEventListener("pointermove", (e) => {
   }
   if (!tool.down) return;
   const p = picturePoint(e);
-  toolStep({ kind: "move", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey });
+  toolStep({ kind: "move", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey, right: tool.right });
 });
 $("viewport").addEventListener("pointerup", async (e) => {
   if (panning) { panning = null; return; }
   if (!tool.down) return;
   tool.down = false;
   const p = picturePoint(e);
-  toolStep({ kind: "up", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey });
+  toolStep({ kind: "up", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey, right: tool.right });
 });
 document.addEventListener("keydown", (e) => {
   if (e.key === "Escape" && tool.down) {
     tool.down = false;
     const last = tool.queue.length ? tool.queue[tool.queue.length - 1] : null;
-    toolStep({ kind: "cancel", x: last ? last.x : 0, y: last ? last.y : 0 });
+    toolStep({ kind: "cancel", x: last ? last.x : 0, y: last ? last.y : 0, right: tool.right });
   }
   const inField = /input|select|textarea/i.test(e.target.tagName) || e.target === $("page-box");
   if (inField || !e.ctrlKey) return;
   if (e.key === "z") { e.preventDefault(); $("undo").click(); }
   if (e.key === "y") { e.preventDefault(); $("redo").click(); }
 });
+$("viewport").addEventListener("contextmenu", (e) => e.preventDefault());
 $("viewport").addEventListener("wheel", (e) => {
   e.preventDefault();
   zoomBy(e.deltaY < 0 ? 1.25 : 0.8, e.clientX, e.clientY);
