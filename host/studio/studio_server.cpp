@@ -191,6 +191,7 @@ Reply Studio::SessionRoute(Session& s, const Request& request) {
     if (path == "/api/page.png") return s.PagePng();
     if (path == "/api/page") return s.PageJson();
     if (path == "/api/job") return s.JobJson();
+    if (path == "/api/cursor.png") return s.CursorPng(f);
     if (path == "/api/transition.png") return s.TransitionPreview(f);
   } else if (request.method == "POST") {
     if (path == "/api/new") return s.NewPicture(f);

@@ -16,6 +16,7 @@
 #include "host/transition_host.h"
 #include "server/interface_ids.h"
 #include "win32/crt.h"
+#include "win32/resources.h"
 
 namespace kelv::host::studio {
 namespace {
@@ -539,10 +540,6 @@ Status Session::OpenTool(DrawMode mode) {
     // selection of its own to build nothing into.
     scratchSelection_ = std::make_unique<Selection>(document_.width, document_.height);
     target = scratchSelection_.get();
-  } else if (!selection_->active()) {
-    // Starting a selection from "everything": the tool's shape is the new selection.
-    selection_ = std::make_unique<Selection>(document_.width, document_.height);
-    target = selection_.get();
   }
   drawing_ = std::make_unique<DrawingHost>(CurrentLayer(), *target);
   drawing_->SetMode(mode);
@@ -579,6 +576,11 @@ Reply Session::ToolReply(HRESULT hr, const std::string& step) const {
   for (const std::string& g : gesture_) gesture += (gesture.empty() ? "" : "; ") + g;
   json.Key("gesture").String(gesture);
   if (zoomFactor_ != 1.0) json.Key("zoomBy").Real(zoomFactor_);
+  if (cursor_ >= 0) {
+    const CursorPicture& c = cursors_.at(cursor_);
+    json.Key("cursor").Number(cursor_);
+    json.Key("hotSpot").BeginArray().Number(c.hotX).Number(c.hotY).EndArray();
+  }
   json.Key("paint").String(ColourText(colors_.paint));
   json.Key("alternate").String(ColourText(colors_.alternate));
   json.Key("revision").Number(revision_).EndObject();
@@ -613,12 +615,22 @@ Reply Session::ToolEvent(const Fields& fields) {
     const SettingList settings = page_.Settings();
     if (!settings.empty()) object_->SetSettings(settings.data(), settings.size(), FALSE);
     Remember(DisplayName(*chosen_));
+    if (mode_ == DrawMode::kSelect && !selection_->active()) {
+      // Starting a selection from "everything": the tool's shape is the new selection.
+      selection_ = std::make_unique<Selection>(document_.width, document_.height);
+      DropToolHost();
+    }
     Status status = OpenTool(mode_);
     if (!status.ok) {
       undo_.pop_back();
       return Reply::Error(500, status.message);
     }
     gesture_.clear();
+  }
+  if (kind == "move" && !gestureDown_) {
+    // Hovering: the tool is asked for its cursor.
+    Status status = OpenTool(mode_);
+    if (!status.ok) return Reply::Error(500, status.message);
   }
   if (!drawing_) return Reply::Error(409, "the tool is not ready; send 'down' first");
   auto* tool = static_cast<IBitmapTool*>(object_.get());
@@ -652,6 +664,7 @@ Reply Session::ToolEvent(const Fields& fields) {
     } else {
       HCURSOR cursor = nullptr;
       tool->QueryCursor(&canvas, &site, point, second, flags, static_cast<int32_t>(mode_), &cursor);
+      RememberCursor(cursor);
     }
   } else {
     if (point[0] != lastPoint_[0] || point[1] != lastPoint_[1]) {
@@ -667,7 +680,7 @@ Reply Session::ToolEvent(const Fields& fields) {
   lastPoint_[0] = point[0];
   lastPoint_[1] = point[1];
   if (kind != "move" || gestureDown_) gesture_.push_back(step);
-  if (kind == "up" || kind == "cancel" || kind == "move") {
+  if (kind == "up" || kind == "cancel" || (kind == "move" && gestureDown_)) {
     // Tools draw while dragging too; every step may have changed the picture.
     ++revision_;
     drawingRevision_ = revision_;
@@ -691,6 +704,27 @@ Reply Session::SetColors(const Fields& fields) {
   }
   if (drawing_) drawing_->canvas().SetColors(colors_);
   return DocumentJson();
+}
+
+void Session::RememberCursor(HCURSOR cursor) {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  const uint32_t* pixels = nullptr;
+  UINT id = 0;
+  if (!cursor || !KelvCursorInfo(cursor, &width, &height, &hotX, &hotY, &pixels, &id) || !pixels) {
+    cursor_ = -1;
+    return;
+  }
+  // Cursors are known by their resource id; a picture is made once per id.
+  cursor_ = static_cast<int>(id);
+  if (cursors_.count(cursor_) == 0) {
+    cursors_[cursor_] = CursorPicture{PngOfArgb(pixels, width, height), hotX, hotY};
+  }
+}
+
+Reply Session::CursorPng(const Fields& fields) const {
+  auto found = cursors_.find(static_cast<int>(fields.IntOr("id", -1)));
+  if (found == cursors_.end()) return Reply::Error(404, "no tool has shown that cursor");
+  return Reply::Png(found->second.png);
 }
 
 // ---- filters, transitions, selection modifiers ----------------------------------------

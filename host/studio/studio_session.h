@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ class Session : public std::enable_shared_from_this<Session> {
   Reply PagePng() const;
   Reply PageJson() const;
   Reply JobJson() const;
+  Reply CursorPng(const Fields& fields) const;
 
   Reply NewPicture(const Fields& fields);
   Reply Open(const Fields& fields);
@@ -104,6 +106,7 @@ class Session : public std::enable_shared_from_this<Session> {
   const PluginDescription* FindPluginByClsid(const std::string& clsid) const;
   Status OpenTool(DrawMode mode);
   Reply ToolReply(HRESULT hr, const std::string& step) const;
+  void RememberCursor(HCURSOR cursor);
 
   std::string id_;
   std::function<void(std::function<void()>)> post_;
@@ -136,6 +139,13 @@ class Session : public std::enable_shared_from_this<Session> {
   int32_t lastPoint_[2] = {0, 0};
   std::vector<std::string> gesture_;  // the steps of the last gesture, as kelvane draw takes them
   double zoomFactor_ = 1.0;           // how much the last tool step zoomed the view
+  struct CursorPicture {
+    std::string png;
+    int hotX = 0;
+    int hotY = 0;
+  };
+  std::map<int, CursorPicture> cursors_;  // by resource id
+  int cursor_ = -1;                       // the one the tool asked for last, -1 none
 
   std::unique_ptr<BackgroundJob> job_;
   int nextJob_ = 1;

@@ -202,6 +202,7 @@ async function choose(plugin, mode) {
   $("info").textContent = "";
   $("tool-preview").textContent = "";
   $("viewport").style.cursor = plugin.kind === "tool" ? "crosshair" : "";
+  tool.cursor = undefined;
   showPage(page);
   showActions(plugin);
   await refreshDocument();
@@ -331,10 +332,11 @@ $("page-color").addEventListener("change", () => {
 $("page-box").addEventListener("keydown", (e) => {
   if (e.target !== $("page-box")) return;
   e.preventDefault();
-  pageInput({ kind: "key", key: e.keyCode, shift: +e.shiftKey, ctrl: +e.ctrlKey });
-  if (e.key.length === 1 && !e.ctrlKey) pageInput({ kind: "char", key: e.key.charCodeAt(0) });
-  else if (e.key === "Enter") pageInput({ kind: "char", key: 13 });
-  else if (e.key === "Backspace") pageInput({ kind: "char", key: 8 });
+  // The window system makes the characters of keys itself (TranslateMessage); a character
+  // no key of its layout types arrives as the character alone.
+  const code = e.key.length === 1 ? e.key.charCodeAt(0) : 0;
+  if (code > 126) pageInput({ kind: "char", key: code });
+  else pageInput({ kind: "key", key: e.keyCode, shift: +e.shiftKey, ctrl: +e.ctrlKey });
 });
 $("page-box").addEventListener("keyup", (e) => {
   if (e.target !== $("page-box")) return;
@@ -521,6 +523,12 @@ function showToolAnswer(answer) {
   if (!answer.ok) showMessage("the tool answered " + answer.status + " at " + answer.step, true);
   // The zoom tool asks the view to zoom; the eye dropper picks colours.
   if (answer.zoomBy) zoomBy(answer.zoomBy);
+  if (answer.cursor !== undefined && answer.cursor !== tool.cursor) {
+    tool.cursor = answer.cursor;
+    const [hx, hy] = answer.hotSpot;
+    $("viewport").style.cursor =
+      `url("${url("/api/cursor.png", { id: answer.cursor })}") ${hx} ${hy}, crosshair`;
+  }
   $("paint-color").value = answer.paint.slice(0, 7);
   $("alternate-color").value = answer.alternate.slice(0, 7);
   // A finished gesture is a step of the history.
@@ -549,9 +557,12 @@ $("viewport").addEventListener("pointermove", (e) => {
     applyView();
     return;
   }
-  if (!tool.down) return;
+  if (!state.chosen || state.chosen.kind !== "tool" || !state.doc || !state.doc.width) return;
+  if (!tool.down && (state.job || tool.queue.length)) return;  // hovering waits its turn
   const p = picturePoint(e);
-  toolStep({ kind: "move", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey, right: tool.right });
+  // Without the button down the tool is asked for its cursor.
+  toolStep({ kind: "move", x: p.x, y: p.y, shift: +e.shiftKey, ctrl: +e.ctrlKey, alt: +e.altKey,
+             right: tool.down ? tool.right : 0 });
 });
 $("viewport").addEventListener("pointerup", async (e) => {
   if (panning) { panning = null; return; }
