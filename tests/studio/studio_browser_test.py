@@ -339,6 +339,7 @@ try:
 
     # ---- the line tool with the mouse, against kelvane draw --------------------------
     choose("Line", "tool")
+    click("zoom-one")  # picture pixels are page pixels from here on
     picture = driver.find_element(By.ID, "picture")
     actions = ActionChains(driver)
     actions.move_to_element_with_offset(picture, *offset_in(picture, 10, 12))

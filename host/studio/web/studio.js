@@ -74,7 +74,9 @@ function showMessage(text, error) {
 // ---- the document ------------------------------------------------------------------
 
 function showDocument(doc) {
+  const resized = !state.doc || state.doc.width !== doc.width || state.doc.height !== doc.height;
   state.doc = doc;
+  if (resized) fitView();
   const has = doc.width > 0;
   if (has && doc.revision !== state.pictureRevision) {
     state.pictureRevision = doc.revision;
@@ -604,7 +606,18 @@ $("paint-color").onchange = async () => showDocument(await api("POST", "/api/col
 $("alternate-color").onchange = async () => showDocument(await api("POST", "/api/colors", { alternate: $("alternate-color").value }));
 $("zoom-in").onclick = () => zoomBy(2);
 $("zoom-out").onclick = () => zoomBy(0.5);
-$("zoom-fit").onclick = () => { state.zoom = 1; applyView(); };
+$("zoom-one").onclick = () => { state.zoom = 1; applyView(); };
+$("zoom-fit").onclick = () => fitView();
+
+// The whole picture in the view, at most 8 times its size.
+function fitView() {
+  if (!state.doc || !state.doc.width) return;
+  const r = $("viewport").getBoundingClientRect();
+  const z = Math.min(8, (r.width - 40) / state.doc.width, (r.height - 40) / state.doc.height);
+  state.zoom = z >= 1 ? Math.floor(z) : z;
+  state.pan = { x: 20, y: 20 };
+  applyView();
+}
 $("job-cancel").onclick = () => api("POST", "/api/cancel").catch(() => {});
 $("frame-add").onclick = () => frameOp("add", {});
 $("frame-delete").onclick = () => frameOp("delete", {});
