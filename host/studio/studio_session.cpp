@@ -571,6 +571,19 @@ Reply Session::ToolReply(HRESULT hr, const std::string& step) const {
       }
     }
     json.EndArray();
+    if (mode_ == DrawMode::kPath) {
+      // The paths the tool made in path mode, as segments in picture pixels.
+      json.Key("paths").BeginArray();
+      const int32_t height = document_.height;
+      auto px = [](int32_t v) { return static_cast<double>(v) / kFixedOne; };
+      for (const RecordedPath& path : drawing_->paths()) {
+        for (const PathSegment& s : path.segments) {
+          json.BeginArray().Real(px(s.p0[0])).Real(height - px(s.p0[1]));
+          json.Real(px(s.p1[0])).Real(height - px(s.p1[1])).EndArray();
+        }
+      }
+      json.EndArray();
+    }
   }
   std::string gesture;
   for (const std::string& g : gesture_) gesture += (gesture.empty() ? "" : "; ") + g;

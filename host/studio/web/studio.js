@@ -512,15 +512,21 @@ function showToolAnswer(answer) {
   state.gesture = answer.gesture;
   const svg = $("tool-preview");
   svg.textContent = "";
-  for (const [x0, y0, x1, y1] of answer.preview || []) {
-    const line = document.createElementNS("http://www.w3.org/2000/svg", "line");
-    line.setAttribute("x1", x0); line.setAttribute("y1", y0);
-    line.setAttribute("x2", x1); line.setAttribute("y2", y1);
-    svg.append(line);
-  }
+  const segments = (list, kind) => {
+    for (const [x0, y0, x1, y1] of list || []) {
+      const line = document.createElementNS("http://www.w3.org/2000/svg", "line");
+      line.setAttribute("x1", x0); line.setAttribute("y1", y0);
+      line.setAttribute("x2", x1); line.setAttribute("y2", y1);
+      line.setAttribute("class", kind);
+      svg.append(line);
+    }
+  };
+  segments(answer.paths, "path");
+  segments(answer.preview, "preview");
   if (answer.revision !== state.pictureRevision && !tool.queue.length) {
     state.pictureRevision = answer.revision;
     $("picture").src = url("/api/frame.png", { frame: state.doc.frame, rev: answer.revision });
+    $("overlay").src = url("/api/selection.png", { rev: answer.revision });
   }
   if (!answer.ok) showMessage("the tool answered " + answer.status + " at " + answer.step, true);
   // The zoom tool asks the view to zoom; the eye dropper picks colours.
