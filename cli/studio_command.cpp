@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,10 @@ void OpenBrowser(const std::string& url) {
   pid_t child = 0;
   if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
     std::fprintf(stderr, "kelvane: cannot start the browser '%s'\n", program.c_str());
+    return;
   }
+  // The browser may live on after the server; whenever it ends, it is reaped.
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 int StudioCommand(Args args) {
