@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/apply_driver.h"
 #include "host/canvas_frame.h"
@@ -699,7 +700,19 @@ Reply Session::ToolEvent(const Fields& fields) {
     drawingRevision_ = revision_;
     preview_.reset();
   }
-  if (kind == "cancel" && !undo_.empty()) undo_.pop_back();
+  if ((kind == "up" || kind == "cancel") && !undo_.empty()) {
+    // A gesture that changed nothing (the eye dropper, the zoom tool, a cancelled drag)
+    // leaves no step in the history.
+    const Snapshot& before = undo_.back();
+    const Image& was = before.document.frames[frame_].layers[layer_];
+    const Image& now = CurrentLayer();
+    const bool samePixels =
+        was.pixels.size() == now.pixels.size() &&
+        std::memcmp(was.pixels.data(), now.pixels.data(), now.pixels.size() * sizeof(Pixel64)) == 0;
+    const std::vector<uint8_t> mask =
+        selection_->active() ? selection_->mask() : std::vector<uint8_t>();
+    if (kind == "cancel" || (samePixels && mask == before.mask)) undo_.pop_back();
+  }
   // What the eye dropper picks becomes the host's colours.
   colors_ = canvas.colors();
   // The zoom tool asks the view to zoom; the page follows by the factor of this step.

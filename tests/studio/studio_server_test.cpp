@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include "host/plugin_catalog.h"
 
@@ -213,6 +214,41 @@ TEST_F(StudioServer, AClosedPageDuringAJobLeavesTheServerUp) {
   ASSERT_EQ(Send("POST", "/api/close", {{"session", session}}).status, 200);
   EXPECT_EQ(Send("GET", "/api/job", {{"session", session}}).status, 404);
   EXPECT_EQ(Send("GET", "/api/plugins").status, 200);
+}
+
+TEST_F(StudioServer, AGestureThatChangesNothingLeavesNoUndoStep) {
+  const std::string session = NewSession();
+  ASSERT_EQ(Send("POST", "/api/new",
+                 {{"session", session}, {"width", "16"}, {"height", "16"}, {"fill", "#204060"}})
+                .status,
+            200);
+  struct Case {
+    const char* tool;
+    const char* undo;  // the history after one click-drag
+  };
+  const Case cases[] = {{"Eye Dropper", "\"undo\":[]"}, {"Line", "\"undo\":[\"Line\"]"}};
+  for (const Case& c : cases) {
+    PluginDescription tool;
+    ASSERT_TRUE(FindPlugin(c.tool, tool).ok);
+    ASSERT_EQ(Send("POST", "/api/choose",
+                   {{"session", session}, {"clsid", tool.registration.clsidString}})
+                  .status,
+              200);
+    ASSERT_EQ(Send("POST", "/api/colors", {{"session", session}, {"paint", "#ff0000"}}).status,
+              200);
+    for (const auto& [kind, x, y] :
+         {std::tuple{"down", "2", "3"}, {"move", "9", "7"}, {"up", "12", "10"}}) {
+      const Reply step =
+          Send("POST", "/api/tool", {{"session", session}, {"kind", kind}, {"x", x}, {"y", y}});
+      ASSERT_EQ(step.status, 200) << step.body;
+      if (std::string(kind) == "up") {
+        // What the tool got, in the form kelvane draw --gesture takes.
+        EXPECT_EQ(Field(step, "gesture"), "down 2,3; move 9,7; up 12,10") << c.tool;
+      }
+    }
+    const Reply document = Send("GET", "/api/document", {{"session", session}});
+    EXPECT_NE(document.body.find(c.undo), std::string::npos) << c.tool << ": " << document.body;
+  }
 }
 
 }  // namespace
