@@ -272,9 +272,13 @@ try:
     driver.get(ADDRESS)
     wait_idle("loading the page")
     session = studio_state("window.studio.state.session")
-    palette = studio_state("window.studio.state.plugins.length")
-    if palette != 58:
-        fail(f"the palette shows {palette} plug-ins, not 58")
+    palette = sorted(studio_state("window.studio.state.plugins.map(p => p.clsid)"))
+    registered = sorted(p["clsid"] for p in json.loads(kelvane("list", "--json")))
+    if palette != registered:
+        fail(f"the palette shows {len(palette)} plug-ins, kelvane list {len(registered)}")
+    shown = driver.execute_script("return document.querySelectorAll('.plugin').length")
+    if shown != len(registered):
+        fail(f"the palette has {shown} buttons for {len(registered)} plug-ins")
 
     source = os.path.join(ARTIFACTS, "generated.png")
     write_png(source, 96, 64, lambda x, y: ((x * 8) % 256, (y * 12) % 256, (x * y) % 256))
