@@ -94,6 +94,8 @@ int StudioCommand(Args args) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // A page that goes away mid-answer must not end the server.
+  signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
   server.set_payload_max_length(1 << 20);
