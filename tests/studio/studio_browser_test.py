@@ -10,6 +10,7 @@ requests without the token refused. Screenshots of the page after each step stay
 ARTIFACT_DIR. Exits 77 (skipped) when Chromium, its driver or Selenium is missing.
 """
 import http.client
+import socket
 import json
 import os
 import re
@@ -260,6 +261,32 @@ try:
                            body="session=nosuchsession&kind=up&x=1&y=1")
     if status != 404 or "error" not in json.loads(data):
         fail(f"an unknown session: {status} {data!r}")
+
+    # A page that goes away while an answer is on its way does not end the server.
+    headers = {"X-Studio-Token": TOKEN}
+    status, data = request(PORT, "POST", "/api/session", headers=headers, body="")
+    other = json.loads(data)["session"]
+    request(PORT, "POST", "/api/new", headers=headers,
+            body=f"session={other}&width=1200&height=1200")
+    # Noise, so that the picture's PNG is far larger than what a socket holds.
+    plugins = json.loads(request(PORT, "GET", f"/api/plugins?token={TOKEN}")[1])["plugins"]
+    noise = next(p["clsid"] for p in plugins if p["progId"] == "TALIX.BMPNoiseCF")
+    request(PORT, "POST", "/api/choose", headers=headers,
+            body=urllib.parse.urlencode({"session": other, "clsid": noise}))
+    request(PORT, "POST", "/api/apply", headers=headers, body=f"session={other}")
+    for _ in range(600):
+        job = json.loads(request(PORT, "GET", f"/api/job?token={TOKEN}&session={other}")[1])
+        if job["job"]["state"] != "running":
+            break
+        time.sleep(0.05)
+    for _ in range(3):
+        with socket.create_connection(("127.0.0.1", PORT)) as s:
+            s.sendall(f"GET /api/frame.png?token={TOKEN}&session={other} HTTP/1.1\r\n"
+                      f"Host: 127.0.0.1:{PORT}\r\n\r\n".encode())
+            s.recv(64)
+    request(PORT, "POST", "/api/close", headers=headers, body=f"session={other}")
+    if server.poll() is not None:
+        raise RuntimeError("kelvane studio ended when a page went away mid-answer")
 
     # ---- the page --------------------------------------------------------------------
     options = webdriver.ChromeOptions()
