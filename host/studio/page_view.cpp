@@ -267,11 +267,14 @@ bool PageView::Deliver(const PageInput& input, std::string& error) {
       ok = KelvPickComboItem(target, input.index) != FALSE;
       if (!ok) error = "the list has no item " + std::to_string(input.index);
     } else {
-      // The colour control's placeholder id is the swatch's id, on the page above it.
-      HWND page = GetParent(target);
-      if (page && IsClass(page, "Kelvane.FillChoice")) page = GetParent(page);
-      ok = site_.PickColor(page, GetDlgCtrlID(target), input.color) ||
-           site_.PickColor(GetParent(target), GetDlgCtrlID(GetParent(target)), input.color);
+      // A colour control carries its placeholder's id on the page; a fill control's swatch
+      // sits inside the fill control, which carries it.
+      HWND control = target;
+      if (HWND parent = GetParent(target); parent && IsClass(parent, "Kelvane.FillChoice")) {
+        control = parent;
+      }
+      ok = IsWindowEnabled(target) &&
+           site_.PickColor(GetParent(control), GetDlgCtrlID(control), input.color);
       if (!ok) error = "the colour control does not take a colour";
     }
   } else {
