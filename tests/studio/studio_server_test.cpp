@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <tuple>
 
+#include "host/import_driver.h"
 #include "host/plugin_catalog.h"
 
 namespace kelv::host::studio {
@@ -249,6 +251,58 @@ TEST_F(StudioServer, AGestureThatChangesNothingLeavesNoUndoStep) {
     const Reply document = Send("GET", "/api/document", {{"session", session}});
     EXPECT_NE(document.body.find(c.undo), std::string::npos) << c.tool << ": " << document.body;
   }
+}
+
+TEST_F(StudioServer, EveryExportFilterSavesAnAnimationThatOpensAgain) {
+  const std::string session = NewSession();
+  ASSERT_EQ(Send("POST", "/api/new",
+                 {{"session", session}, {"width", "24"}, {"height", "16"}, {"fill", "#80c040"}})
+                .status,
+            200);
+  ASSERT_EQ(Send("POST", "/api/frame", {{"session", session}, {"op", "add"}}).status, 200);
+  std::vector<PluginDescription> exporters;
+  ASSERT_TRUE(ListFileFilters(PluginKindName::kExport, exporters).ok);
+  ASSERT_FALSE(exporters.empty());
+  const std::string folder = testing::TempDir() + "studio_formats";
+  std::filesystem::create_directories(folder);
+  for (const PluginDescription& exporter : exporters) {
+    SCOPED_TRACE(exporter.name);
+    const std::string path = folder + "/saved." + exporter.typeExtension;
+    std::filesystem::remove(path);
+    ASSERT_EQ(Send("POST", "/api/save", {{"session", session}, {"path", path}}).status, 200);
+    ASSERT_EQ(WaitForJob(session), "done") << Send("GET", "/api/job", {{"session", session}}).body;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    // Read back in a page of its own, so that the saved document stays as it was.
+    const std::string reader = NewSession();
+    ASSERT_EQ(Send("POST", "/api/open", {{"session", reader}, {"path", path}}).status, 200);
+    ASSERT_EQ(WaitForJob(reader), "done") << Send("GET", "/api/job", {{"session", reader}}).body;
+    const Reply document = Send("GET", "/api/document", {{"session", reader}});
+    EXPECT_NE(document.body.find("\"width\":24,\"height\":16"), std::string::npos) << document.body;
+    const bool animated = (exporter.documentTypes & 2) != 0;
+    size_t frames = 0;
+    for (size_t at = 0; (at = document.body.find("\"durationMs\"", at)) != std::string::npos;
+         ++at) {
+      ++frames;
+    }
+    EXPECT_EQ(frames, animated ? 2u : 1u) << document.body;
+    Send("POST", "/api/close", {{"session", reader}});
+  }
+}
+
+TEST_F(StudioServer, SavingWhereNothingCanBeWrittenFailsWithTheReason) {
+  const std::string session = NewSession();
+  ASSERT_EQ(
+      Send("POST", "/api/new", {{"session", session}, {"width", "4"}, {"height", "4"}}).status,
+      200);
+  ASSERT_EQ(
+      Send("POST", "/api/save", {{"session", session}, {"path", "/nonexistent/dir/x.png"}}).status,
+      200);
+  EXPECT_EQ(WaitForJob(session), "failed");
+  const Reply job = Send("GET", "/api/job", {{"session", session}});
+  EXPECT_NE(job.body.find("/nonexistent/dir"), std::string::npos) << job.body;
+  const Reply unknown = Send("POST", "/api/save", {{"session", session}, {"path", "/tmp/x.nope"}});
+  ASSERT_EQ(unknown.status, 200);
+  EXPECT_EQ(WaitForJob(session), "failed");
 }
 
 }  // namespace
