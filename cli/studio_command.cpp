@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -99,6 +100,12 @@ int StudioCommand(Args args) {
 
   httplib::Server server;
   server.set_payload_max_length(1 << 20);
+  // The library's default also shares the port with any other server of this user
+  // (SO_REUSEPORT), which would split the page's requests between two studios.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+  });
   if (port == 0) {
     port = server.bind_to_any_port("127.0.0.1");
   } else if (!server.bind_to_port("127.0.0.1", port)) {
