@@ -305,5 +305,31 @@ TEST_F(StudioServer, SavingWhereNothingCanBeWrittenFailsWithTheReason) {
   EXPECT_EQ(WaitForJob(session), "failed");
 }
 
+TEST_F(StudioServer, EveryPluginInThePaletteShowsItsPageAndBitmap) {
+  const std::string session = NewSession();
+  ASSERT_EQ(
+      Send("POST", "/api/new", {{"session", session}, {"width", "8"}, {"height", "8"}}).status,
+      200);
+  std::vector<RegisteredPlugin> registered;
+  ASSERT_TRUE(ListRegisteredPlugins(registered).ok);
+  const Reply palette = Send("GET", "/api/plugins");
+  int bitmaps = 0;
+  for (const RegisteredPlugin& plugin : registered) {
+    SCOPED_TRACE(plugin.progId);
+    EXPECT_NE(palette.body.find(plugin.clsidString), std::string::npos);
+    const Reply chosen =
+        Send("POST", "/api/choose", {{"session", session}, {"clsid", plugin.clsidString}});
+    ASSERT_EQ(chosen.status, 200) << chosen.body;
+    const Reply picture = Send("GET", "/api/page.png", {{"session", session}});
+    ASSERT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const Reply bitmap = Send("GET", "/api/bitmap", {{"clsid", plugin.clsidString}});
+    EXPECT_TRUE(bitmap.status == 200 || bitmap.status == 404) << bitmap.body;
+    bitmaps += bitmap.status == 200;
+  }
+  // Tools, brushes and most color filters have bitmaps; file filters and transitions none.
+  EXPECT_GT(bitmaps, 20);
+}
+
 }  // namespace
 }  // namespace kelv::host::studio
