@@ -100,7 +100,13 @@ function showDocument(doc) {
   if (state.chosen && state.chosen.kind === "transition") updateTransitionInputs();
 }
 
+let framesShown = "";
 function showFrames(doc) {
+  // The strip is made again only when what it shows changed.
+  const key = [doc.revision, doc.frame, doc.layer, doc.frames.length,
+               doc.frames.map((f) => f.durationMs).join()].join(":");
+  if (key === framesShown) return;
+  framesShown = key;
   const box = $("frames");
   box.textContent = "";
   doc.frames.forEach((frame, i) => {
