@@ -14,6 +14,7 @@
 #include "host/setting_text.h"
 #include "host/studio/json_text.h"
 #include "host/studio/png_bytes.h"
+#include "host/studio/session_support.h"
 #include "host/transition_host.h"
 #include "server/interface_ids.h"
 #include "win32/crt.h"
@@ -25,25 +26,6 @@ namespace {
 // How many steps back undo reaches; each holds a whole document.
 constexpr size_t kUndoDepth = 40;
 constexpr int64_t kMaxPictureSide = 16384;
-constexpr int64_t kMaxTransitionFrames = 1000;
-// The host context category brushes are given (what kelvane draw gives its brush).
-constexpr uint32_t kBrushCategory = 0x10;
-// The key flag of a gesture made with the right button: the tools' second target (the eye
-// dropper picks the alternate colour, the zoom tool zooms out).
-constexpr int32_t kRightButton = 0x100000;
-
-std::string HexOf(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", static_cast<uint32_t>(hr));
-  return text;
-}
-
-std::string ColourText(const Pixel64& p) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "#%02x%02x%02x%02x", Narrow(p.red), Narrow(p.green),
-                Narrow(p.blue), Narrow(p.alpha));
-  return text;
-}
 
 void WriteSetting(JsonText& json, uint32_t index, const SettingValue& r) {
   json.BeginObject().Key("index").Number(index);
@@ -71,32 +53,6 @@ void WriteSetting(JsonText& json, uint32_t index, const SettingValue& r) {
       json.Key("type").String("empty");
   }
   json.Key("enabled").Bool((r.enabled & 1) != 0).EndObject();
-}
-
-// One frame of a transition through the host's frames, as the command line runs it.
-Status TransitionFrame(ITransition* transition, const Image& start, const Image& end,
-                       float progress, Image& out) {
-  TransitionFrames frames;
-  const uint32_t first = frames.Add(start);
-  const uint32_t last = frames.Add(end);
-  // The destination starts transparent; what a transition writes is composed over it.
-  const uint32_t destination = frames.Add(Image(start.width, start.height));
-  const HRESULT hr = transition->Apply(&frames, progress, 1.0f, 0, 0, start.width, start.height,
-                                       first, last, destination);
-  if (FAILED(hr)) return Status::Error("the transition failed (" + HexOf(hr) + ")");
-  out = std::move(*frames.Find(destination));
-  return Status{};
-}
-
-template <class Interface>
-Status CreateEffect(const CLSID& clsid, const SettingList& settings, ComPtr<Interface>& out) {
-  const HRESULT hr = CreatePlugin(clsid, IID_IBitmapEffect, out.put_void());
-  if (FAILED(hr) || !out) return Status::Error("cannot create it (" + HexOf(hr) + ")");
-  if (!settings.empty()) {
-    const HRESULT set = out->SetSettings(settings.data(), settings.size(), FALSE);
-    if (FAILED(set)) return Status::Error("it refuses its settings (" + HexOf(set) + ")");
-  }
-  return Status{};
 }
 
 // Writes the document through the export filter of the path's extension; a page open
@@ -143,6 +99,19 @@ class JobMeter {
 };
 
 }  // namespace
+
+std::string HexOf(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", static_cast<uint32_t>(hr));
+  return text;
+}
+
+std::string ColourText(const Pixel64& p) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "#%02x%02x%02x%02x", Narrow(p.red), Narrow(p.green),
+                Narrow(p.blue), Narrow(p.alpha));
+  return text;
+}
 
 Reply Reply::Error(int status, const std::string& message) {
   return Reply{status, "application/json", ErrorJson(message)};
@@ -461,519 +430,35 @@ Reply Session::CancelJob() {
   return JobJson();
 }
 
-// ---- the palette and pages ------------------------------------------------------------
+// ---- history and frames ---------------------------------------------------------------
 
-Reply Session::Choose(const Fields& fields) {
-  if (job_ && job_->running()) return Busy();
-  const PluginDescription* plugin = FindPluginByClsid(fields.Get("clsid"));
-  if (!plugin)
-    return Reply::Error(404, "no plug-in is registered as '" + fields.Get("clsid") + "'");
-  ComPtr<IPluginOptions> object;
-  HRESULT hr = CreatePlugin(plugin->registration.clsid, IID_IPluginOptions, object.put_void());
-  if (FAILED(hr) || !object) {
-    return Reply::Error(500, DisplayName(*plugin) + ": cannot create it (" + HexOf(hr) + ")");
-  }
-  if (plugin->kind == PluginKindName::kTool) {
-    const std::string mode = fields.Has("mode") ? fields.Get("mode") : "draw";
-    mode_ = mode == "select" ? DrawMode::kSelect
-            : mode == "path" ? DrawMode::kPath
-                             : DrawMode::kDraw;
-    HostContext context{};
-    context.category = static_cast<uint32_t>(mode_);
-    object->SetHostContext(&context);
-  } else if (plugin->kind == PluginKindName::kBrush) {
-    HostContext context{};
-    context.category = kBrushCategory;
-    object->SetHostContext(&context);
-  }
-  page_.Close();
-  DropToolHost();
-  preview_.reset();
-  chosen_ = *plugin;
-  object_ = object;
-  if (plugin->kind == PluginKindName::kBrush) {
-    brush_ = object;
-    brushName_ = DisplayName(*plugin);
-  }
-  Status status = page_.Open(object_.get(), plugin->kind == PluginKindName::kExport);
-  if (!status.ok) return Reply::Error(500, status.message);
-  return PageJson();
-}
-
-Reply Session::PageInputReply(const Fields& fields) {
-  if (!page_.open()) return Reply::Error(409, "no option page is open: choose a plug-in first");
-  PageInput input;
-  input.kind = fields.Get("kind");
-  input.x = static_cast<int>(fields.IntOr("x", 0));
-  input.y = static_cast<int>(fields.IntOr("y", 0));
-  input.delta = static_cast<int>(fields.IntOr("delta", 0));
-  input.key = static_cast<int>(fields.IntOr("key", 0));
-  input.keyUp = fields.Flag("keyUp");
-  input.shift = fields.Flag("shift");
-  input.ctrl = fields.Flag("ctrl");
-  input.index = static_cast<int>(fields.IntOr("index", -1));
-  std::string error;
-  if (input.kind == "color" && !ParseColour(fields.Get("color"), input.color, error)) {
-    return Reply::Error(400, "color: " + error);
-  }
-  if (!page_.Deliver(input, error)) return Reply::Error(400, error);
-  return PageJson();
-}
-
-// ---- tools ----------------------------------------------------------------------------
-
-Status Session::OpenTool(DrawMode mode) {
-  if (drawing_ && drawingRevision_ == revision_) return Status{};
-  DropToolHost();
-  if (!brush_) {
-    PluginDescription round;
-    Status status = FindPlugin("TALIX.BMPRoundPF", round);
-    if (!status.ok) return status;
-    HRESULT hr = CreatePlugin(round.registration.clsid, IID_IBitmapPixelFilter, brush_.put_void());
-    if (FAILED(hr) || !brush_) return Status::Error("cannot create the Round brush");
-    HostContext context{};
-    context.category = kBrushCategory;
-    brush_->SetHostContext(&context);
-  }
-  Selection* target = selection_.get();
-  if (mode != DrawMode::kSelect) {
-    // Drawing does not clip to the selection (as kelvane draw draws); the tool gets a
-    // selection of its own to build nothing into.
-    scratchSelection_ = std::make_unique<Selection>(document_.width, document_.height);
-    target = scratchSelection_.get();
-  }
-  drawing_ = std::make_unique<DrawingHost>(CurrentLayer(), *target);
-  drawing_->SetMode(mode);
-  drawing_->SetBrush(static_cast<IBitmapPixelFilter*>(brush_.get()));
-  drawing_->SetTool(static_cast<IBitmapTool*>(object_.get()));
-  drawing_->canvas().SetColors(colors_);
-  drawing_->canvas().SetAntialias(true);
-  drawingRevision_ = revision_;
-  return Status{};
-}
-
-Reply Session::ToolReply(HRESULT hr, const std::string& step) const {
-  JsonText json;
-  json.BeginObject().Key("step").String(step).Key("status").String(HexOf(hr));
-  json.Key("ok").Bool(SUCCEEDED(hr));
-  if (drawing_) {
-    CanvasServices& services = drawing_->canvas().services();
-    // The tools write their texts in the ANSI code page (the degree sign is 0xB0).
-    json.Key("prompt").String(AnsiToUtf8(services.prompt()));
-    json.Key("info").String(AnsiToUtf8(services.info()));
-    json.Key("preview").BeginArray();
-    if (drawing_->site().previewShown()) {
-      const int32_t height = document_.height;
-      for (const PathSegment& s : drawing_->site().preview()) {
-        // Fixed point in the canvas frame to picture pixels (y down).
-        auto px = [](int32_t v) { return static_cast<double>(v) / kFixedOne; };
-        json.BeginArray().Real(px(s.p0[0])).Real(height - px(s.p0[1]));
-        json.Real(px(s.p1[0])).Real(height - px(s.p1[1])).EndArray();
-      }
-    }
-    json.EndArray();
-    if (mode_ == DrawMode::kPath) {
-      // The paths the tool made in path mode, as segments in picture pixels.
-      json.Key("paths").BeginArray();
-      const int32_t height = document_.height;
-      auto px = [](int32_t v) { return static_cast<double>(v) / kFixedOne; };
-      for (const RecordedPath& path : drawing_->paths()) {
-        for (const PathSegment& s : path.segments) {
-          json.BeginArray().Real(px(s.p0[0])).Real(height - px(s.p0[1]));
-          json.Real(px(s.p1[0])).Real(height - px(s.p1[1])).EndArray();
-        }
-      }
-      json.EndArray();
-    }
-  }
-  std::string gesture;
-  for (const std::string& g : gesture_) gesture += (gesture.empty() ? "" : "; ") + g;
-  json.Key("gesture").String(gesture);
-  if (zoomFactor_ != 1.0) json.Key("zoomBy").Real(zoomFactor_);
-  if (cursor_ >= 0) {
-    const CursorPicture& c = cursors_.at(cursor_);
-    json.Key("cursor").Number(cursor_);
-    json.Key("hotSpot").BeginArray().Number(c.hotX).Number(c.hotY).EndArray();
-  }
-  json.Key("paint").String(ColourText(colors_.paint));
-  json.Key("alternate").String(ColourText(colors_.alternate));
-  json.Key("revision").Number(revision_).EndObject();
-  return Reply::Json(json.str());
-}
-
-Reply Session::ToolEvent(const Fields& fields) {
-  if (auto refused = NeedsPicture()) return *refused;
-  if (auto refused = NeedsKind(PluginKindName::kTool)) return *refused;
-  const std::string kind = fields.Get("kind");
-  if (kind != "down" && kind != "move" && kind != "up" && kind != "cancel") {
-    return Reply::Error(400, "a tool step is down, move, up or cancel, not '" + kind + "'");
-  }
-  if ((kind == "up" || kind == "cancel") && !gestureDown_) {
-    return Reply::Error(409, "the button is not down (send 'down' first)");
-  }
-  if (kind == "down" && gestureDown_) {
-    return Reply::Error(409, "the button is already down (send 'up' or 'cancel' first)");
-  }
-  std::string error;
-  int64_t x = 0, y = 0;
-  if (!fields.Int("x", x, error) || !fields.Int("y", y, error)) return Reply::Error(400, error);
-  int32_t flags = 0;
-  if (fields.Flag("shift")) flags |= kKeyShift;
-  if (fields.Flag("ctrl")) flags |= kKeyCtrl;
-  if (fields.Flag("alt")) flags |= kKeyAlt;
-  if (fields.Flag("right")) flags |= kRightButton;
-  if (kind == "cancel") flags |= kCancelGesture;
-
-  if (kind == "down") {
-    // The tool works with what its page shows now.
-    const SettingList settings = page_.Settings();
-    if (!settings.empty()) object_->SetSettings(settings.data(), settings.size(), FALSE);
-    Remember(DisplayName(*chosen_));
-    if (mode_ == DrawMode::kSelect && !selection_->active()) {
-      // Starting a selection from "everything": the tool's shape is the new selection.
-      selection_ = std::make_unique<Selection>(document_.width, document_.height);
-      DropToolHost();
-    }
-    Status status = OpenTool(mode_);
-    if (!status.ok) {
-      undo_.pop_back();
-      return Reply::Error(500, status.message);
-    }
-    gesture_.clear();
-  }
-  if (kind == "move" && !gestureDown_) {
-    // Hovering: the tool is asked for its cursor.
-    Status status = OpenTool(mode_);
-    if (!status.ok) return Reply::Error(500, status.message);
-  }
-  if (!drawing_) return Reply::Error(409, "the tool is not ready; send 'down' first");
-  auto* tool = static_cast<IBitmapTool*>(object_.get());
-  Canvas& canvas = drawing_->canvas();
-  ToolSite& site = drawing_->site();
-  if (fields.Has("zoom"))
-    site.SetZoom(std::clamp(fields.IntOr("zoom", 100), int64_t{3}, int64_t{3200}) / 100.0);
-  const int32_t height = document_.height;
-  // The same calls, in the same order, as a whole gesture gets from kelvane draw.
-  int32_t point[2] = {
-      std::clamp(static_cast<int32_t>(x), kMinToolPixel, kMaxToolPixel),
-      std::clamp(FlipRow(static_cast<int32_t>(y), height), kMinToolPixel, kMaxToolPixel)};
-  int32_t second[2] = {point[0], point[1]};
-  std::string step = (kind == "cancel" ? std::string("up") : kind) + " " + std::to_string(x) + "," +
-                     std::to_string(y);
-  if (flags & kKeyShift) step += " shift";
-  if (flags & kKeyCtrl) step += " ctrl";
-  if (flags & kKeyAlt) step += " alt";
-  if (flags & kRightButton) step += " right";
-  if (kind == "cancel") step += " cancel";
-  const double zoomBefore = canvas.zoom();
-  site.BeginOperation();
-  HRESULT hr = S_OK;
-  if (kind == "down") {
-    site.BeginGesture();
-    hr = tool->ButtonDown(&canvas, &site, point, second, flags);
-    gestureDown_ = true;
-  } else if (kind == "move") {
-    if (gestureDown_) {
-      hr = tool->MouseMove(&canvas, &site, point, second, flags);
-    } else {
-      HCURSOR cursor = nullptr;
-      tool->QueryCursor(&canvas, &site, point, second, flags, static_cast<int32_t>(mode_), &cursor);
-      RememberCursor(cursor);
-    }
-  } else {
-    if (point[0] != lastPoint_[0] || point[1] != lastPoint_[1]) {
-      int32_t moved[2] = {point[0], point[1]};
-      hr = tool->MouseMove(&canvas, &site, moved, second, flags & ~kCancelGesture);
-      site.BeginOperation();
-    }
-    if (SUCCEEDED(hr)) hr = tool->ButtonUp(&canvas, &site, point, second, flags);
-    if (flags & kCancelGesture) site.CancelGesture();
-    site.EndGesture();
-    gestureDown_ = false;
-  }
-  lastPoint_[0] = point[0];
-  lastPoint_[1] = point[1];
-  if (kind != "move" || gestureDown_) gesture_.push_back(step);
-  if (kind == "up" || kind == "cancel" || (kind == "move" && gestureDown_)) {
-    // Tools draw while dragging too; every step may have changed the picture.
-    ++revision_;
-    drawingRevision_ = revision_;
-    preview_.reset();
-  }
-  if ((kind == "up" || kind == "cancel") && !undo_.empty()) {
-    // A gesture that changed nothing (the eye dropper, the zoom tool, a cancelled drag)
-    // leaves no step in the history.
-    const Snapshot& before = undo_.back();
-    const Image& was = before.document.frames[frame_].layers[layer_];
-    const Image& now = CurrentLayer();
-    const bool samePixels =
-        was.pixels.size() == now.pixels.size() &&
-        std::memcmp(was.pixels.data(), now.pixels.data(), now.pixels.size() * sizeof(Pixel64)) == 0;
-    const std::vector<uint8_t> mask =
-        selection_->active() ? selection_->mask() : std::vector<uint8_t>();
-    if (kind == "cancel" || (samePixels && mask == before.mask)) undo_.pop_back();
-  }
-  // What the eye dropper picks becomes the host's colours.
-  colors_ = canvas.colors();
-  // The zoom tool asks the view to zoom; the page follows by the factor of this step.
-  zoomFactor_ = zoomBefore > 0 ? canvas.zoom() / zoomBefore : 1.0;
-  return ToolReply(hr, step);
-}
-
-Reply Session::SetColors(const Fields& fields) {
-  std::string error;
-  if (fields.Has("paint") && !ParseColour(fields.Get("paint"), colors_.paint, error)) {
-    return Reply::Error(400, "paint: " + error);
-  }
-  if (fields.Has("alternate") && !ParseColour(fields.Get("alternate"), colors_.alternate, error)) {
-    return Reply::Error(400, "alternate: " + error);
-  }
-  if (drawing_) drawing_->canvas().SetColors(colors_);
-  return DocumentJson();
-}
-
-void Session::RememberCursor(HCURSOR cursor) {
-  int width = 0, height = 0, hotX = 0, hotY = 0;
-  const uint32_t* pixels = nullptr;
-  UINT id = 0;
-  if (!cursor || !KelvCursorInfo(cursor, &width, &height, &hotX, &hotY, &pixels, &id) || !pixels) {
-    cursor_ = -1;
-    return;
-  }
-  // Cursors are known by their resource id; a picture is made once per id.
-  cursor_ = static_cast<int>(id);
-  if (cursors_.count(cursor_) == 0) {
-    cursors_[cursor_] = CursorPicture{PngOfArgb(pixels, width, height), hotX, hotY};
-  }
-}
-
-Reply Session::CursorPng(const Fields& fields) const {
-  auto found = cursors_.find(static_cast<int>(fields.IntOr("id", -1)));
-  if (found == cursors_.end()) return Reply::Error(404, "no tool has shown that cursor");
-  return Reply::Png(found->second.png);
-}
-
-// ---- filters, transitions, selection modifiers ----------------------------------------
-
-Reply Session::Preview(const Fields& fields) {
-  (void)fields;
-  if (auto refused = NeedsPicture()) return *refused;
-  if (auto refused = NeedsKind(PluginKindName::kColorFilter)) return *refused;
-  auto image = std::make_shared<Image>(CurrentLayer());
-  auto selection = std::make_shared<Selection>(*selection_);
-  auto settings = std::make_shared<SettingList>(page_.Settings());
-  const CLSID clsid = chosen_->registration.clsid;
-  const CanvasColors colors = colors_;
-  const bool alternate = fields.Flag("alternate");
-  auto work = [image, selection, settings, clsid, colors,
-               alternate](const std::function<bool(double)>& report) {
-    ColorFilterJob job;
-    job.clsid = clsid;
-    job.create = RegisteredFilterFactory(clsid);
-    job.flags = alternate ? 1u : 0u;
-    if (!settings->empty()) job.settings = settings.get();
-    ApplyOptions options;
-    options.colors = colors;
-    if (selection->active()) options.selection = selection.get();
-    options.progress = report;
-    return ApplyColorFilter(job, *image, options);
-  };
-  return StartJob("preview", work,
-                  [image](Session& session, const Status&, bool) { session.preview_ = *image; });
-}
-
-Reply Session::ApplyFilter(const Fields& fields) {
-  if (auto refused = NeedsPicture()) return *refused;
-  if (auto refused = NeedsKind(PluginKindName::kColorFilter)) return *refused;
-  auto image = std::make_shared<Image>(CurrentLayer());
-  auto selection = std::make_shared<Selection>(*selection_);
-  auto settings = std::make_shared<SettingList>(page_.Settings());
-  const CLSID clsid = chosen_->registration.clsid;
-  const CanvasColors colors = colors_;
-  const bool alternate = fields.Flag("alternate");
-  const std::string label = DisplayName(*chosen_);
-  const int32_t frame = frame_, layer = layer_;
-  auto work = [image, selection, settings, clsid, colors,
-               alternate](const std::function<bool(double)>& report) {
-    ColorFilterJob job;
-    job.clsid = clsid;
-    job.create = RegisteredFilterFactory(clsid);
-    job.flags = alternate ? 1u : 0u;
-    if (!settings->empty()) job.settings = settings.get();
-    ApplyOptions options;
-    options.colors = colors;
-    if (selection->active()) options.selection = selection.get();
-    options.progress = report;
-    return ApplyColorFilter(job, *image, options);
-  };
-  return StartJob("apply", work,
-                  [image, label, frame, layer](Session& session, const Status&, bool) {
-                    session.Remember(label);
-                    session.document_.frames[frame].layers[layer] = *image;
-                    session.Changed();
-                  });
-}
-
-Reply Session::TransitionPreview(const Fields& fields) {
-  if (!HasPicture()) return Reply::Error(409, "there is no picture yet");
-  if (auto refused = NeedsKind(PluginKindName::kTransition)) return *refused;
-  const int64_t from = fields.IntOr("from", frame_);
-  const int64_t to = fields.IntOr("to", frame_ + 1);
-  if (from < 0 || to < 0 || from >= document_.frameCount() || to >= document_.frameCount()) {
-    return Reply::Error(
-        404, "the document has frames 0 to " + std::to_string(document_.frameCount() - 1));
-  }
-  const double progress =
-      std::clamp(fields.IntOr("progress", 500), int64_t{0}, int64_t{1000}) / 1000.0;
-  ComPtr<ITransition> transition;
-  Status status = CreateEffect(chosen_->registration.clsid, page_.Settings(), transition);
-  Image out;
-  if (status.ok) {
-    status = TransitionFrame(transition.get(), document_.Composite(static_cast<int32_t>(from)),
-                             document_.Composite(static_cast<int32_t>(to)),
-                             static_cast<float>(progress), out);
-  }
-  if (!status.ok) return Reply::Error(500, DisplayName(*chosen_) + ": " + status.message);
-  return Reply::Png(PngOfImage(out));
-}
-
-Reply Session::Transition(const Fields& fields) {
-  if (auto refused = NeedsPicture()) return *refused;
-  if (auto refused = NeedsKind(PluginKindName::kTransition)) return *refused;
-  std::string error;
-  int64_t from = 0, to = 0, frames = 0;
-  if (!fields.Int("from", from, error) || !fields.Int("to", to, error) ||
-      !fields.Int("frames", frames, error)) {
-    return Reply::Error(400, error);
-  }
-  if (from < 0 || to <= from || to >= document_.frameCount()) {
-    return Reply::Error(400, "a transition runs from a frame to a later one, within frames 0 to " +
-                                 std::to_string(document_.frameCount() - 1));
-  }
-  if (frames < 2 || frames > kMaxTransitionFrames) {
-    return Reply::Error(400, "a transition makes 2 to " + std::to_string(kMaxTransitionFrames) +
-                                 " frames, its first the start and its last the end");
-  }
-  auto start = std::make_shared<Image>(document_.Composite(static_cast<int32_t>(from)));
-  auto end = std::make_shared<Image>(document_.Composite(static_cast<int32_t>(to)));
-  auto settings = std::make_shared<SettingList>(page_.Settings());
-  auto made = std::make_shared<std::vector<Image>>();
-  const CLSID clsid = chosen_->registration.clsid;
-  const std::string name = DisplayName(*chosen_);
-  auto work = [start, end, settings, made, clsid, frames,
-               name](const std::function<bool(double)>& report) {
-    ComPtr<ITransition> transition;
-    Status status = CreateEffect(clsid, *settings, transition);
-    for (int64_t i = 0; status.ok && i < frames; ++i) {
-      const float progress = static_cast<float>(static_cast<double>(i) / (frames - 1));
-      Image image;
-      status = TransitionFrame(transition.get(), *start, *end, progress, image);
-      made->push_back(std::move(image));
-      if (!report(static_cast<double>(i + 1) / frames)) return Status::Error("cancelled");
-    }
-    if (!status.ok) return Status::Error(name + ": " + status.message);
-    return status;
-  };
-  return StartJob(
-      "transition", work, [made, from, to, name](Session& session, const Status&, bool) {
-        session.Remember(name);
-        Document& d = session.document_;
-        std::vector<Frame> frames(d.frames.begin(), d.frames.begin() + from);
-        for (Image& image : *made) {
-          Frame f;
-          f.layers.assign(static_cast<size_t>(d.layerCount()), Image(d.width, d.height));
-          f.layers[0] = std::move(image);
-          frames.push_back(std::move(f));
-        }
-        frames.insert(frames.end(), d.frames.begin() + to + 1, d.frames.end());
-        d.frames = std::move(frames);
-        d.documentClass = 2;
-        d.flags |= kDocumentSeveralFrames;
-        session.frame_ = static_cast<int32_t>(from);
-        session.DropToolHost();
-        session.Changed();
-      });
-}
-
-Reply Session::ModifySelection(const Fields& fields) {
-  (void)fields;
-  if (auto refused = NeedsPicture()) return *refused;
-  if (auto refused = NeedsKind(PluginKindName::kSelection)) return *refused;
-  if (!selection_->active()) return Reply::Error(409, "there is no selection to change");
-  auto work_selection = std::make_shared<Selection>(*selection_);
-  auto settings = std::make_shared<SettingList>(page_.Settings());
-  const CLSID clsid = chosen_->registration.clsid;
-  const std::string name = DisplayName(*chosen_);
-  auto work = [work_selection, settings, clsid, name](const std::function<bool(double)>& report) {
-    ComPtr<ISelectionModifier> modifier;
-    Status status = CreateEffect(clsid, *settings, modifier);
-    if (!status.ok) return Status::Error(name + ": " + status.message);
-    work_selection->SetProgressHandler([&report](float f) { return report(f); });
-    const HRESULT hr = modifier->Apply(work_selection.get());
-    work_selection->SetProgressHandler({});
-    if (hr == E_ABORT) return Status::Error(name + ": cancelled");
-    if (FAILED(hr)) return Status::Error(name + ": the modifier failed (" + HexOf(hr) + ")");
-    return Status{};
-  };
-  return StartJob("select", work, [work_selection, name](Session& session, const Status&, bool) {
-    session.Remember(name);
-    *session.selection_ = *work_selection;
-    session.DropToolHost();
-    session.Changed();
-  });
-}
-
-Reply Session::SelectAll(const Fields& fields) {
-  if (auto refused = NeedsPicture()) return *refused;
-  const std::string what = fields.Get("what");
-  if (what != "all" && what != "none" && what != "invert") {
-    return Reply::Error(400, "select all, none or invert, not '" + what + "'");
-  }
-  Remember("select " + what);
-  if (what == "invert" && selection_->active()) {
-    Selection inverted(document_.width, document_.height);
+void Session::Restore(Snapshot snapshot) {
+  document_ = std::move(snapshot.document);
+  ResetSelection();
+  if (!snapshot.mask.empty() && snapshot.mask.size() == selection_->mask().size()) {
+    Selection restored(document_.width, document_.height);
     for (int32_t y = 0; y < document_.height; ++y) {
       for (int32_t x = 0; x < document_.width; ++x) {
-        inverted.set(x, y, static_cast<uint8_t>(255 - selection_->at(x, y)));
+        restored.set(x, y, snapshot.mask[static_cast<size_t>(y) * document_.width + x]);
       }
     }
-    *selection_ = std::move(inverted);
-  } else if (what == "none" || what == "invert") {
-    *selection_ = Selection(document_.width, document_.height);
-  } else {
-    ResetSelection();
+    *selection_ = std::move(restored);
   }
+  frame_ = std::max(0, std::min(frame_, document_.frameCount() - 1));
+  layer_ = std::max(0, std::min(layer_, document_.layerCount() - 1));
   DropToolHost();
   Changed();
-  return DocumentJson();
 }
-
-// ---- history and frames ---------------------------------------------------------------
 
 Reply Session::Undo() {
   if (job_ && job_->running()) return Busy();
   if (gestureDown_) return Reply::Error(409, "finish the gesture first");
   if (undo_.empty()) return Reply::Error(409, "there is nothing to undo");
-  Snapshot now{document_, selection_->active() ? selection_->mask() : std::vector<uint8_t>(),
-               undo_.back().label};
   Snapshot back = std::move(undo_.back());
   undo_.pop_back();
-  redo_.push_back(std::move(now));
-  document_ = std::move(back.document);
-  ResetSelection();
-  if (!back.mask.empty() && back.mask.size() == selection_->mask().size()) {
-    Selection restored(document_.width, document_.height);
-    for (int32_t y = 0; y < document_.height; ++y) {
-      for (int32_t x = 0; x < document_.width; ++x) {
-        restored.set(x, y, back.mask[static_cast<size_t>(y) * document_.width + x]);
-      }
-    }
-    *selection_ = std::move(restored);
-  }
-  frame_ = std::min(frame_, document_.frameCount() - 1);
-  layer_ = std::min(layer_, document_.layerCount() - 1);
-  DropToolHost();
-  Changed();
+  redo_.push_back(Snapshot{
+      document_, selection_->active() ? selection_->mask() : std::vector<uint8_t>(), back.label});
+  Restore(std::move(back));
   return DocumentJson();
 }
 
@@ -986,21 +471,7 @@ Reply Session::Redo() {
   undo_.push_back(Snapshot{document_,
                            selection_->active() ? selection_->mask() : std::vector<uint8_t>(),
                            forward.label});
-  document_ = std::move(forward.document);
-  ResetSelection();
-  if (!forward.mask.empty()) {
-    Selection restored(document_.width, document_.height);
-    for (int32_t y = 0; y < document_.height; ++y) {
-      for (int32_t x = 0; x < document_.width; ++x) {
-        restored.set(x, y, forward.mask[static_cast<size_t>(y) * document_.width + x]);
-      }
-    }
-    *selection_ = std::move(restored);
-  }
-  frame_ = std::max(0, std::min(frame_, document_.frameCount() - 1));
-  layer_ = std::max(0, std::min(layer_, document_.layerCount() - 1));
-  DropToolHost();
-  Changed();
+  Restore(std::move(forward));
   return DocumentJson();
 }
 

@@ -103,6 +103,10 @@ class Session : public std::enable_shared_from_this<Session> {
   Reply StartJob(const std::string& kind,
                  std::function<Status(const std::function<bool(double)>&)> work,
                  std::function<void(Session&, const Status&, bool)> finish);
+  Reply RunFilter(const std::string& kind, bool alternate,
+                  std::function<void(Session&, Image&)> done);
+  // The document and selection of a snapshot become the session's.
+  void Restore(Snapshot snapshot);
   const PluginDescription* FindPluginByClsid(const std::string& clsid) const;
   Status OpenTool(DrawMode mode);
   Reply ToolReply(HRESULT hr, const std::string& step) const;
