@@ -23,8 +23,18 @@
 namespace kelv::host::studio {
 namespace {
 
-// How many steps back undo reaches; each holds a whole document.
+// How many steps back undo reaches; each holds a whole document, so the steps of a long
+// animation are also held to a memory budget (the latest step is always kept).
 constexpr size_t kUndoDepth = 40;
+constexpr size_t kUndoBytes = size_t{1} << 30;
+
+size_t BytesOf(const Document& document) {
+  size_t bytes = 0;
+  for (const Frame& frame : document.frames) {
+    for (const Image& layer : frame.layers) bytes += layer.pixels.size() * sizeof(Pixel64);
+  }
+  return bytes;
+}
 constexpr int64_t kMaxPictureSide = 16384;
 
 void WriteSetting(JsonText& json, uint32_t index, const SettingValue& r) {
@@ -158,8 +168,13 @@ void Session::ResetSelection() {
 void Session::Remember(const std::string& label) {
   undo_.push_back(Snapshot{document_, selection_->mask(), label});
   if (!selection_->active()) undo_.back().mask.clear();
-  if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
   redo_.clear();
+  size_t bytes = 0;
+  for (const Snapshot& step : undo_) bytes += BytesOf(step.document) + step.mask.size();
+  while (undo_.size() > 1 && (undo_.size() > kUndoDepth || bytes > kUndoBytes)) {
+    bytes -= BytesOf(undo_.front().document) + undo_.front().mask.size();
+    undo_.erase(undo_.begin());
+  }
 }
 
 void Session::Changed() {
