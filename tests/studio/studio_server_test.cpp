@@ -331,5 +331,24 @@ TEST_F(StudioServer, EveryPluginInThePaletteShowsItsPageAndBitmap) {
   EXPECT_GT(bitmaps, 20);
 }
 
+TEST_F(StudioServer, UndoReachesFortyStepsBack) {
+  const std::string session = NewSession();
+  ASSERT_EQ(
+      Send("POST", "/api/new", {{"session", session}, {"width", "2"}, {"height", "2"}}).status,
+      200);
+  for (int ms = 1; ms <= 41; ++ms) {
+    ASSERT_EQ(Send("POST", "/api/frame",
+                   {{"session", session}, {"op", "duration"}, {"ms", std::to_string(ms)}})
+                  .status,
+              200);
+  }
+  int undone = 0;
+  while (Send("POST", "/api/undo", {{"session", session}}).status == 200) ++undone;
+  EXPECT_EQ(undone, 40);
+  // Forty undos lead back to the first duration; the picture before it is out of reach.
+  EXPECT_NE(Send("GET", "/api/document", {{"session", session}}).body.find("\"durationMs\":1}"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kelv::host::studio
