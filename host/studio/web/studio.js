@@ -25,7 +25,8 @@ const state = {
 };
 window.studio = {
   state,
-  idle: () => state.inFlight === 0 && !state.job && !tool.down && tool.queue.length === 0,
+  idle: () => state.inFlight === 0 && !state.job && !tool.down && tool.queue.length === 0 &&
+    !tool.sending && pageQueue.length === 0 && !pageSending,
 };
 
 // ---- talking to the server ---------------------------------------------------------
