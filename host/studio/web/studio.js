@@ -536,6 +536,7 @@ function showToolAnswer(answer) {
     $("overlay").src = url("/api/selection.png", { rev: answer.revision });
   }
   if (!answer.ok) showMessage("the tool answered " + answer.status + " at " + answer.step, true);
+  else if (/^down /.test(answer.step)) showMessage("");  // a new gesture: old news goes
   // The zoom tool asks the view to zoom; the eye dropper picks colours.
   if (answer.zoomBy) zoomBy(answer.zoomBy);
   if (answer.cursor !== undefined && answer.cursor !== tool.cursor) {
