@@ -81,6 +81,7 @@ HRESULT ProgressMeter::Report(float fraction) {
   last_ = fraction;
   if (cancelAt_ > 0 && reports_ >= cancelAt_) cancelled_ = true;
   if (InterruptRequested()) cancelled_ = true;  // kept after the interrupt scope ends
+  if (listener_ && !listener_(fraction)) cancelled_ = true;
   if (cancelled_) return E_ABORT;
   if (out_) {
     float clamped = std::isfinite(fraction) ? std::fmin(std::fmax(fraction, 0.0f), 1.0f) : 0.0f;

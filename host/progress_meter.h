@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "win32/types.h"
@@ -35,6 +36,9 @@ class ProgressMeter {
   // stop an operation themselves.
   void Cancel() { cancelled_ = true; }
   void CancelAtReport(int report) { cancelAt_ = report; }
+  // Hears every report on the reporting thread; answering false cancels (for a host that
+  // shows progress elsewhere, such as the studio's page).
+  void SetListener(std::function<bool(float)> listener) { listener_ = std::move(listener); }
   bool cancelled() const { return cancelled_ || InterruptRequested(); }
   int reports() const { return reports_; }
   float last() const { return last_; }
@@ -52,6 +56,7 @@ class ProgressMeter {
   float last_ = -1.0f;
   int shownPercent_ = -1;
   bool drawn_ = false;
+  std::function<bool(float)> listener_;
 };
 
 // While alive, SIGINT, SIGTERM and SIGHUP ask every meter to cancel instead of ending

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
   imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
   g++-mingw-w64-i686 libz-mingw-w64-dev
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()
