@@ -20,6 +20,16 @@ constexpr uint32_t kChunkBytes = 16384;
 // palette buffer.
 constexpr uint32_t kMaxPaletteColors = 256;
 
+// The fourth byte of a 32-bit pixel is unused in these headers and mostly written as 0.
+// When every pixel's is 0 the file holds no alpha, and the picture is opaque; any other
+// byte makes the bytes alpha, as the host reads them.
+void OpaqueWhenAlphaIsUnused(uint8_t* pixels, size_t bytes) {
+  for (size_t at = 3; at < bytes; at += 4) {
+    if (pixels[at] != 0) return;
+  }
+  for (size_t at = 3; at < bytes; at += 4) pixels[at] = 255;
+}
+
 int32_t AbsoluteDimension(int32_t value) {
   int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
   return static_cast<int32_t>(std::min<int64_t>(magnitude, INT32_MAX));
@@ -218,6 +228,7 @@ HRESULT STDMETHODCALLTYPE BmpImportFilter::ReadFrame(IProgressSink* sink, int32_
   hr = infoHeader_.compression == kBmpUncompressed ? ReadPlain(info, pixels, bytes, progress)
                                                    : ReadRunLength(info, pixels, bytes, progress);
   if (hr != S_OK) return hr;
+  if (info.format == kBufferBGRA32) OpaqueWhenAlphaIsUnused(pixels, bytes);
   hr = progress(1.0f);
   return hr < 0 ? hr : S_OK;
 }
