@@ -1,4 +1,5 @@
-// kelvane apply: runs a color filter over a picture, within an optional selection.
+// kelvane apply: runs a color filter over the frames and layers of a picture file,
+// within an optional selection, and writes them as the file's own format would.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "cli/command.h"
 #include "host/apply_driver.h"
+#include "host/file_conversion.h"
 #include "host/plugin_catalog.h"
 #include "host/setting_text.h"
 
@@ -17,12 +19,14 @@ constexpr const char* kUsage =
     "usage: kelvane apply PLUGIN IN OUT [--set NAME=VALUE]... [--band K=#RRGGBB[AA]]... "
     "[--fill MODE[,#RRGGBB[AA]]] [--select rect:X,Y,W,H | ellipse:X,Y,W,H | mask:FILE] "
     "[--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] [--replace-color RRGGBB[AA]] [--alternate] "
-    "[--threads N] (kelvane apply --help explains them)";
+    "[--threads N] [--frame LIST] [--layer LIST] [--out-set NAME=VALUE]... "
+    "(kelvane apply --help explains them)";
 
 constexpr const char* kHelp =
     "usage: kelvane apply PLUGIN IN OUT [OPTIONS]\n"
     "\n"
-    "Runs a color filter over the picture IN and writes OUT. The settings start from what\n"
+    "Runs a color filter over the picture IN, every frame and layer of it, and writes OUT\n"
+    "with the import and export filters of their extensions. The settings start from what\n"
     "the filter's option page shows (kelvane info PLUGIN lists them by name and number);\n"
     "these options change them, --set first, then --fill, then --band:\n"
     "\n"
@@ -52,6 +56,16 @@ constexpr const char* kHelp =
     "                           (default 00000000, transparent)\n"
     "  --alternate              apply with the alternate colour (the solid color filter)\n"
     "  --threads N              work on N threads (default: one per processor)\n"
+    "  --frame LIST             only these frames: N, A-B or a comma list (from 0)\n"
+    "  --layer LIST             only these layers: N, A-B or a comma list (from 0, the\n"
+    "                           bottom); the others are written unchanged\n"
+    "  --out-set NAME=VALUE     a setting of OUT's format (kelvane info on its export\n"
+    "                           filter lists them); by default OUT keeps IN's own settings\n"
+    "                           when both are of one format, else its filter's defaults\n"
+    "\n"
+    "Without --select the drop shadow takes the picture's alpha as its selection, so that\n"
+    "what stands on a transparent background casts a shadow. What OUT's format cannot\n"
+    "hold (frames, layers, transparency) is named in a note.\n"
     "\n"
     "Colours are RRGGBB or RRGGBBAA in hexadecimal, with or without a leading '#'.\n";
 
@@ -98,6 +112,16 @@ int ApplyCommand(Args args) {
   if (!error.empty()) return Fail(error);
   if (std::string value; TakeOption(args, "--fill", value, error)) changes.fill = value;
   if (!error.empty()) return Fail(error);
+  host::ConvertOptions output;
+  for (std::string value; TakeOption(args, "--out-set", value, error);) {
+    output.assignments.push_back(value);
+  }
+  if (!error.empty()) return Fail(error);
+  std::string framesText, layersText;
+  const bool hasFrames = TakeOption(args, "--frame", framesText, error);
+  if (!error.empty()) return Fail(error);
+  const bool hasLayers = TakeOption(args, "--layer", layersText, error);
+  if (!error.empty()) return Fail(error);
   std::string selectText, threadsText;
   const bool hasSelect = TakeOption(args, "--select", selectText, error);
   if (!error.empty()) return Fail(error);
@@ -137,10 +161,22 @@ int ApplyCommand(Args args) {
   }
   const std::string name = host::DisplayName(plugin);
 
-  host::Image image;
-  if (!host::ReadPicture(inPath, image, error)) return Fail(error);
+  host::SourceFile source;
+  status = host::ReadSourceFile(inPath, host::ImportOptions{}, source);
+  if (!status.ok) return Fail(status.message);
+  host::Document& document = source.document;
+  host::DocumentChoice choice;
+  if (hasFrames &&
+      !host::ParseNumberList(framesText, document.frameCount(), "--frame", choice.frames, error)) {
+    return Fail(error);
+  }
+  if (hasLayers &&
+      !host::ParseNumberList(layersText, document.layerCount(), "--layer", choice.layers, error)) {
+    return Fail(error);
+  }
   host::Selection selection(0, 0);
-  if (hasSelect && !host::ParseSelection(selectText, image.width, image.height, selection, error)) {
+  if (hasSelect &&
+      !host::ParseSelection(selectText, document.width, document.height, selection, error)) {
     return Fail(error);
   }
 
@@ -173,19 +209,33 @@ int ApplyCommand(Args args) {
 
   if (hasSelect) options.selection = &selection;
   options.progress = ProgressLines(name);
-  status = host::ApplyColorFilter(job, image, options);
+  int pictures = 0;
+  status = host::ApplyToDocument(job, document, options, choice, &pictures);
   if (!status.ok) return Fail(name + ": " + status.message);
-  if (!host::WritePicture(outPath, image, error)) return Fail(error);
-  std::printf("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height,
-              outPath.c_str());
+  host::ConvertReport report;
+  status = host::WriteLikeSource(document, outPath, output, source, report);
+  for (const std::string& note : report.notes)
+    std::fprintf(stderr, "kelvane: note: %s\n", note.c_str());
+  if (!status.ok) return Fail(status.message);
+  const int all = document.frameCount() * document.layerCount();
+  if (all == 1) {
+    std::printf("applied %s to %dx%d pixels: %s\n", name.c_str(), document.width, document.height,
+                outPath.c_str());
+  } else {
+    std::printf("applied %s to %d of %d pictures (%d frame%s x %d layer%s) of %dx%d pixels: %s\n",
+                name.c_str(), pictures, all, document.frameCount(),
+                document.frameCount() == 1 ? "" : "s", document.layerCount(),
+                document.layerCount() == 1 ? "" : "s", document.width, document.height,
+                outPath.c_str());
+  }
   return 0;
 }
 
 const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set NAME=V]... [OPTIONS]",
                                   "run a color filter over a picture (OPTIONS: --band K=C, "
                                   "--fill MODE[,C], --select S, --color C, --alt-color C, "
-                                  "--replace-color C, --alternate, --threads N; "
-                                  "kelvane apply --help)",
+                                  "--replace-color C, --alternate, --threads N, --frame L, "
+                                  "--layer L, --out-set NAME=V; kelvane apply --help)",
                                   40, ApplyCommand});
 
 }  // namespace
