@@ -30,7 +30,10 @@ int ConvertCommand(Args args) {
   host::ConvertOptions options;
   std::string error;
   std::string value;
+  // --out-set names the output's settings as apply does; --set is the older name.
   while (TakeOption(args, "--set", value, error)) options.assignments.push_back(value);
+  if (!error.empty()) return Fail(error);
+  while (TakeOption(args, "--out-set", value, error)) options.assignments.push_back(value);
   if (!error.empty()) return Fail(error);
   if (TakeOption(args, "--format", value, error)) {
     int32_t format = 0;
@@ -52,7 +55,7 @@ int ConvertCommand(Args args) {
   }
   if (args.size() != 2) {
     return Fail(
-        "usage: kelvane convert IN OUT [--set NAME=VALUE]... [--format N] [--layer N] "
+        "usage: kelvane convert IN OUT [--out-set NAME=VALUE]... [--format N] [--layer N] "
         "[--no-gamma]");
   }
   host::Status status = host::EnsurePluginsRegistered();
@@ -86,7 +89,7 @@ int ConvertCommand(Args args) {
 const CommandRegistration kConvert(
     {"convert", "convert IN OUT [--set NAME=V]... [--format N]",
      "convert a picture file; the extensions choose the import and export filters (also "
-     "--layer N, --no-gamma)",
+     "--out-set NAME=V, the same as --set; --layer N, --no-gamma)",
      50, ConvertCommand});
 
 }  // namespace
