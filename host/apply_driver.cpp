@@ -421,7 +421,11 @@ bool ParseNumberList(const std::string& text, int32_t count, const std::string& 
 
 namespace {
 
-constexpr OneThreadRow kAlphaSelectionFilters[] = {
+struct AlphaSelectionRow {
+  uint8_t clsidByte;  // PluginClsid(xx)
+  const char* word;
+};
+constexpr AlphaSelectionRow kAlphaSelectionFilters[] = {
     {0x21, "BMPShadowCF"},
 };
 
@@ -441,7 +445,7 @@ std::vector<int32_t> AllBelow(int32_t count) {
 }  // namespace
 
 bool TakesAlphaAsSelection(const CLSID& clsid) {
-  for (const OneThreadRow& row : kAlphaSelectionFilters) {
+  for (const AlphaSelectionRow& row : kAlphaSelectionFilters) {
     if (PluginClsid(row.clsidByte) == clsid) return true;
   }
   return false;
