@@ -224,12 +224,15 @@ TEST_F(RoundTrips, ConvertKeepsTransparency) {
   WriteFile(
       dir_.file("clear.png"),
       PngBuilder(2, 2, 8, 6).Image({{9, 8, 7, 0, 6, 5, 4, 0}, {3, 2, 1, 0, 0, 0, 0, 0}}).Finish());
-  for (uint8_t depth : {1, 4}) {
+  // Pixels 0 and 1: entry 0 of alpha 128, entry 1 clear.
+  const std::pair<uint8_t, std::vector<uint8_t>> palettes[] = {
+      {1, {0x40}}, {2, {0x10}}, {4, {0x01}}, {8, {0, 1}}};
+  for (const auto& [depth, row] : palettes) {
     WriteFile(dir_.file("pal" + std::to_string(depth) + ".png"),
               PngBuilder(2, 1, depth, 3)
                   .Chunk("PLTE", {200, 10, 10, 10, 200, 10})
                   .Chunk("tRNS", {128, 0})
-                  .Image({{static_cast<uint8_t>(depth == 1 ? 0x40 : 0x01)}})
+                  .Image({row})
                   .Finish());
   }
   struct Case {
@@ -241,7 +244,9 @@ TEST_F(RoundTrips, ConvertKeepsTransparency) {
       {dir_.file("clear.png"), {"clear.png"}, false},
       {dir_.file("clear.png"), {"clear.kvd", "clear.png"}, false},
       {dir_.file("pal1.png"), {"pal1.png"}, false},
+      {dir_.file("pal2.png"), {"pal2.png"}, false},
       {dir_.file("pal4.png"), {"pal4.png"}, false},
+      {dir_.file("pal8.png"), {"pal8.png"}, false},
       {Fixture("png/pngsuite/png/tm3n3p02.png"), {"tm3.png"}, false},
       {Fixture("png/pngsuite/png/tbbn3p08.png"), {"tbb.png"}, false},
       {Fixture("png/pngsuite/png/tp1n3p08.png"), {"tp1.png"}, false},
