@@ -76,6 +76,22 @@ TEST_F(JpegFilter, ColourFileSettings) {
   EXPECT_EQ(importer->ReadFrame(&progress, 5, 0, buffer.data(), 24 * 8, nullptr), S_OK);
 }
 
+// A progressive file says so in its settings, so that writing it again keeps it
+// progressive.
+TEST_F(JpegFilter, ProgressiveFilesSaySo) {
+  FakeDocument document(8, 8);
+  for (int32_t progressive : {0, 1}) {
+    const std::string path = dir_.file("p.jpg");
+    ASSERT_EQ(Export(document, path, 7, 75, progressive), S_OK);
+    ComPtr<IBitmapImportFilter> importer = NewImporter(kJpgImport);
+    std::u16string wide = Wide(path);
+    ASSERT_EQ(importer->Open(wide.c_str()), S_OK);
+    DocumentInfo info;
+    ASSERT_EQ(importer->GetInfo(&info), S_OK);
+    EXPECT_EQ(CopySettings(importer.get())[9].integer.value, progressive);
+  }
+}
+
 // The quality is the file's own where its luminance table is the standard one scaled by
 // a quality; a table that tells none gives the host's default from the registry.
 TEST_F(JpegFilter, QualityComesFromTheFileOrTheRegistry) {
