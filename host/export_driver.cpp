@@ -35,11 +35,13 @@ void DocumentSource::Observe(const RenderRequest& r, const Image& picture) {
     o.framesRendered[static_cast<size_t>(r.frame)] = true;
   }
   if (r.layer != kAllLayers) o.layersApart = true;
-  const bool alphaChannel = r.format == kBufferBGRA32 || r.format == kBufferBGRA64 ||
-                            (IsIndexedFormat(r.format) && r.transparencyMode == 4);
-  const bool keepsAll = alphaChannel && r.transparencyMode == 4;
-  const bool keepsClear = IsIndexedFormat(r.format) && r.transparencyMode == 2;
-  if (keepsAll || (keepsClear ? o.translucencyDropped : o.transparencyDropped)) return;
+  // As the rendering treats alpha: kept where the format has a channel or a palette for
+  // it and the mode is 4, made clear or opaque by mode 2, flattened otherwise.
+  const bool channel =
+      r.format == kBufferBGRA32 || r.format == kBufferBGRA64 || IsIndexedFormat(r.format);
+  const int32_t mode = channel ? r.transparencyMode : 1;
+  const bool keepsClear = mode == 2;
+  if (mode == 4 || (keepsClear ? o.translucencyDropped : o.transparencyDropped)) return;
   for (const Pixel64& p : picture.pixels) {
     if (p.alpha == 65535) continue;
     if (!keepsClear) {

@@ -181,6 +181,9 @@ TEST(DocumentSource, NotesWhatTheRenderingsDrop) {
        "F keeps transparency only as one clear colour (translucent pixels become clear or "
        "opaque)"},
       {"palette alpha", kBuffer8Bit, 0, 4, true, ""},
+      {"alpha channel, one clear level", kBufferBGRA32, 0, 2, true,
+       "F keeps transparency only as one clear colour (translucent pixels become clear or "
+       "opaque)"},
   };
   for (const Case& c : cases) {
     DocumentSource source(d);
