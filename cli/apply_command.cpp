@@ -1,4 +1,5 @@
-// kelvane apply: runs a color filter over a picture, within an optional selection.
+// kelvane apply: runs a color filter over the frames and layers of a picture file,
+// within an optional selection, and writes them as the file's own format would.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/standard_streams.h"
 #include "host/apply_driver.h"
+#include "host/file_conversion.h"
 #include "host/plugin_catalog.h"
 #include "host/progress_meter.h"
 #include "host/setting_text.h"
@@ -18,12 +20,14 @@ constexpr const char* kUsage =
     "usage: kelvane apply PLUGIN IN OUT [--set NAME=VALUE]... [--band K=#RRGGBB[AA]]... "
     "[--fill MODE[,#RRGGBB[AA]]] [--select rect:X,Y,W,H | ellipse:X,Y,W,H | mask:FILE] "
     "[--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] [--replace-color RRGGBB[AA]] [--alternate] "
-    "[--threads N] (kelvane apply --help explains them)";
+    "[--threads N] [--frame LIST] [--layer LIST] [--out-set NAME=VALUE]... "
+    "(kelvane apply --help explains them)";
 
 constexpr const char* kHelp =
     "usage: kelvane apply PLUGIN IN OUT [OPTIONS]\n"
     "\n"
-    "Runs a color filter over the picture IN and writes OUT. The settings start from what\n"
+    "Runs a color filter over every frame and layer of the picture IN and writes OUT,\n"
+    "both through the file filters of their extensions. The settings start from what\n"
     "the filter's option page shows (kelvane info PLUGIN lists them by name and number);\n"
     "these options change them, --set first, then --fill, then --band:\n"
     "\n"
@@ -54,8 +58,19 @@ constexpr const char* kHelp =
     "                           (default 00000000, transparent)\n"
     "  --alternate              apply with the alternate colour (the solid color filter)\n"
     "  --threads N              work on N threads (default: one per processor)\n"
+    "  --frame LIST             only these frames: N, A-B or a comma list (from 0)\n"
+    "  --layer LIST             only these layers: N, A-B or a comma list (from 0,\n"
+    "                           the bottom); the others are written unchanged\n"
+    "  --out-set NAME=VALUE     a setting of OUT's format (kelvane info on its export\n"
+    "                           filter lists them); by default OUT keeps IN's own\n"
+    "                           settings when both are of one format, else the\n"
+    "                           export filter's defaults\n"
     "  --in-format EXT          the format of IN when it is '-' (standard input)\n"
     "  --out-format EXT         the format of OUT when it is '-' (standard output)\n"
+    "\n"
+    "Without --select the drop shadow takes the picture's alpha as its selection, so\n"
+    "that what stands on a transparent background casts a shadow. What OUT's format\n"
+    "cannot hold (frames, layers, transparency) is named in a note.\n"
     "\n"
     "Colours are RRGGBB or RRGGBBAA in hexadecimal, with or without a leading '#'.\n";
 
@@ -77,6 +92,16 @@ int ApplyCommand(Args args) {
   for (std::string value; TakeOption(args, "--band", value, error);) changes.bands.push_back(value);
   if (!error.empty()) return Fail(error);
   if (std::string value; TakeOption(args, "--fill", value, error)) changes.fill = value;
+  if (!error.empty()) return Fail(error);
+  host::ConvertOptions output;
+  for (std::string value; TakeOption(args, "--out-set", value, error);) {
+    output.assignments.push_back(value);
+  }
+  if (!error.empty()) return Fail(error);
+  std::string framesText, layersText;
+  const bool hasFrames = TakeOption(args, "--frame", framesText, error);
+  if (!error.empty()) return Fail(error);
+  const bool hasLayers = TakeOption(args, "--layer", layersText, error);
   if (!error.empty()) return Fail(error);
   std::string selectText, threadsText;
   const bool hasSelect = TakeOption(args, "--select", selectText, error);
@@ -126,10 +151,22 @@ int ApplyCommand(Args args) {
   }
   const std::string name = host::DisplayName(plugin);
 
-  host::Image image;
-  if (!host::ReadPicture(inPath, image, error)) return Fail(error);
+  host::SourceFile source;
+  status = host::ReadSourceFile(inPath, host::ImportOptions{}, source);
+  if (!status.ok) return Fail(status.message);
+  host::Document& document = source.document;
+  host::DocumentChoice choice;
+  if (hasFrames &&
+      !host::ParseNumberList(framesText, document.frameCount(), "--frame", choice.frames, error)) {
+    return Fail(error);
+  }
+  if (hasLayers &&
+      !host::ParseNumberList(layersText, document.layerCount(), "--layer", choice.layers, error)) {
+    return Fail(error);
+  }
   host::Selection selection(0, 0);
-  if (hasSelect && !host::ParseSelection(selectText, image.width, image.height, selection, error)) {
+  if (hasSelect &&
+      !host::ParseSelection(selectText, document.width, document.height, selection, error)) {
     return Fail(error);
   }
 
@@ -166,23 +203,35 @@ int ApplyCommand(Args args) {
   options.progress = [&progress](double fraction) {
     return progress.Report(static_cast<float>(fraction)) == S_OK;
   };
-  status = host::ApplyColorFilter(job, image, options);
-  progress.Finish();
+  int pictures = 0;
+  status = host::ApplyToDocument(job, document, options, choice, &pictures);
   if (progress.cancelled()) return Cancelled(args[2]);
   if (!status.ok) return Fail(name + ": " + status.message);
-  if (!host::WritePicture(outPath, image, error)) {
-    return progress.cancelled() ? Cancelled(args[2]) : Fail(error);
-  }
+  output.progress = &progress;
+  host::ConvertReport report;
+  status = host::WriteLikeSource(document, outPath, output, source, report);
+  progress.Finish();
+  for (const std::string& note : report.notes) Note(note);
+  if (!status.ok) return progress.cancelled() ? Cancelled(args[2]) : Fail(status.message);
   if (!streams.Deliver(error)) return Fail(error);
-  Say("applied %s to %dx%d pixels: %s\n", name.c_str(), image.width, image.height, args[2].c_str());
+  const int all = document.frameCount() * document.layerCount();
+  if (all == 1) {
+    Say("applied %s to %dx%d pixels: %s\n", name.c_str(), document.width, document.height,
+        args[2].c_str());
+  } else {
+    Say("applied %s to %d of %d pictures (%d frame%s x %d layer%s) of %dx%d pixels: %s\n",
+        name.c_str(), pictures, all, document.frameCount(), document.frameCount() == 1 ? "" : "s",
+        document.layerCount(), document.layerCount() == 1 ? "" : "s", document.width,
+        document.height, args[2].c_str());
+  }
   return 0;
 }
 
 const CommandRegistration kApply({"apply", "apply PLUGIN IN OUT [--set NAME=V]... [OPTIONS]",
                                   "run a color filter over a picture (OPTIONS: --band K=C, "
                                   "--fill MODE[,C], --select S, --color C, --alt-color C, "
-                                  "--replace-color C, --alternate, --threads N; "
-                                  "kelvane apply --help)",
+                                  "--replace-color C, --alternate, --threads N, --frame L, "
+                                  "--layer L, --out-set NAME=V; kelvane apply --help)",
                                   40, ApplyCommand, kHelp});
 
 }  // namespace

@@ -32,7 +32,10 @@ int ConvertCommand(Args args) {
   host::ConvertOptions options;
   std::string error;
   std::string value;
+  // --out-set names the output's settings as apply does; --set is the older name.
   while (TakeOption(args, "--set", value, error)) options.assignments.push_back(value);
+  if (!error.empty()) return Fail(error);
+  while (TakeOption(args, "--out-set", value, error)) options.assignments.push_back(value);
   if (!error.empty()) return Fail(error);
   if (TakeOption(args, "--format", value, error)) {
     int32_t format = 0;
@@ -107,7 +110,7 @@ constexpr const char* kManual =
     "                      3  16 bits, indexed      9  64 bits, 16 a channel\n"
     "                      4  8 bits, grey\n"
     "  --set NAME=VALUE  a setting of the export filter, by name or number\n"
-    "                    (kelvane info EXPORTER lists them)\n"
+    "                    (kelvane info EXPORTER lists them); --out-set is the same\n"
     "  --layer N         keep only layer N (0 is the bottom one) of every frame\n"
     "  --no-gamma        read without gamma correction\n"
     "  --in-format EXT   the format of IN when it is '-' (standard input); without\n"

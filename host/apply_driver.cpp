@@ -390,6 +390,110 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
   return {};
 }
 
+// ---- documents
+// ---------------------------------------------------------------------------------------
+
+bool ParseNumberList(const std::string& text, int32_t count, const std::string& what,
+                     std::vector<int32_t>& out, std::string& error) {
+  out.clear();
+  std::vector<bool> chosen(static_cast<size_t>(std::max(count, 0)), false);
+  const std::string range = count == 1 ? "0" : "0 to " + std::to_string(count - 1);
+  for (const std::string& part : Split(text, ',')) {
+    const size_t dash = part.find('-', 1);
+    int32_t first = 0, last = 0;
+    const bool ok = dash == std::string::npos ? ParseInteger(part, first) && (last = first, true)
+                                              : ParseInteger(part.substr(0, dash), first) &&
+                                                    ParseInteger(part.substr(dash + 1), last);
+    if (!ok || first > last) {
+      error = what + " takes N, A-B or a comma list of them, not '" + text + "'";
+      return false;
+    }
+    if (first < 0 || last >= count) {
+      error = what + " " + part + ": the file has " + std::to_string(count) + " (" + range + ")";
+      return false;
+    }
+    for (int32_t i = first; i <= last; ++i) chosen[static_cast<size_t>(i)] = true;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (chosen[static_cast<size_t>(i)]) out.push_back(i);
+  }
+  return true;
+}
+
+namespace {
+
+struct AlphaSelectionRow {
+  uint8_t clsidByte;  // PluginClsid(xx)
+  const char* word;
+};
+constexpr AlphaSelectionRow kAlphaSelectionFilters[] = {
+    {0x21, "BMPShadowCF"},
+};
+
+bool Opaque(const Image& image) {
+  for (const Pixel64& p : image.pixels) {
+    if (p.alpha != 65535) return false;
+  }
+  return true;
+}
+
+std::vector<int32_t> AllBelow(int32_t count) {
+  std::vector<int32_t> all;
+  for (int32_t i = 0; i < count; ++i) all.push_back(i);
+  return all;
+}
+
+}  // namespace
+
+bool TakesAlphaAsSelection(const CLSID& clsid) {
+  for (const AlphaSelectionRow& row : kAlphaSelectionFilters) {
+    if (PluginClsid(row.clsidByte) == clsid) return true;
+  }
+  return false;
+}
+
+Status ApplyToDocument(const ColorFilterJob& job, Document& document, const ApplyOptions& options,
+                       const DocumentChoice& choice, int* pictures) {
+  if (pictures) *pictures = 0;
+  const std::vector<int32_t> frames =
+      choice.frames.empty() ? AllBelow(document.frameCount()) : choice.frames;
+  const std::vector<int32_t> layers =
+      choice.layers.empty() ? AllBelow(document.layerCount()) : choice.layers;
+  const size_t total = frames.size() * layers.size();
+  const bool alphaShape = !options.selection && TakesAlphaAsSelection(job.clsid);
+  size_t done = 0;
+  for (int32_t f : frames) {
+    for (int32_t l : layers) {
+      if (f < 0 || f >= document.frameCount() || l < 0 || l >= document.layerCount()) {
+        return Status::Error("frame " + std::to_string(f) + ", layer " + std::to_string(l) +
+                             " is not in the document");
+      }
+      Image& image = document.frames[static_cast<size_t>(f)].layers[static_cast<size_t>(l)];
+      ApplyOptions one = options;
+      if (options.progress) {
+        one.progress = [&options, done, total](double fraction) {
+          return options.progress((static_cast<double>(done) + fraction) /
+                                  static_cast<double>(total));
+        };
+      }
+      Selection shape(0, 0);
+      if (alphaShape && !Opaque(image)) {
+        shape = Selection::FromAlpha(image);
+        one.selection = &shape;
+      }
+      Status status = ApplyColorFilter(job, image, one);
+      if (!status.ok) {
+        if (total == 1) return status;
+        return Status::Error("frame " + std::to_string(f) + ", layer " + std::to_string(l) + ": " +
+                             status.message);
+      }
+      ++done;
+      if (pictures) *pictures = static_cast<int>(done);
+    }
+  }
+  return {};
+}
+
 // ---- selections and pictures
 // ----------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 
 #include "host/canvas.h"
 #include "host/com_ptr.h"
+#include "host/document.h"
 #include "host/image.h"
 #include "host/plugin_catalog.h"
 #include "host/selection.h"
@@ -102,6 +103,35 @@ struct ApplyReport {
 // filter. A failing or cancelled Apply stops the work; regions merged by then stay merged.
 Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOptions& options,
                         ApplyReport* report = nullptr);
+
+// ---- documents --------------------------------------------------------------------------
+
+// Frame or layer numbers as a user gives them: "N", "A-B" (both ends included) or a
+// comma list of these, numbered from 0 and each below count. out holds the numbers in
+// order, each once. what names them in errors ("--frame").
+bool ParseNumberList(const std::string& text, int32_t count, const std::string& what,
+                     std::vector<int32_t>& out, std::string& error);
+
+// Filters that draw the selection's shape rather than change the pixels within it,
+// keyed on the CLSID like the threading rule:
+//   BMPShadowCF (0x21) casts a shadow of the selection's coverage (GetMask), hidden where
+//                      the selection is full.
+// Without a selection of the user's, such a filter is given the picture's alpha as its
+// selection, so that what stands on a transparent background casts its shadow; a
+// picture that is opaque throughout has no shape of its own and keeps "no selection".
+// Every other filter works on the whole picture.
+bool TakesAlphaAsSelection(const CLSID& clsid);
+
+struct DocumentChoice {
+  std::vector<int32_t> frames;  // empty: every frame
+  std::vector<int32_t> layers;  // empty: every layer
+};
+
+// Applies the filter to each chosen frame and layer of document in place, each picture
+// as ApplyColorFilter does (options.progress runs once over all of them); pictures
+// counts those done.
+Status ApplyToDocument(const ColorFilterJob& job, Document& document, const ApplyOptions& options,
+                       const DocumentChoice& choice, int* pictures = nullptr);
 
 // ---- selections and pictures
 // ---------------------------------------------------------------------

@@ -22,7 +22,39 @@ namespace kelv::host {
 // --- the document source ---------------------------------------------------------------
 
 DocumentSource::DocumentSource(const Document& document, ProgressMeter* progress)
-    : document_(document), progress_(progress) {}
+    : document_(document), progress_(progress) {
+  observations_.framesRendered.assign(static_cast<size_t>(document.frameCount()), false);
+}
+
+int32_t RenderObservations::framesWritten() const {
+  return static_cast<int32_t>(std::count(framesRendered.begin(), framesRendered.end(), true));
+}
+
+void DocumentSource::Observe(const RenderRequest& r, const Image& picture) {
+  RenderObservations& o = observations_;
+  if (r.frame >= 0 && static_cast<size_t>(r.frame) < o.framesRendered.size()) {
+    o.framesRendered[static_cast<size_t>(r.frame)] = true;
+  }
+  if (r.layer != kAllLayers) o.layersApart = true;
+  // As the rendering treats alpha: kept where the format has a channel or a palette for
+  // it and the mode is 4, made clear or opaque by mode 2, flattened otherwise.
+  const bool channel =
+      r.format == kBufferBGRA32 || r.format == kBufferBGRA64 || IsIndexedFormat(r.format);
+  const int32_t mode = channel ? r.transparencyMode : 1;
+  const bool keepsClear = mode == 2;
+  if (mode == 4 || (keepsClear ? o.translucencyDropped : o.transparencyDropped)) return;
+  for (const Pixel64& p : picture.pixels) {
+    if (p.alpha == 65535) continue;
+    if (!keepsClear) {
+      o.transparencyDropped = true;
+      return;
+    }
+    if (p.alpha != 0) {
+      o.translucencyDropped = true;
+      return;
+    }
+  }
+}
 
 HRESULT DocumentSource::Refuse(std::string why) {
   lastError_ = std::move(why);
@@ -148,6 +180,7 @@ HRESULT STDMETHODCALLTYPE DocumentSource::Render(RenderRequest* request, Palette
   Status status = EncodeFrame(*picture, encode, static_cast<uint8_t*>(r.buffer),
                               static_cast<size_t>(r.bufferSize));
   if (!status.ok) return Refuse(status.message);
+  Observe(r, *picture);
   return S_OK;
 }
 
@@ -413,7 +446,7 @@ namespace {}  // namespace
 
 Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
                      const Document& document, const std::string& path, ProgressMeter* progress,
-                     const std::vector<IUnknown*>* extraStreams) {
+                     const std::vector<IUnknown*>* extraStreams, RenderObservations* observed) {
   if (!filter) return Status::Error(path + ": no export filter");
   Status valid = document.Validate();
   if (!valid.ok) return Status::Error(path + ": " + valid.message);
@@ -461,7 +494,34 @@ Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
   }
   Status committed = output.Commit();
   if (!committed.ok) return discard(committed.message);
+  if (observed) *observed = source.observations();
   return {};
+}
+
+std::string LossNote(const std::string& filterName, const Document& document,
+                     const RenderObservations& observed) {
+  std::vector<std::string> kept;
+  const int32_t frames = document.frameCount();
+  const int32_t written = observed.framesWritten();
+  if (frames > 1 && written < frames) {
+    kept.push_back(written == 1 && !observed.framesRendered.empty() && observed.framesRendered[0]
+                       ? "frame 0 of " + std::to_string(frames) + " only"
+                       : std::to_string(written) + " of " + std::to_string(frames) + " frames");
+  }
+  if (document.layerCount() > 1 && !observed.layersApart) {
+    kept.push_back("the " + std::to_string(document.layerCount()) + " layers composited into one");
+  }
+  if (observed.transparencyDropped) {
+    kept.push_back("no transparency (what is not opaque is written over the background)");
+  } else if (observed.translucencyDropped) {
+    kept.push_back(
+        "transparency only as one clear colour (translucent pixels become clear or "
+        "opaque)");
+  }
+  if (kept.empty()) return {};
+  std::string note = filterName + " keeps ";
+  for (size_t i = 0; i < kept.size(); ++i) note += (i ? "; " : "") + kept[i];
+  return note;
 }
 
 Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& filter,

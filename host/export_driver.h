@@ -17,6 +17,20 @@
 
 namespace kelv::host {
 
+// What an export asked of its document: enough to tell what the written file does not
+// keep of it.
+struct RenderObservations {
+  std::vector<bool> framesRendered;  // per frame of the document
+  bool layersApart = false;          // some Render asked for one layer, not the composite
+  // A picture with transparent or translucent pixels was rendered without an alpha
+  // channel (transparency mode 1, or a format without alpha)...
+  bool transparencyDropped = false;
+  // ... or with transparency as one clear palette entry (mode 2), losing translucency.
+  bool translucencyDropped = false;
+
+  int32_t framesWritten() const;
+};
+
 // What a document looks like to an export filter. Render and MakePalette work on the
 // composite of a frame's layers (layer selector kAllLayers) or on one layer.
 class DocumentSource final : public IDocumentSource {
@@ -44,11 +58,13 @@ class DocumentSource final : public IDocumentSource {
 
   // Why the last failing call failed (empty when none did).
   const std::string& lastError() const { return lastError_; }
+  const RenderObservations& observations() const { return observations_; }
   int renderCalls() const { return renderCalls_; }
   int paletteCalls() const { return paletteCalls_; }
 
  private:
   HRESULT Refuse(std::string why);
+  void Observe(const RenderRequest& request, const Image& picture);
   // The picture of one frame and layer selector, or null (with lastError_ set).
   const Image* Picture(int32_t frame, int32_t layer);
 
@@ -60,6 +76,7 @@ class DocumentSource final : public IDocumentSource {
   int renderCalls_ = 0;
   int paletteCalls_ = 0;
   const std::vector<IUnknown*>* extraStreams_ = nullptr;
+  RenderObservations observations_;
 };
 
 // The eight settings every file filter (but PSD import) begins with.
@@ -102,10 +119,17 @@ Status FitToCapabilities(SettingList& settings, const uint32_t capabilities[12],
 // Writes the document through the filter with the settings the filter holds. The file
 // is written under a temporary name beside path and renamed over path on success; on
 // failure or cancellation the temporary file is removed and path is left as it was.
+// With observed, what the filter asked of the document is noted there.
 Status WriteDocument(IBitmapExportFilter* filter, const std::string& filterName,
                      const Document& document, const std::string& path,
                      ProgressMeter* progress = nullptr,
-                     const std::vector<IUnknown*>* extraStreams = nullptr);
+                     const std::vector<IUnknown*>* extraStreams = nullptr,
+                     RenderObservations* observed = nullptr);
+
+// One line of what a written file does not keep of its document (frames, layers,
+// transparency), starting with the filter's name; empty when it keeps everything.
+std::string LossNote(const std::string& filterName, const Document& document,
+                     const RenderObservations& observed);
 
 // Chooses the export filter by the path's extension and creates it.
 Status CreateExportFilter(const std::string& path, ComPtr<IBitmapExportFilter>& filter,

@@ -63,14 +63,16 @@ Status Export(const Document& document, const std::string& path, const ConvertOp
     return Status::Error(name + " refuses the settings (" + FilterStatusText(hr) + ")");
   }
   filter->SetDocumentClass(document.documentClass);
-  if (document.frameCount() > 1 && (report.exporter.documentTypes & 2) == 0) {
-    report.notes.push_back(name + " keeps one picture: frame 0 of " +
-                           std::to_string(document.frameCount()) + " is written");
-  }
   if (options.progress) options.progress->SetLabel("writing " + path);
-  status = WriteDocument(filter.get(), name, document, path, options.progress, extraStreams);
+  RenderObservations observed;
+  status =
+      WriteDocument(filter.get(), name, document, path, options.progress, extraStreams, &observed);
   if (options.progress) options.progress->Finish();
-  return status;
+  if (!status.ok) return status;
+  if (std::string note = LossNote(name, document, observed); !note.empty()) {
+    report.notes.push_back(std::move(note));
+  }
+  return {};
 }
 
 Status KeepOneLayer(Document& document, int32_t layer) {
@@ -139,6 +141,32 @@ Status ImportFile(const std::string& path, const ImportOptions& options, Documen
     report->layers = out.layerCount();
   }
   return {};
+}
+
+Status ReadSourceFile(const std::string& path, const ImportOptions& options, SourceFile& out) {
+  out = SourceFile{};
+  ImportSession session;
+  if (options.progress) options.progress->SetLabel("reading " + path);
+  Status status = OpenImportFile(path, options, session, &out.importer);
+  if (status.ok) status = session.ReadDocument(out.document);
+  if (options.progress) options.progress->Finish();
+  if (!status.ok) return status;
+  out.settings = session.settings();
+  out.counterpart = session.counterpart();
+  return {};
+}
+
+Status WriteLikeSource(const Document& document, const std::string& path,
+                       const ConvertOptions& options, const SourceFile& source,
+                       ConvertReport& report) {
+  report = ConvertReport{};
+  report.importer = source.importer;
+  report.importSettings = source.settings;
+  report.width = document.width;
+  report.height = document.height;
+  report.frames = document.frameCount();
+  report.layers = document.layerCount();
+  return Export(document, path, options, &report.importSettings, source.counterpart, report);
 }
 
 Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,

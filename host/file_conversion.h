@@ -58,6 +58,24 @@ Status ChooseExportSettings(const SettingList& exporterSettings, const SettingLi
 Status ConvertFile(const std::string& in, const std::string& out, const ConvertOptions& options,
                    ConvertReport& report);
 
+// A file read to be changed and written again: its document and what its importer
+// said of it, so that the output can keep the file's own settings.
+struct SourceFile {
+  Document document;
+  PluginDescription importer;
+  SettingList settings;  // as the importer filled them, for its counterpart
+  std::optional<CLSID> counterpart;
+};
+
+// Imports path with the filter of its extension.
+Status ReadSourceFile(const std::string& path, const ImportOptions& options, SourceFile& out);
+// Exports document to path with the filter of its extension, as ConvertFile would write
+// the source: with the source's settings when that filter is the importer's counterpart,
+// else its own, changed by options; report.notes says what the file does not keep.
+Status WriteLikeSource(const Document& document, const std::string& path,
+                       const ConvertOptions& options, const SourceFile& source,
+                       ConvertReport& report);
+
 // Exports a document in memory to path with the filter of its extension, with the
 // filter's own settings changed by options (format, assignments); for the demo, tests and
 // benchmarks.

@@ -26,10 +26,27 @@ constexpr const char* kFormatNames[kFormats] = {
 };
 
 // Rows of label and control, 24 pixels apart; the labels take a column as wide as the
-// widest of them.
+// widest of those beside their controls. A row with its label above the control takes
+// kLabelHeight more.
 constexpr int kLabelLeft = 4;
 constexpr int kLabelGap = 6;
 constexpr int kRowHeight = 24;
+constexpr int kLabelHeight = 16;
+constexpr int kRows = 8;
+// Labels carry the static id and come just before their control, as dialogs have them.
+constexpr int kStaticId = -1;
+// Room a list box's closed face needs beside its text (the arrow button and borders),
+// and a check box's beside its caption.
+constexpr int kComboChrome = 8;
+constexpr int kCheckChrome = 20;
+constexpr int kNarrowest = 40;
+
+// The option values the filters' defaults use; each list offers these and the value
+// it holds.
+constexpr int32_t kPaletteOptions[] = {4};
+constexpr int32_t kRenderOptions[] = {0, 1};
+constexpr int32_t kDefaultPaletteOption = 4;
+constexpr int32_t kDefaultRenderOption = 1;
 
 HINSTANCE HostInstance() {
   return GetModuleHandleA(nullptr);
@@ -105,6 +122,14 @@ const char* BufferFormatName(int format) {
   return format >= 0 && format < kFormats ? kFormatNames[format] : "";
 }
 
+std::string PaletteOptionName(int32_t value) {
+  return value == kDefaultPaletteOption ? "Optimal" : "Optimal (" + std::to_string(value) + ")";
+}
+
+std::string RenderOptionName(int32_t value) {
+  return value == kDefaultRenderOption ? "Nearest" : "Nearest (" + std::to_string(value) + ")";
+}
+
 const char* TransparencyModeName(int mode) {
   switch (mode) {
     case 1:
@@ -131,13 +156,14 @@ struct FormatPageHost::Page {
   HWND paletteOption = nullptr;
   HWND renderOption = nullptr;
   HWND renderLevel = nullptr;
+  HWND labels[kRows] = {};  // null where a row has none
   int32_t currentFormat = 0;
   int32_t currentMode = 1;
   // The last values read well from the edits.
   int32_t colors = 0;
   double percent = 0.0;
-  int32_t paletteValue = 0;
-  int32_t renderValue = 0;
+  int32_t paletteValue = kDefaultPaletteOption;
+  int32_t renderValue = kDefaultRenderOption;
   double level = 1.0;
   int controlLeft = 80;
 
@@ -189,11 +215,28 @@ struct FormatPageHost::Page {
     SelectData(transparency, currentMode);
   }
 
+  // A list of the known values and the current one, named, with the current selected.
+  template <size_t N>
+  void FillOptions(HWND combo, const int32_t (&known)[N], int32_t current,
+                   std::string (*name)(int32_t)) {
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    std::vector<int32_t> values(known, known + N);
+    if (std::find(values.begin(), values.end(), current) == values.end()) {
+      values.push_back(current);
+    }
+    for (int32_t value : values) {
+      const std::string text = name(value);
+      auto index = SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+      SendMessageA(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
+    }
+    SelectData(combo, current);
+  }
+
   void ShowNumbers() {
     SetWindowTextA(colorCount, std::to_string(colors).c_str());
     SetWindowTextA(hostPercent, RealText(percent).c_str());
-    SetWindowTextA(paletteOption, std::to_string(paletteValue).c_str());
-    SetWindowTextA(renderOption, std::to_string(renderValue).c_str());
+    FillOptions(paletteOption, kPaletteOptions, paletteValue, PaletteOptionName);
+    FillOptions(renderOption, kRenderOptions, renderValue, RenderOptionName);
     SetWindowTextA(renderLevel, RealText(level).c_str());
   }
 
@@ -215,20 +258,104 @@ struct FormatPageHost::Page {
     };
     readInteger(colorCount, colors, 0, 65536);
     readReal(hostPercent, percent, 0.0, 100.0);
-    readInteger(paletteOption, paletteValue, INT32_MIN, INT32_MAX);
-    readInteger(renderOption, renderValue, INT32_MIN, INT32_MAX);
+    paletteValue = SelectedData(paletteOption, paletteValue);
+    renderValue = SelectedData(renderOption, renderValue);
     readReal(renderLevel, level, 0.0, 1.0);
   }
 
+  static bool IsCombo(int row) {
+    const int id = kFormatCombo + row;
+    return id == kFormatCombo || id == kTransparencyCombo || id == kPaletteOptionCombo ||
+           id == kRenderOptionCombo;
+  }
+
+  // The width each row's control needs for its texts: the widest entry of every list
+  // the page can show there (all offered formats, all modes) and a check box's caption.
+  std::vector<int> NeededWidths() const {
+    std::vector<int> needed(kRows, kNarrowest);
+    HDC dc = GetDC(window);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto widthOf = [dc](const std::string& text) {
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      return static_cast<int>(extent.cx);
+    };
+    const int arrow = GetSystemMetrics(SM_CXVSCROLL) + kComboChrome;
+    for (int f = 0; f < kFormats; ++f) {
+      if (Offers(f)) needed[0] = std::max(needed[0], widthOf(BufferFormatName(f)) + arrow);
+    }
+    for (int mode : kModes) {
+      needed[1] = std::max(needed[1], widthOf(TransparencyModeName(mode)) + arrow);
+    }
+    needed[3] = widthOf(WindowText(localPalettes)) + kCheckChrome;
+    for (int row : {kPaletteOptionCombo - kFormatCombo, kRenderOptionCombo - kFormatCombo}) {
+      HWND combo = row == kPaletteOptionCombo - kFormatCombo ? paletteOption : renderOption;
+      auto count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count; ++i) {
+        char text[64] = {};
+        if (SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) < 64) {
+          SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        }
+        needed[row] = std::max(needed[row], widthOf(text) + arrow);
+      }
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+    return needed;
+  }
+
+  int LabelWidth(int row) const {
+    HWND label = labels[row];
+    if (!label) return 0;
+    HDC dc = GetDC(window);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    const std::string text = WindowText(label);
+    SIZE extent{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, oldFont);
+    ReleaseDC(window, dc);
+    return static_cast<int>(extent.cx);
+  }
+
   void Layout(int width) {
-    int controlWidth = width - controlLeft - 4;
-    if (controlWidth < 40) controlWidth = 40;
-    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-      int id = GetDlgCtrlID(child);
-      if (id < kFormatCombo || id > kRenderLevelEdit) continue;
-      int y = 4 + (id - kFormatCombo) * kRowHeight;
-      bool combo = id == kFormatCombo || id == kTransparencyCombo;
-      MoveWindow(child, controlLeft, y, controlWidth, combo ? 160 : 20, TRUE);
+    const std::vector<int> needed = NeededWidths();
+    std::vector<int> labelWidths(kRows);
+    for (int row = 0; row < kRows; ++row) labelWidths[row] = LabelWidth(row);
+    const int full = std::max(width - kLabelLeft - 4, kNarrowest);
+    // Rows whose control does not fit beside the label column go below their label;
+    // the column then narrows to the labels left beside theirs, which may let others fit.
+    std::vector<bool> above(kRows, false);
+    for (bool moved = true; moved;) {
+      moved = false;
+      int column = 0;
+      for (int row = 0; row < kRows; ++row) {
+        if (!above[row]) column = std::max(column, labelWidths[row]);
+      }
+      controlLeft = kLabelLeft + column + kLabelGap;
+      for (int row = 0; row < kRows; ++row) {
+        if (!above[row] && needed[row] > width - controlLeft - 4) {
+          above[row] = true;
+          moved = true;
+        }
+      }
+    }
+    const int beside = std::max(width - controlLeft - 4, kNarrowest);
+    int y = 4;
+    for (int row = 0; row < kRows; ++row) {
+      HWND control = GetDlgItem(window, kFormatCombo + row);
+      HWND label = labels[row];
+      const int height = IsCombo(row) ? 160 : 20;
+      if (above[row] && label) {
+        MoveWindow(label, kLabelLeft, y + 1, full, kLabelHeight, TRUE);
+        y += kLabelHeight;
+      } else if (label) {
+        MoveWindow(label, kLabelLeft, y + 3, labelWidths[row] + 2, kLabelHeight, TRUE);
+      }
+      // A control without a label (the check box) starts at the page's left edge when
+      // it does not fit beside the column.
+      const bool wide = above[row];
+      MoveWindow(control, wide ? kLabelLeft : controlLeft, y, wide ? full : beside, height, TRUE);
+      y += kRowHeight;
     }
   }
 };
@@ -308,12 +435,6 @@ HRESULT STDMETHODCALLTYPE FormatPageHost::CreatePage(uint32_t a, int32_t, IForma
   SelectObject(dc, oldFont);
   ReleaseDC(window, dc);
   page->controlLeft = kLabelLeft + labelWidth + kLabelGap;
-  for (int row = 0; row < 8; ++row) {
-    if (labels[row][0]) {
-      make("STATIC", labels[row], SS_LEFT, 0, -1, kLabelLeft, 7 + row * kRowHeight, labelWidth + 2,
-           16);
-    }
-  }
   struct Field {
     HWND* window;
     const char* className;
@@ -331,17 +452,20 @@ HRESULT STDMETHODCALLTYPE FormatPageHost::CreatePage(uint32_t a, int32_t, IForma
        kLocalPalettesCheck},
       {&page->hostPercent, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
        kHostPercentEdit},
-      {&page->paletteOption, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-       kPaletteOptionEdit},
-      {&page->renderOption, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
-       kRenderOptionEdit},
+      {&page->paletteOption, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, kPaletteOptionCombo},
+      {&page->renderOption, "COMBOBOX", "", CBS_DROPDOWNLIST | WS_TABSTOP, 0, kRenderOptionCombo},
       {&page->renderLevel, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE,
        kRenderLevelEdit},
   };
   for (const Field& field : fields) {
+    const int row = field.id - kFormatCombo;
+    if (labels[row][0]) {
+      page->labels[row] = make("STATIC", labels[row], SS_LEFT, 0, kStaticId, kLabelLeft,
+                               7 + row * kRowHeight, labelWidth + 2, kLabelHeight);
+    }
     *field.window = make(field.className, field.text, field.style, field.exStyle, field.id,
                          page->controlLeft, 4 + (field.id - kFormatCombo) * kRowHeight, 80,
-                         field.id <= kTransparencyCombo ? 160 : 20);
+                         Page::IsCombo(field.id - kFormatCombo) ? 160 : 20);
   }
   if (!page->format || !page->transparency || !page->colorCount || !page->localPalettes ||
       !page->hostPercent || !page->paletteOption || !page->renderOption || !page->renderLevel) {
@@ -423,6 +547,9 @@ HRESULT STDMETHODCALLTYPE FormatPageHost::SetPageValues(int32_t pageId,
   double level = RecordReal(values[7], page->level);
   page->level = level < 0.0 ? 0.0 : level > 1.0 ? 1.0 : level;
   page->ShowNumbers();
+  RECT client{};
+  GetClientRect(page->window, &client);
+  page->Layout(client.right);  // a value of its own may need a wider list
   return S_OK;
 }
 
@@ -460,9 +587,12 @@ LRESULT FormatPageHost::Procedure(HWND window, UINT message, WPARAM wParam, LPAR
         changed = true;
       } else if (control == page->localPalettes && code == BN_CLICKED) {
         changed = true;
+      } else if ((control == page->paletteOption || control == page->renderOption) &&
+                 code == CBN_SELCHANGE) {
+        page->ReadNumbers();
+        changed = true;
       } else if (code == EN_KILLFOCUS &&
                  (control == page->colorCount || control == page->hostPercent ||
-                  control == page->paletteOption || control == page->renderOption ||
                   control == page->renderLevel)) {
         page->ReadNumbers();
         page->ShowNumbers();

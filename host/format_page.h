@@ -4,6 +4,14 @@
 // capability value is not 0 and, for the chosen format, only the transparency modes its
 // value allows (bits 0x1, 0x2, 0x4 stand for the modes 1, 2 and 4).
 //
+// Rows are a label and its control side by side; a row whose control is too narrow
+// there for its texts (the widest entry of a list, a check box's caption) puts its
+// label above a control as wide as the page. The palette and render options, which the
+// filters pass on unchanged, are lists of named values: this host builds every palette
+// from the picture's own colours, reduced to the colour count when there are more
+// ("Optimal"), and renders every indexed pixel as its nearest palette entry ("Nearest");
+// a value other than the filters' defaults keeps its number beside the name.
+//
 // The two values the filter passes through from its caller are, for this host: a = the
 // parent window of the page (a 32-bit window handle value), b = unused. The page is
 // created hidden; the filter shows it.
@@ -36,14 +44,17 @@ enum FormatPageControl : int {
   kColorCountEdit = 103,
   kLocalPalettesCheck = 104,
   kHostPercentEdit = 105,
-  kPaletteOptionEdit = 106,
-  kRenderOptionEdit = 107,
+  kPaletteOptionCombo = 106,
+  kRenderOptionCombo = 107,
   kRenderLevelEdit = 108,
 };
 
 // The name the format page shows for a buffer format and a transparency mode.
 const char* BufferFormatName(int format);
 const char* TransparencyModeName(int mode);
+// The names it shows for palette and render option values ("Optimal", "Nearest (0)").
+std::string PaletteOptionName(int32_t value);
+std::string RenderOptionName(int32_t value);
 
 class FormatPageHost final : public IFormatPageHost {
  public:

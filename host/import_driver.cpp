@@ -239,17 +239,6 @@ Status ImportSession::ReadDocument(Document& out) {
   }
   sink_->base = 0.0f;
   sink_->span = 1.0f;
-  if (options_.blankAlphaIsOpaque && info_.format == kBufferBGRA32 && info_.layerCount == 1) {
-    bool blank = true;
-    for (const Frame& frame : out.frames) {
-      for (const Pixel64& p : frame.layers[0].pixels) blank = blank && p.alpha == 0;
-    }
-    if (blank) {
-      for (Frame& frame : out.frames) {
-        for (Pixel64& p : frame.layers[0].pixels) p.alpha = 65535;
-      }
-    }
-  }
   return {};
 }
 

@@ -27,11 +27,6 @@ constexpr int32_t kImportOptionNoGamma = 0x1;
 struct ImportOptions {
   // The options word answered to GetImportOptions.
   int32_t optionsWord = 0;
-  // A document of one layer in 32-bit pixels whose alpha bytes are 0 throughout, in
-  // every frame, is read as opaque: uncompressed 32-bit bitmaps leave the fourth byte
-  // unused (mostly 0), and a picture without a single visible pixel is what such a file
-  // would otherwise become. Documents of several layers keep their alpha as it is.
-  bool blankAlphaIsOpaque = true;
   ProgressMeter* progress = nullptr;  // not owned; may be null
 };
 

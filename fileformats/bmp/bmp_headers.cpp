@@ -1,7 +1,9 @@
 // BMP headers: byte images, format mapping and resolution.
 #include "fileformats/bmp/bmp_headers.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace kelv {
 namespace {
@@ -46,6 +48,30 @@ BmpInfoHeader ParseBmpInfoHeader(const uint8_t bytes[kBmpInfoHeaderSize]) {
   h.colorsUsed = Read32(bytes + 32);
   h.colorsImportant = Read32(bytes + 36);
   return h;
+}
+
+bool BmpIsShortHeader(uint32_t size) {
+  return size == kBmpCoreHeaderSize ||
+         (size >= kBmpShortestCutHeaderSize && size < kBmpInfoHeaderSize);
+}
+
+BmpInfoHeader ParseBmpShortInfoHeader(const uint8_t* bytes, uint32_t size) {
+  if (size == kBmpCoreHeaderSize) {
+    BmpInfoHeader h;
+    h.size = size;
+    h.width = Read16(bytes + 4);
+    h.height = Read16(bytes + 6);
+    h.planes = Read16(bytes + 8);
+    h.bitCount = Read16(bytes + 10);
+    return h;
+  }
+  uint8_t full[kBmpInfoHeaderSize] = {};
+  std::memcpy(full, bytes, std::min<uint32_t>(size, kBmpInfoHeaderSize));
+  return ParseBmpInfoHeader(full);
+}
+
+uint32_t BmpPaletteEntryBytes(const BmpInfoHeader& info) {
+  return info.size == kBmpCoreHeaderSize ? 3 : 4;
 }
 
 void SerializeBmpFileHeader(const BmpFileHeader& h, uint8_t out[kBmpFileHeaderSize]) {
@@ -94,8 +120,9 @@ uint32_t BmpDefaultPaletteColors(uint32_t bitCount) {
 }
 
 uint64_t BmpPaletteOffset(const BmpInfoHeader& info) {
-  return info.size > kBmpInfoHeaderSize ? kBmpFileHeaderSize + uint64_t{info.size}
-                                        : kBmpHeadersSize;
+  return info.size > kBmpInfoHeaderSize || BmpIsShortHeader(info.size)
+             ? kBmpFileHeaderSize + uint64_t{info.size}
+             : kBmpHeadersSize;
 }
 
 int32_t BmpDpiFromPixelsPerMetre(int32_t pixelsPerMetre) {

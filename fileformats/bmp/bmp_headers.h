@@ -1,5 +1,6 @@
 // BMP file and information headers (the 14-byte file header and the 40-byte
-// information header), little-endian byte images, format mapping and resolution.
+// information header, and the shorter headers of older files), little-endian byte
+// images, format mapping and resolution.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +41,19 @@ struct BmpInfoHeader {
 
 BmpFileHeader ParseBmpFileHeader(const uint8_t bytes[kBmpFileHeaderSize]);
 BmpInfoHeader ParseBmpInfoHeader(const uint8_t bytes[kBmpInfoHeaderSize]);
+
+// Older files carry a shorter information header, told apart by its size field: the
+// 12-byte core header (16-bit width, height, planes and bit count; palette entries of
+// 3 bytes) and cut-down headers of 16 to 39 bytes (the first fields of the 40-byte
+// layout, palette entries of 4 bytes). Any other size is read as the 40-byte header.
+constexpr uint32_t kBmpCoreHeaderSize = 12;
+constexpr uint32_t kBmpShortestCutHeaderSize = 16;
+bool BmpIsShortHeader(uint32_t size);
+// The header from its first size bytes (a size BmpIsShortHeader accepts); the fields it
+// leaves out read as 0: no compression, no resolution, the default palette.
+BmpInfoHeader ParseBmpShortInfoHeader(const uint8_t* bytes, uint32_t size);
+// Bytes per palette entry: 3 after a core header, else 4.
+uint32_t BmpPaletteEntryBytes(const BmpInfoHeader& info);
 void SerializeBmpFileHeader(const BmpFileHeader& header, uint8_t out[kBmpFileHeaderSize]);
 void SerializeBmpInfoHeader(const BmpInfoHeader& header, uint8_t out[kBmpInfoHeaderSize]);
 
@@ -55,7 +69,7 @@ int32_t BmpBufferFormat(uint32_t bitCount);
 uint32_t BmpDefaultPaletteColors(uint32_t bitCount);
 
 // Where the palette starts: just after the information header. Headers larger than
-// 40 bytes (the later header versions) put it further on.
+// 40 bytes (the later header versions) put it further on, short ones nearer.
 uint64_t BmpPaletteOffset(const BmpInfoHeader& info);
 
 // dpi from pixels per metre: integer part of ppm x 0.0254 (0 stays 0).

@@ -20,6 +20,16 @@ constexpr uint32_t kChunkBytes = 16384;
 // palette buffer.
 constexpr uint32_t kMaxPaletteColors = 256;
 
+// The fourth byte of a 32-bit pixel is unused in these headers and mostly written as 0.
+// When every pixel's is 0 the file holds no alpha, and the picture is opaque; any other
+// byte makes the bytes alpha, as the host reads them.
+void OpaqueWhenAlphaIsUnused(uint8_t* pixels, size_t bytes) {
+  for (size_t at = 3; at < bytes; at += 4) {
+    if (pixels[at] != 0) return;
+  }
+  for (size_t at = 3; at < bytes; at += 4) pixels[at] = 255;
+}
+
 int32_t AbsoluteDimension(int32_t value) {
   int64_t magnitude = value < 0 ? -int64_t{value} : int64_t{value};
   return static_cast<int32_t>(std::min<int64_t>(magnitude, INT32_MAX));
@@ -34,14 +44,26 @@ HRESULT STDMETHODCALLTYPE BmpImportFilter::Open(LPCWSTR path) {
   file_.Reset(CreateFileA(ansi, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                           nullptr));
   if (!file_.IsOpen()) return E_FAIL;
+  // The size field picks the header's layout; only older, shorter headers are read by
+  // it (their palette follows at once, and a 40-byte read would take its first entries
+  // for the resolution and colour counts).
   uint8_t headers[kBmpHeadersSize];
-  if (!file_.ReadExact(headers, kBmpFileHeaderSize) ||
-      !file_.ReadExact(headers + kBmpFileHeaderSize, kBmpInfoHeaderSize)) {
+  constexpr uint32_t kSizeField = 4;
+  if (!file_.ReadExact(headers, kBmpFileHeaderSize + kSizeField)) {
+    file_.Close();
+    return E_FAIL;
+  }
+  uint8_t* info = headers + kBmpFileHeaderSize;
+  const uint32_t headerSize = uint32_t{info[0]} | (uint32_t{info[1]} << 8) |
+                              (uint32_t{info[2]} << 16) | (uint32_t{info[3]} << 24);
+  const bool shortHeader = BmpIsShortHeader(headerSize);
+  const uint32_t rest = (shortHeader ? headerSize : kBmpInfoHeaderSize) - kSizeField;
+  if (!file_.ReadExact(info + kSizeField, rest)) {
     file_.Close();
     return E_FAIL;
   }
   fileHeader_ = ParseBmpFileHeader(headers);
-  infoHeader_ = ParseBmpInfoHeader(headers + kBmpFileHeaderSize);
+  infoHeader_ = shortHeader ? ParseBmpShortInfoHeader(info, headerSize) : ParseBmpInfoHeader(info);
   // The signature and the header size are not examined; the compression and the plane
   // count decide. Run-length data is always stored bottom-up: a top-down (negative
   // height) file with RLE compression is malformed.
@@ -96,11 +118,17 @@ HRESULT STDMETHODCALLTYPE BmpImportFilter::GetFrameInfo(int32_t frame, FrameInfo
 }
 
 HRESULT BmpImportFilter::ReadPalette(uint32_t colors, uint8_t* palette) {
-  uint32_t bytes = colors * 4;
-  if (!file_.SeekTo(BmpPaletteOffset(infoHeader_)) || !file_.ReadExact(palette, bytes)) {
+  // Entries of 3 bytes are read to the back of the host's 4-byte entries and spread
+  // forwards, so no entry is overwritten before it is moved.
+  const uint32_t entryBytes = BmpPaletteEntryBytes(infoHeader_);
+  uint8_t* read = palette + colors * (4 - entryBytes);
+  if (!file_.SeekTo(BmpPaletteOffset(infoHeader_)) || !file_.ReadExact(read, colors * entryBytes)) {
     return E_FAIL;
   }
-  for (uint32_t i = 0; i < colors; ++i) palette[i * 4 + 3] = 255;
+  for (uint32_t i = 0; i < colors; ++i) {
+    std::memmove(palette + i * 4, read + i * entryBytes, 3);
+    palette[i * 4 + 3] = 255;
+  }
   return S_OK;
 }
 
@@ -200,6 +228,7 @@ HRESULT STDMETHODCALLTYPE BmpImportFilter::ReadFrame(IProgressSink* sink, int32_
   hr = infoHeader_.compression == kBmpUncompressed ? ReadPlain(info, pixels, bytes, progress)
                                                    : ReadRunLength(info, pixels, bytes, progress);
   if (hr != S_OK) return hr;
+  if (info.format == kBufferBGRA32) OpaqueWhenAlphaIsUnused(pixels, bytes);
   hr = progress(1.0f);
   return hr < 0 ? hr : S_OK;
 }

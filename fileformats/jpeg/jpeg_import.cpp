@@ -17,6 +17,33 @@ constexpr int32_t kRowsPerRead = 10;
 // Working memory the library may use beyond four times the frame.
 constexpr uint64_t kLibraryMemorySlack = 64u << 20;
 
+// The luminance table of the JPEG standard (natural order), which encoders of the
+// common kind scale by the quality they are given.
+constexpr uint16_t kStandardLuminance[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+
+// The quality 1..100 whose scaling of the standard table is the file's luminance table
+// (the scaling the library's quality setting makes, with or without the limit to
+// baseline values); 0 when none is, and the file's quality is not known.
+int32_t StandardQuality(const JQUANT_TBL* table) {
+  if (!table) return 0;
+  for (int32_t quality = 100; quality >= 1; --quality) {
+    const long scale = quality < 50 ? 5000 / quality : 200 - quality * 2;
+    for (const long limit : {255L, 32767L}) {
+      bool same = true;
+      for (int i = 0; same && i < DCTSIZE2; ++i) {
+        const long value = std::clamp((kStandardLuminance[i] * scale + 50) / 100, 1L, limit);
+        same = table->quantval[i] == value;
+      }
+      if (same) return quality;
+    }
+  }
+  return 0;
+}
+
 int32_t FormatForComponents(int32_t components) {
   return components == 1 ? kBufferGray8 : components == 3 ? kBufferBGR24 : -1;
 }
@@ -63,6 +90,8 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::Open(LPCWSTR path) {
     return E_FAIL;
   }
   jpeg_calc_output_dimensions(&decompressor_);
+  fileQuality_ = StandardQuality(decompressor_.quant_tbl_ptrs[0]);
+  progressive_ = decompressor_.progressive_mode != FALSE;
   width_ = static_cast<int32_t>(decompressor_.output_width);
   height_ = static_cast<int32_t>(decompressor_.output_height);
   components_ = decompressor_.output_components;
@@ -94,16 +123,17 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::GetInfo(DocumentInfo* out) {
     return E_NOTIMPL;
   }
   FillReadSettings(settings_, format);
-  // The quality is the host's default; the row's when the settings block is not there
-  // to ask.
+  // The file's own quality and encoding process, so that saving it again does not
+  // lower it. A quality its tables do not tell is the host's default (the row's when
+  // the settings block is not there to ask).
   const SettingRow& qualityRow = kJpegImportRows[0];
   const SettingRow& progressiveRow = kJpegImportRows[1];
   const ModuleObject* module = Module();
-  const int32_t quality = module && module->settings
-                              ? static_cast<int32_t>(module->settings->jpegDefaultQuality)
-                              : static_cast<int32_t>(qualityRow.value);
-  FillSetting(settings_, qualityRow, quality);
-  FillSetting(settings_, progressiveRow, progressiveRow.value);
+  const int32_t fallback = module && module->settings
+                               ? static_cast<int32_t>(module->settings->jpegDefaultQuality)
+                               : static_cast<int32_t>(qualityRow.value);
+  FillSetting(settings_, qualityRow, fileQuality_ > 0 ? fileQuality_ : fallback);
+  FillSetting(settings_, progressiveRow, progressive_ ? 1 : 0);
 
   out->format = format;
   out->frameCount = 1;

@@ -35,6 +35,9 @@ class JpegImportFilter : public ImportFilter {
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t components_ = 0;
+  // The quality the file's tables tell (0: not known) and its encoding process.
+  int32_t fileQuality_ = 0;
+  bool progressive_ = false;
 };
 
 }  // namespace kelv

@@ -18,39 +18,37 @@ constexpr double kMetresPerInch = 0.0254;
 
 struct PngLayout {
   int32_t format;  // -1: a depth the color type does not have
-  bool spread8;    // 3-byte rows widened to 4 with alpha from the tRNS key
-  bool spread16;   // 6-byte rows widened to 8
+  bool spread16;   // 6-byte rows widened to 8 with opaque alpha
   bool widen2;     // 2-bit indices widened to nibbles
 };
 
+// Gray and RGB pictures with a tRNS colour key come from the library with an alpha
+// channel: it compares the key with the samples as stored, before any gamma
+// correction changes them.
 PngLayout LayoutOf(int colorType, int depth, bool hasTrns) {
   switch (colorType) {
     case PNG_COLOR_TYPE_GRAY:
-      if (depth == 16) return {kBufferBGRA64, false, true, false};
-      if (depth == 1 || depth == 2 || depth == 4) {
-        return {hasTrns ? kBufferBGRA32 : kBufferBGR24, false, false, false};
-      }
-      if (depth == 8) return {hasTrns ? kBufferBGRA32 : kBufferBGR24, hasTrns, false, false};
-      break;
     case PNG_COLOR_TYPE_RGB:
-      if (depth == 8) return {hasTrns ? kBufferBGRA32 : kBufferBGR24, hasTrns, false, false};
-      if (depth == 16) return {kBufferBGRA64, false, true, false};
+      if (depth == 16) return {kBufferBGRA64, !hasTrns, false};
+      if (depth == 8 || (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)) {
+        return {hasTrns ? kBufferBGRA32 : kBufferBGR24, false, false};
+      }
       break;
     case PNG_COLOR_TYPE_PALETTE:
-      if (depth == 1) return {kBuffer1Bit, false, false, false};
-      if (depth == 2) return {kBuffer4Bit, false, false, true};
-      if (depth == 4) return {kBuffer4Bit, false, false, false};
-      if (depth == 8) return {kBuffer8Bit, false, false, false};
+      if (depth == 1) return {kBuffer1Bit, false, false};
+      if (depth == 2) return {kBuffer4Bit, false, true};
+      if (depth == 4) return {kBuffer4Bit, false, false};
+      if (depth == 8) return {kBuffer8Bit, false, false};
       break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
     case PNG_COLOR_TYPE_RGB_ALPHA:
-      if (depth == 8) return {kBufferBGRA32, false, false, false};
-      if (depth == 16) return {kBufferBGRA64, false, false, false};
+      if (depth == 8) return {kBufferBGRA32, false, false};
+      if (depth == 16) return {kBufferBGRA64, false, false};
       break;
     default:
       break;
   }
-  return {-1, false, false, false};
+  return {-1, false, false};
 }
 
 // dpi of a pHYs value, rounded to the nearest: the exporter rounds too, so every dpi
@@ -132,6 +130,11 @@ HRESULT STDMETHODCALLTYPE PngImportFilter::GetInfo(DocumentInfo* out) {
   const int64_t maxColors = int64_t{1} << depth;
   FillSetting(settings_, kReadCommonRows[kSettingColorCount],
               static_cast<double>(std::min<int64_t>(entries + 1, maxColors)));
+  // A palette with tRNS alpha keeps it: written again, its entries carry their alpha
+  // rather than becoming opaque (or one fully transparent entry).
+  if (colorType == PNG_COLOR_TYPE_PALETTE && hasTrns) {
+    FillSetting(settings_, kReadCommonRows[kSettingTransparencyMode], kTransparencyAlpha);
+  }
 
   out->format = layout.format;
   out->frameCount = 1;
@@ -168,7 +171,7 @@ HRESULT PngImportFilter::DecodeImage(const DocumentInfo& info, int32_t options, 
   double fileGamma = 0.0;
   bool gammaApplied = false;
   if ((options & kImportIgnoreGamma) == 0 && png_get_gAMA(png_, info_, &fileGamma)) {
-    png_set_gamma(png_, 2.2, fileGamma);
+    png_set_gamma(png_, kPngScreenGamma, fileGamma);
     gammaApplied = true;
   }
 
@@ -200,6 +203,7 @@ HRESULT PngImportFilter::DecodeImage(const DocumentInfo& info, int32_t options, 
   }
 
   if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand(png_);
+  if (hasTrns && colorType != PNG_COLOR_TYPE_PALETTE) png_set_tRNS_to_alpha(png_);
   if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) {
     png_set_gray_to_rgb(png_);
   }
@@ -220,18 +224,9 @@ HRESULT PngImportFilter::DecodeImage(const DocumentInfo& info, int32_t options, 
     }
   }
 
-  ColorKey key{false, 0, 0, 0};
-  if (hasTrns && trnsColor) {
-    if (colorType == PNG_COLOR_TYPE_GRAY) {
-      key = {true, trnsColor->gray, trnsColor->gray, trnsColor->gray};
-    } else if (colorType == PNG_COLOR_TYPE_RGB) {
-      key = {true, trnsColor->blue, trnsColor->green, trnsColor->red};
-    }
-  }
   for (uint32_t row = 0; row < height; ++row) {
     uint8_t* line = buffer + size_t{row} * stride;
-    if (layout.spread8) SpreadRow8(line, width, key);
-    if (layout.spread16) SpreadRow16(line, width, key);
+    if (layout.spread16) SpreadRow16(line, width);
     if (layout.widen2) WidenIndices2To4(line, width);
   }
   png_read_end(png_, end_);

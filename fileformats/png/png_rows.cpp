@@ -6,7 +6,11 @@
 namespace kelv {
 namespace {
 
-constexpr double kScreenGamma = 2.2;
+// Gamma values as the library holds them: units of 1/100,000, rounded.
+constexpr double kGammaUnit = 100000.0;
+double Fixed(double gamma) {
+  return std::floor(gamma * kGammaUnit + 0.5);
+}
 
 uint16_t Sample16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
@@ -18,32 +22,17 @@ void PutSample16(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
-void SpreadRow8(uint8_t* row, uint32_t width, const ColorKey& key) {
-  for (uint32_t i = width; i-- > 0;) {
-    const uint8_t b = row[3 * i];
-    const uint8_t g = row[3 * i + 1];
-    const uint8_t r = row[3 * i + 2];
-    const bool clear = key.present && b == key.blue && g == key.green && r == key.red;
-    uint8_t* out = row + 4 * size_t{i};
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-    out[3] = clear ? 0 : 255;
-  }
-}
-
-void SpreadRow16(uint8_t* row, uint32_t width, const ColorKey& key) {
+void SpreadRow16(uint8_t* row, uint32_t width) {
   for (uint32_t i = width; i-- > 0;) {
     const uint8_t* in = row + 6 * size_t{i};
     const uint16_t b = Sample16(in);
     const uint16_t g = Sample16(in + 2);
     const uint16_t r = Sample16(in + 4);
-    const bool clear = key.present && b == key.blue && g == key.green && r == key.red;
     uint8_t* out = row + 8 * size_t{i};
     PutSample16(out, b);
     PutSample16(out + 2, g);
     PutSample16(out + 4, r);
-    PutSample16(out + 6, clear ? 0 : 65535);
+    PutSample16(out + 6, 65535);
   }
 }
 
@@ -59,11 +48,16 @@ void WidenIndices2To4(uint8_t* row, uint32_t width) {
 }
 
 bool GammaIsSignificant(double fileGamma) {
-  return std::fabs(kScreenGamma * fileGamma - 1.0) > 0.05;
+  const double product = std::floor(Fixed(fileGamma) * Fixed(kPngScreenGamma) / kGammaUnit + 0.5);
+  return std::fabs(product - kGammaUnit) > 0.05 * kGammaUnit;
 }
 
 uint8_t CorrectPaletteByte(uint8_t value, double fileGamma) {
-  const double corrected = 255.0 * std::pow(value / 255.0, 1.0 / (kScreenGamma * fileGamma));
+  if (value == 0 || value == 255) return value;
+  const double file = Fixed(fileGamma);
+  if (!(file > 0.0)) return value;
+  const double exponent = std::floor(1e15 / file / Fixed(kPngScreenGamma) + 0.5) / kGammaUnit;
+  const double corrected = std::floor(255.0 * std::pow(value / 255.0, exponent) + 0.5);
   if (!(corrected > 0.0)) return 0;
   return corrected >= 255.0 ? 255 : static_cast<uint8_t>(corrected);
 }

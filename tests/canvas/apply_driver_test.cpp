@@ -427,5 +427,38 @@ TEST(CommandValuesTest, Selections) {
   }
 }
 
+// Frame and layer lists: numbers, ranges with both ends, lists in any order with
+// repeats, each below the count.
+TEST(CommandValuesTest, NumberLists) {
+  struct Case {
+    const char* text;
+    std::vector<int32_t> numbers;  // empty: refused
+  } cases[] = {
+      {"0", {0}},
+      {"4", {4}},
+      {"1-3", {1, 2, 3}},
+      {"3,0,1-2,1", {0, 1, 2, 3}},
+      {"0-4", {0, 1, 2, 3, 4}},
+      {"5", {}},
+      {"-1", {}},
+      {"2-1", {}},
+      {"1-5", {}},
+      {"", {}},
+      {"1,", {}},
+      {"a", {}},
+      {"1-", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int32_t> out = {99};
+    std::string error;
+    EXPECT_EQ(ParseNumberList(c.text, 5, "--frame", out, error), !c.numbers.empty()) << c.text;
+    if (!c.numbers.empty()) {
+      EXPECT_EQ(out, c.numbers) << c.text;
+    } else {
+      EXPECT_EQ(error.rfind("--frame ", 0), 0u) << c.text << ": " << error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kelv::host

@@ -113,6 +113,30 @@ TEST_F(BmpFilter, TopDownRowsArriveBottomUp) {
   }
 }
 
+// The fourth byte of 32-bit pixels: unused (all 0) reads as opaque, any other byte makes
+// every fourth byte alpha as stored.
+TEST_F(BmpFilter, UnusedFourthBytesReadAsOpaque) {
+  struct Row {
+    std::vector<uint8_t> pixels;  // 2 x 1
+    std::vector<uint8_t> expected;
+  };
+  const Row rows[] = {
+      {{1, 2, 3, 0, 4, 5, 6, 0}, {1, 2, 3, 255, 4, 5, 6, 255}},
+      {{1, 2, 3, 0, 4, 5, 6, 9}, {1, 2, 3, 0, 4, 5, 6, 9}},
+      {{1, 2, 3, 255, 4, 5, 6, 128}, {1, 2, 3, 255, 4, 5, 6, 128}},
+  };
+  for (const Row& r : rows) {
+    BmpSpec spec;
+    spec.bits = 32;
+    spec.width = 2;
+    spec.height = 1;
+    spec.pixels = r.pixels;
+    Imported in = Import(kBmpImport, Write(spec));
+    ASSERT_EQ(in.read, S_OK);
+    EXPECT_EQ(in.pixels, r.expected);
+  }
+}
+
 // A buffer smaller than the picture holds its lowest rows: the last ones of a top-down
 // file, the one it cuts only in part.
 TEST_F(BmpFilter, TopDownIntoAShortBuffer) {

@@ -24,12 +24,19 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
   return files;
 }
 
-// Whether the BMP importer is meant to read a file: a 40-byte or larger information
-// header, one plane, compression 0 to 2 and a bit count of the table.
+// Whether the BMP importer is meant to read a file: an information header of 40 bytes
+// or more (or an older one of 12, or 16 to 39), one plane, compression 0 to 2 and a bit
+// count of the table.
 bool BmpReadable(const fs::path& path) {
   std::vector<uint8_t> b = ReadBytes(path.string());
-  if (b.size() < 54 || Le32(b, 14) < 40 || Le16(b, 26) != 1 || Le32(b, 30) > 2) return false;
-  const uint16_t bits = Le16(b, 28);
+  if (b.size() < 26) return false;
+  const uint32_t size = Le32(b, 14);
+  const bool core = size == 12;
+  if (!core && (b.size() < 30 || size < 16)) return false;
+  const uint16_t planes = core ? Le16(b, 22) : Le16(b, 26);
+  const uint16_t bits = core ? Le16(b, 24) : Le16(b, 28);
+  const uint32_t compression = core || size < 20 || b.size() < 34 ? 0 : Le32(b, 30);
+  if (planes != 1 || compression > 2) return false;
   return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 

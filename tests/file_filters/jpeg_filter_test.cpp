@@ -76,7 +76,25 @@ TEST_F(JpegFilter, ColourFileSettings) {
   EXPECT_EQ(importer->ReadFrame(&progress, 5, 0, buffer.data(), 24 * 8, nullptr), S_OK);
 }
 
-TEST_F(JpegFilter, QualityComesFromTheRegistry) {
+// A progressive file says so in its settings, so that writing it again keeps it
+// progressive.
+TEST_F(JpegFilter, ProgressiveFilesSaySo) {
+  FakeDocument document(8, 8);
+  for (int32_t progressive : {0, 1}) {
+    const std::string path = dir_.file("p.jpg");
+    ASSERT_EQ(Export(document, path, 7, 75, progressive), S_OK);
+    ComPtr<IBitmapImportFilter> importer = NewImporter(kJpgImport);
+    std::u16string wide = Wide(path);
+    ASSERT_EQ(importer->Open(wide.c_str()), S_OK);
+    DocumentInfo info;
+    ASSERT_EQ(importer->GetInfo(&info), S_OK);
+    EXPECT_EQ(CopySettings(importer.get())[9].integer.value, progressive);
+  }
+}
+
+// The quality is the file's own where its luminance table is the standard one scaled by
+// a quality; a table that tells none gives the host's default from the registry.
+TEST_F(JpegFilter, QualityComesFromTheFileOrTheRegistry) {
   if (GetModuleHandleA(KELV_MODULE_PATH) != nullptr) {
     GTEST_SKIP() << "the module was loaded before this test (run it in its own process)";
   }
@@ -91,13 +109,27 @@ TEST_F(JpegFilter, QualityComesFromTheRegistry) {
   RegCloseKey(key);
   FakeDocument document(4, 4);
   const std::string path = dir_.file("q.jpg");
+  auto importedQuality = [&]() {
+    ComPtr<IBitmapImportFilter> importer = NewImporter(kJpgImport);
+    std::u16string wide = Wide(path);
+    EXPECT_EQ(importer->Open(wide.c_str()), S_OK);
+    DocumentInfo info;
+    EXPECT_EQ(importer->GetInfo(&info), S_OK);
+    return CopySettings(importer.get())[8].integer.value;
+  };
+  for (int32_t written : {30, 95, 100, 1}) {
+    ASSERT_EQ(Export(document, path, 7, written), S_OK);
+    EXPECT_EQ(importedQuality(), written);
+  }
+  // One entry of the luminance table changed: no quality makes that table.
   ASSERT_EQ(Export(document, path, 7, 30), S_OK);
-  ComPtr<IBitmapImportFilter> importer = NewImporter(kJpgImport);
-  std::u16string wide = Wide(path);
-  ASSERT_EQ(importer->Open(wide.c_str()), S_OK);
-  DocumentInfo info;
-  ASSERT_EQ(importer->GetInfo(&info), S_OK);
-  EXPECT_EQ(CopySettings(importer.get())[8].integer.value, 90);
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  size_t at = 0;
+  while (at + 5 < bytes.size() && !(bytes[at] == 0xFF && bytes[at + 1] == 0xDB)) ++at;
+  ASSERT_LT(at + 5, bytes.size()) << "a quantisation table";
+  bytes[at + 5] = static_cast<uint8_t>(bytes[at + 5] + 1);  // its first value
+  WriteBytes(path, bytes);
+  EXPECT_EQ(importedQuality(), 90);
 }
 
 TEST_F(JpegFilter, GrayFilesGiveOneBytePerPixel) {

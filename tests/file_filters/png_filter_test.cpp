@@ -223,6 +223,91 @@ TEST_F(PngFilter, GammaIsAppliedUnlessTheHostDeclines) {
   }
 }
 
+// Every byte of a palette comes out as the same byte of an RGB file does with the same
+// gamma (the library's rounding, not a truncation of its own).
+TEST_F(PngFilter, PaletteGammaMatchesTheSameColoursOfAnRgbFile) {
+  std::vector<uint8_t> linear;
+  PngBuilder::Put32(linear, 100000);
+  std::vector<uint8_t> plte, rgbRow, indexRow;
+  for (int v = 0; v < 256; ++v) {
+    plte.insert(plte.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
+    rgbRow.insert(rgbRow.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
+    indexRow.push_back(uint8_t(v));
+  }
+  Imported rgb = Import(
+      kPngImport,
+      Store(PngBuilder(256, 1, 8, 2).Chunk("gAMA", linear).Image({rgbRow}).Finish(), "rgb.png"));
+  Imported indexed = Import(kPngImport, Store(PngBuilder(256, 1, 8, 3)
+                                                  .Chunk("gAMA", linear)
+                                                  .Chunk("PLTE", plte)
+                                                  .Image({indexRow})
+                                                  .Finish(),
+                                              "pal.png"));
+  ASSERT_EQ(rgb.read, S_OK);
+  ASSERT_EQ(indexed.read, S_OK);
+  int differing = 0;
+  for (int v = 0; v < 256; ++v) differing += indexed.palette[4 * v] != rgb.pixels[3 * v];
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(indexed.palette[4 * 1], 21);  // 20.54, rounded
+}
+
+// A tRNS colour key matches the samples as stored: a gamma that changes them keeps the
+// keyed pixels transparent and no others.
+TEST_F(PngFilter, ColourKeyIsComparedBeforeGamma) {
+  std::vector<uint8_t> linear;
+  PngBuilder::Put32(linear, 100000);
+  struct Row {
+    const char* name;
+    uint8_t depth, colorType;
+    std::vector<uint8_t> trns, row;  // 2 pixels: the key, then another colour
+    size_t pixelBytes, alphaBytes;
+  };
+  const Row rows[] = {
+      {"rgb8", 8, 2, {0, 100, 0, 50, 0, 25}, {100, 50, 25, 100, 50, 26}, 4, 1},
+      {"gray8", 8, 0, {0, 100}, {100, 101}, 4, 1},
+      {"rgb16", 16, 2, {1, 0, 2, 0, 3, 0}, {1, 0, 2, 0, 3, 0, 1, 0, 2, 0, 3, 1}, 8, 2},
+      {"gray16", 16, 0, {0x40, 0}, {0x40, 0, 0x40, 1}, 8, 2},
+      {"gray4", 4, 0, {0, 5}, {0x56}, 4, 1},
+  };
+  for (const Row& r : rows) {
+    for (bool gamma : {false, true}) {
+      PngBuilder b(2, 1, r.depth, r.colorType);
+      if (gamma) b.Chunk("gAMA", linear);
+      b.Chunk("tRNS", r.trns);
+      Imported in = Import(kPngImport, Store(b.Image({r.row}).Finish(), "key.png"));
+      ASSERT_EQ(in.read, S_OK) << r.name;
+      auto alpha = [&](size_t pixel) {
+        const size_t at = pixel * r.pixelBytes + r.pixelBytes - r.alphaBytes;
+        return r.alphaBytes == 1 ? int{in.pixels[at]} : in.pixels[at] | (in.pixels[at + 1] << 8);
+      };
+      const int opaque = r.alphaBytes == 1 ? 255 : 65535;
+      EXPECT_EQ(alpha(0), 0) << r.name << (gamma ? " with gamma" : "");
+      EXPECT_EQ(alpha(1), opaque) << r.name << (gamma ? " with gamma" : "");
+    }
+  }
+}
+
+// A palette with tRNS alpha is described as keeping it (TransparencyMode 4), so that
+// writing it again keeps the entries' alpha; without tRNS the usual modes hold.
+TEST_F(PngFilter, PaletteTransparencyIsKeptBySettings) {
+  struct Row {
+    uint8_t depth;
+    bool trns;
+    int32_t mode;
+  };
+  const Row rows[] = {{1, true, 4},  {2, true, 4},  {4, true, 4}, {8, true, 4},
+                      {1, false, 1}, {4, false, 1}, {8, false, 2}};
+  for (const Row& r : rows) {
+    PngBuilder b(1, 1, r.depth, 3);
+    b.Chunk("PLTE", Plte(2));
+    if (r.trns) b.Chunk("tRNS", {128});
+    std::vector<SettingValue> s;
+    Describe(Store(b.Image({{0}}).Finish(), "pal.png"), &s);
+    ASSERT_GT(s.size(), 1u);
+    EXPECT_EQ(s[1].integer.value, r.mode) << int{r.depth} << (r.trns ? " with tRNS" : "");
+  }
+}
+
 TEST_F(PngFilter, CorruptDataFails) {
   std::vector<uint8_t> png = PngBuilder(4, 4, 8, 2).Image({{0}, {1}, {2}, {3}}).Finish();
   Imported in = Import(kPngImport, Store(png));  // rows far too short

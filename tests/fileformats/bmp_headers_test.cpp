@@ -1,6 +1,8 @@
 // BMP headers: byte images, the format mapping, palette placement and resolutions.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "fileformats/bmp/bmp_headers.h"
 
 namespace kelv {
@@ -56,15 +58,50 @@ TEST(BmpHeaders, FormatMapping) {
 }
 
 TEST(BmpHeaders, PaletteFollowsTheInformationHeader) {
-  BmpInfoHeader h;
-  for (uint32_t size : {12u, 40u}) {
-    h.size = size;
-    EXPECT_EQ(BmpPaletteOffset(h), 54u);
+  struct Row {
+    uint32_t size;
+    uint64_t offset;
+    uint32_t entryBytes;
+  };
+  // Sizes no layout has are read as the 40-byte header, palette at 54.
+  const Row rows[] = {{12, 26, 3},   {16, 30, 4},   {39, 53, 4}, {40, 54, 4},
+                      {108, 122, 4}, {124, 138, 4}, {0, 54, 4},  {14, 54, 4}};
+  for (const Row& r : rows) {
+    BmpInfoHeader h;
+    h.size = r.size;
+    EXPECT_EQ(BmpPaletteOffset(h), r.offset) << r.size;
+    EXPECT_EQ(BmpPaletteEntryBytes(h), r.entryBytes) << r.size;
   }
-  h.size = 108;
-  EXPECT_EQ(BmpPaletteOffset(h), 122u);
-  h.size = 124;
-  EXPECT_EQ(BmpPaletteOffset(h), 138u);
+}
+
+// Older headers: the core header's 16-bit fields; a cut-down header's first fields,
+// with no resolution, compression or colour counts from the palette bytes after it.
+TEST(BmpHeaders, ShortHeaders) {
+  const uint8_t core[] = {12, 0, 0, 0, 0x7F, 0, 0x40, 0, 1, 0, 8, 0};
+  ASSERT_TRUE(BmpIsShortHeader(12));
+  BmpInfoHeader h = ParseBmpShortInfoHeader(core, 12);
+  EXPECT_EQ(h.size, 12u);
+  EXPECT_EQ(h.width, 127);
+  EXPECT_EQ(h.height, 64);
+  EXPECT_EQ(h.planes, 1);
+  EXPECT_EQ(h.bitCount, 8);
+  EXPECT_EQ(h.compression, kBmpUncompressed);
+  EXPECT_EQ(h.pixelsPerMetreX, 0);
+
+  uint8_t cut[40];
+  std::memset(cut, 0x33, sizeof(cut));  // palette bytes where the 40-byte fields would be
+  const uint8_t first[] = {16, 0, 0, 0, 0x7F, 0, 0, 0, 0xC0, 0xFF, 0xFF, 0xFF, 1, 0, 4, 0};
+  std::memcpy(cut, first, sizeof(first));
+  ASSERT_TRUE(BmpIsShortHeader(16));
+  h = ParseBmpShortInfoHeader(cut, 16);
+  EXPECT_EQ(h.width, 127);
+  EXPECT_EQ(h.height, -64);
+  EXPECT_EQ(h.bitCount, 4);
+  EXPECT_EQ(h.compression, kBmpUncompressed);
+  EXPECT_EQ(h.pixelsPerMetreX, 0);
+  EXPECT_EQ(h.pixelsPerMetreY, 0);
+  EXPECT_EQ(h.colorsUsed, 0u);
+  for (uint32_t size : {0u, 11u, 13u, 15u, 40u, 64u, 124u}) EXPECT_FALSE(BmpIsShortHeader(size));
 }
 
 TEST(BmpHeaders, Resolutions) {

@@ -155,6 +155,49 @@ TEST(DocumentSource, RendersOneLayerOrTheComposite) {
   EXPECT_EQ(buffer[topRow + 2], 255);
 }
 
+// What the renderings lose is noted: frames never asked for, layers only ever
+// composited, transparency rendered without alpha or as one clear entry; and the note
+// says it in one line.
+TEST(DocumentSource, NotesWhatTheRenderingsDrop) {
+  Document d = TwoLayerDocument();
+  d.AddFrame();
+  d.frames[1].layers[0].at(0, 0).alpha = 30000;  // translucent
+  struct Case {
+    const char* what;
+    int32_t format, layer, mode;
+    bool bothFrames;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"composite with alpha", kBufferBGRA32, kAllLayers, 4, true,
+       "F keeps the 2 layers composited into one"},
+      {"layers apart", kBufferBGRA32, 0, 4, true, ""},
+      {"frame 0 only", kBufferBGRA32, 0, 4, false, "F keeps frame 0 of 2 only"},
+      {"no alpha channel", kBufferBGR24, 0, 4, true,
+       "F keeps no transparency (what is not opaque is written over the background)"},
+      {"opaque mode", kBufferBGRA32, 0, 1, true,
+       "F keeps no transparency (what is not opaque is written over the background)"},
+      {"one clear entry", kBuffer8Bit, 0, 2, true,
+       "F keeps transparency only as one clear colour (translucent pixels become clear or "
+       "opaque)"},
+      {"palette alpha", kBuffer8Bit, 0, 4, true, ""},
+      {"alpha channel, one clear level", kBufferBGRA32, 0, 2, true,
+       "F keeps transparency only as one clear colour (translucent pixels become clear or "
+       "opaque)"},
+  };
+  for (const Case& c : cases) {
+    DocumentSource source(d);
+    std::vector<uint8_t> buffer(20 * 3);
+    PaletteRecord palette{};
+    palette.used = 1;
+    for (int32_t frame = 0; frame < (c.bothFrames ? 2 : 1); ++frame) {
+      RenderRequest r{c.format, frame, c.layer, buffer.data(), 60, 0, 0.0, c.mode};
+      ASSERT_EQ(source.Render(&r, &palette), S_OK) << c.what << ": " << source.lastError();
+    }
+    EXPECT_EQ(LossNote("F", d, source.observations()), c.note) << c.what;
+  }
+}
+
 TEST(DocumentSource, RefusesBadRequests) {
   Document d = TwoLayerDocument();
   DocumentSource source(d);

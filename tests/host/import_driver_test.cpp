@@ -152,33 +152,24 @@ TEST_F(ImportDriver, IndicesBeyondTheFilePaletteReadAsOpaqueBlack) {
   EXPECT_EQ(d.frames[0].layers[0].at(1, 0).alpha, 65535);
 }
 
-// 32-bit pixels whose alpha is 0 everywhere: opaque for one layer (the fourth byte was
-// unused), kept for several layers, for any visible pixel, or when the host says so.
-TEST_F(ImportDriver, BlankAlphaOfOneLayerReadsAsOpaque) {
-  struct Case {
-    int32_t layers;
-    uint8_t secondFrameAlpha;
-    bool option;
-    uint16_t expected;
-  } cases[] = {{1, 0, true, 65535}, {2, 0, true, 0}, {1, 7, true, 0}, {1, 0, false, 0}};
-  for (const Case& c : cases) {
+// The host keeps alpha as a filter delivers it: 32-bit pixels whose alpha is 0
+// everywhere stay transparent, in one layer or several (a format whose fourth byte may
+// be unused says so itself).
+TEST_F(ImportDriver, BlankAlphaIsKept) {
+  for (int32_t layers : {1, 2}) {
     FakeImportFilter f;
     f.info.format = kBufferBGRA32;
     f.info.frameCount = 2;
-    f.info.layerCount = c.layers;
+    f.info.layerCount = layers;
     f.info.width = 1;
     f.info.height = 1;
     f.frameInfos = {Named(1, u""), Named(1, u"")};
-    for (int32_t i = 0; i < 2 * c.layers; ++i) f.frames.push_back({1, 2, 3, 0});
-    f.frames.back()[3] = c.secondFrameAlpha;
-    ImportOptions options;
-    options.blankAlphaIsOpaque = c.option;
+    for (int32_t i = 0; i < 2 * layers; ++i) f.frames.push_back({1, 2, 3, 0});
     ImportSession session;
-    ASSERT_TRUE(session.Open(&f, "Fake Import", File(), options).ok);
+    ASSERT_TRUE(session.Open(&f, "Fake Import", File()).ok);
     Document d;
     ASSERT_TRUE(session.ReadDocument(d).ok);
-    EXPECT_EQ(d.frames[0].layers[0].at(0, 0).alpha, c.expected)
-        << c.layers << " layers, alpha " << int{c.secondFrameAlpha} << ", option " << c.option;
+    EXPECT_EQ(d.frames[1].layers[0].at(0, 0).alpha, 0) << layers << " layers";
     EXPECT_EQ(d.frames[0].layers[0].at(0, 0).red, Widen(3));
   }
 }

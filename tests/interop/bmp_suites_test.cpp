@@ -13,8 +13,9 @@
 namespace kelv::test {
 namespace {
 
-// The fields of the 14-byte file header and 40-byte information header the import
-// rules look at.
+// The fields of the 14-byte file header and the information header the import rules
+// look at: the 40-byte layout, the 12-byte core layout, or the first fields of the
+// 40-byte layout in the cut-down headers of 16 to 39 bytes.
 struct BmpFields {
   bool complete = false;
   uint32_t headerSize = 0;
@@ -36,20 +37,29 @@ BmpFields ReadFields(const std::string& path) {
   auto u32 = [&](size_t at) { return uint32_t{u16(at)} | (uint32_t{u16(at + 2)} << 16); };
   f.complete = true;
   f.headerSize = u32(14);
+  if (f.headerSize == 12) {
+    f.width = u16(18);
+    f.height = u16(20);
+    f.planes = u16(22);
+    f.bits = u16(24);
+    return f;
+  }
   f.width = static_cast<int32_t>(u32(18));
   f.height = static_cast<int32_t>(u32(22));
   f.planes = u16(26);
   f.bits = u16(28);
-  f.compression = u32(30);
+  const bool cut = f.headerSize >= 16 && f.headerSize < 40;
+  f.compression = !cut || f.headerSize >= 20 ? u32(30) : 0;
   return f;
 }
 
 enum class Rule {
-  kAccepted,     // a Windows information header (40 bytes or a longer version of it)
+  kAccepted,     // an information header of 40 bytes or a longer version of it, or an
+                 // older, shorter one (12 bytes, or 16 to 39)
   kRefused,      // short, another compression or plane count, an unsupported bit count,
                  // no pixels, run-length data stored top-down, or a name the BMP filter is
                  // not chosen for
-  kUnspecified,  // a shorter (OS/2) header: the fields are not where the rules read them
+  kUnspecified,  // a header size no layout has: read as 40 bytes, whatever they hold
 };
 
 Rule ImportRule(const std::string& path, const BmpFields& f) {
@@ -64,7 +74,8 @@ Rule ImportRule(const std::string& path, const BmpFields& f) {
   if (f.bits != 1 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) {
     return Rule::kRefused;
   }
-  return f.headerSize >= 40 ? Rule::kAccepted : Rule::kUnspecified;
+  const bool known = f.headerSize >= 40 || f.headerSize == 12 || f.headerSize >= 16;
+  return known ? Rule::kAccepted : Rule::kUnspecified;
 }
 
 // Compares with each reference in turn; empty when one matches.
@@ -194,6 +205,18 @@ TEST_F(BmpSuites, OtherToolsBitmaps) {
   if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick gives the references here";
   Tally t = CheckFolder("bmp/libjpeg-turbo", Folder::kWellFormed);
   EXPECT_EQ(t.accepted, 3);
+}
+
+// Older, shorter headers carry no resolution: the bytes after them are the palette,
+// not pixels per metre.
+TEST_F(BmpSuites, ShortHeadersHaveNoResolution) {
+  for (const char* file : {"bmp/bmpsuite/g/pal8os2.bmp", "bmp/bmpsuite/q/pal8os2v2-16.bmp"}) {
+    host::Document document;
+    host::Status status = ImportWithModule(Fixture(file), document);
+    ASSERT_TRUE(status.ok) << status.message;
+    EXPECT_EQ(document.dpiX, 75) << file;
+    EXPECT_EQ(document.dpiY, 75) << file;
+  }
 }
 
 // The PngSuite's references are bitmaps with bit-field masks (compression 3), written

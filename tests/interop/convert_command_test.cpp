@@ -174,7 +174,7 @@ TEST_F(KelvaneConvert, ErrorsAreOneLineNameTheFileAndWriteNothing) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "old");
 }
 
-TEST_F(KelvaneConvert, ASinglePictureFormatKeepsFrameZeroAndSaysSo) {
+TEST_F(KelvaneConvert, ASinglePictureFormatKeepsFrameZeroAndSaysSoInOneLine) {
   RegisterTheModule();
   host::Document d;
   d.width = 4;
@@ -186,7 +186,9 @@ TEST_F(KelvaneConvert, ASinglePictureFormatKeepsFrameZeroAndSaysSo) {
   ASSERT_TRUE(host::ExportFile(d, kvd, {}).ok);
   CommandResult r = Run({"convert", kvd, dir_.file("one.png")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "kelvane: note: PNG Export keeps one picture: frame 0 of 3 is written\n");
+  EXPECT_EQ(r.err,
+            "kelvane: note: PNG Export keeps frame 0 of 3 only; the 2 layers composited into "
+            "one\n");
   EXPECT_NE(r.out.find("4 x 3, 3 frames, 2 layers (Kelvane Import -> PNG Export, format 8)"),
             std::string::npos)
       << r.out;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/page_site.h"
 #include "page_host_support.h"
+#include "support/host_window.h"
+#include "win32/gdi_text.h"
 #include "win32/kelv_input.h"
 
 namespace kelv::test {
@@ -238,6 +241,60 @@ TEST_F(FormatPageTest, RefusesABadParentOrPage) {
   HWND window = reinterpret_cast<HWND>(1);
   EXPECT_EQ(formats_.GetPageWindow(42, &window), E_INVALIDARG);
   EXPECT_EQ(window, nullptr);
+}
+
+// At the size the export pages give it, every text of the page fits its control: the
+// widest entry of each list beside the arrow, the check box's caption, the labels; and
+// the rows stay within the page. The options show names, not numbers.
+TEST(FormatPageLayout, TextsFitAtTheExportPagesSize) {
+  const uint32_t kPng[12] = {0x17, 0x17, 0x17, 0x03, 0, 0, 0, 0x11, 0x35, 0x15, 0, 0};
+  const uint32_t kAvi[12] = {0, 0, 0, 0, 0, 0, 0x11, 0x31, 0x17, 0, 0, 0};
+  for (const uint32_t* caps : {kPng, kAvi}) {
+    HWND parent = MakeHostWindow(160, 245);
+    ASSERT_NE(parent, nullptr);
+    host::FormatPageHost formats;
+    int32_t id = 0;
+    ASSERT_EQ(formats.CreatePage(HandleToULong(parent), 0, nullptr, caps, 0, &id), S_OK);
+    HWND page = nullptr;
+    ASSERT_EQ(formats.GetPageWindow(id, &page), S_OK);
+    HDC dc = GetDC(page);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    auto widthOf = [dc](const std::string& text) {
+      SIZE extent{};
+      GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      return static_cast<int>(extent.cx);
+    };
+    const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+    for (HWND w = GetWindow(page, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      char className[32] = {};
+      GetClassNameA(w, className, sizeof(className));
+      RECT r{};
+      GetWindowRect(w, &r);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&r), 2);
+      const int width = r.right - r.left;
+      char text[64] = {};
+      GetWindowTextA(w, text, sizeof(text));
+      EXPECT_LE(r.right, 160) << text;
+      if (std::strcmp(className, "ComboBox") == 0) {
+        const auto count = SendMessageA(w, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+          char item[64] = {};
+          SendMessageA(w, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+          EXPECT_GE(width, widthOf(item) + arrow) << item;
+          EXPECT_LT(std::strspn(item, "-0123456789"), std::strlen(item))
+              << "a name, not a number: " << item;
+        }
+      } else {
+        EXPECT_LE(r.bottom, 245) << text;
+        const int chrome = std::strcmp(className, "Button") == 0 ? 16 : 0;
+        EXPECT_GE(width, widthOf(text) + chrome) << className << " " << text;
+      }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(page, dc);
+    formats.DestroyPage(id);
+    DestroyWindow(parent);
+  }
 }
 
 }  // namespace
