@@ -1,5 +1,5 @@
 // Demo step: a generated picture written in every format variant of the BMP, PNG, JPEG
-// and native document filters, read back, and the readings rendered as PNG files into
+// GIF, AVI and native document filters, read back, and the readings rendered as PNG files into
 // DIR/formats/, with a summary of sizes and errors.
 #include <sys/stat.h>
 
@@ -68,7 +68,12 @@ const Variant kVariants[] = {
     {"picture.gif", -1, {}, "GIF89a, 256 colours"},
     {"picture-87a-interlaced.gif", -1, {"8=0", "9=1"}, "GIF87a, interlaced, no transparency"},
     {"picture.kvd", -1, {}, "Kelvane document"},
+    {"picture.avi", -1, {}, "AVI, uncompressed 24-bit frames"},
 };
+
+// Formats with an importer only: their files come from other programs (see the step
+// that writes DIR/psd/).
+constexpr const char* kImportOnly = "PSD (layered documents at 8 and 16 bits)";
 
 // The largest and the mean channel difference (8-bit units) between what was written,
 // as its transparency mode renders it, and what was read back; colour is not compared
@@ -140,6 +145,7 @@ bool RoundTrip(const std::string& folder, std::string& error) {
                   static_cast<long long>(st.st_size), format, mode, maxError, meanError, v.what);
     summary += line;
   }
+  summary += std::string("\nread only, no export filter: ") + kImportOnly + "\n";
   return WriteTextFile(folder + "/summary.txt", summary, error);
 }
 
