@@ -536,11 +536,8 @@ bool ParseSelection(const std::string& text, int32_t width, int32_t height, Sele
 }
 
 bool ReadPicture(const std::string& path, Image& out, std::string& error) {
-  // PNG files are read here directly, anything else through the import filter of the
-  // file's extension (the first frame, its layers composited).
-  const std::string content = ExtensionOfContent(path);
-  if (content == "png" || (content.empty() && FileExtension(path) == "png"))
-    return ReadPngImage(path, out, error);
+  // Every format, PNG too, is read through its import filter (the first frame, its layers
+  // composited), so 16-bit samples and gamma are read as the format's filter reads them.
   Status status = EnsurePluginsRegistered();
   Document document;
   if (status.ok) status = ImportFile(path, ImportOptions{}, document);
@@ -553,8 +550,23 @@ bool ReadPicture(const std::string& path, Image& out, std::string& error) {
   return true;
 }
 
+namespace {
+
+// True when some sample would change if it were kept in 8 bits.
+bool NeedsSixteenBits(const Image& image) {
+  for (const Pixel64& p : image.pixels) {
+    if (p.red % 257 || p.green % 257 || p.blue % 257 || p.alpha % 257) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool WritePicture(const std::string& path, const Image& image, std::string& error) {
-  if (CanonicalExtension(FileExtension(path)) == "png") return WritePngImage(path, image, error);
+  // 8-bit pictures go to PNG directly; one with finer samples goes through the PNG export
+  // filter, which keeps 16 bits a channel.
+  if (CanonicalExtension(FileExtension(path)) == "png" && !NeedsSixteenBits(image))
+    return WritePngImage(path, image, error);
   Status status = EnsurePluginsRegistered();
   if (status.ok) status = ExportFile(Document::SinglePicture(image), path, ConvertOptions{});
   if (!status.ok) {

@@ -177,6 +177,25 @@ TEST_F(RoundTrips, SixteenBitPicturesStaySixteenBit) {
   EXPECT_EQ(out.at(1, 0).blue, 65535 - 0x7FFF);
 }
 
+// The commands that take a single picture (draw, transition and the rest) read it through
+// the import filter too: a 16-bit PNG without gAMA keeps its values (it once came out
+// brightened, read as linear light).
+TEST_F(RoundTrips, SinglePictureCommandsReadSixteenBitPngsAsTheyAre) {
+  if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick reads the output";
+  // 2 x 1 RGB at 16 bits: 0x8001 reads as 128 in 8 bits, not brighter.
+  const std::vector<uint8_t> row = {0x80, 0x01, 0x80, 0x01, 0x80, 0x01,
+                                    0x40, 0x00, 0x40, 0x00, 0x40, 0x00};
+  WriteFile(dir_.file("deep.png"), PngBuilder(2, 1, 16, 2).Image({row}).Finish());
+  // A line drawn outside the picture leaves every pixel as it was read.
+  CommandResult r = Run({"draw", "BMPDrawLine", dir_.file("deep.png"), dir_.file("out.png"),
+                         "--gesture", "down 5,5;up 6,6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const host::Image out = Magick(dir_.file("out.png"));
+  ASSERT_EQ(out.width, 2);
+  EXPECT_NEAR(out.at(0, 0).red, 0x8001, 128);
+  EXPECT_NEAR(out.at(1, 0).green, 0x4000, 128);
+}
+
 // The output keeps the input's own settings where the formats match, else its filter's
 // defaults; --out-set changes them, for apply and convert alike.
 TEST_F(RoundTrips, OutputSettingsComeFromTheInputOrOutSet) {
