@@ -79,6 +79,21 @@ HRESULT STDMETHODCALLTYPE DocumentSource::GetExtraStreams(int32_t, int32_t kind,
   return S_OK;
 }
 
+namespace {
+
+// A document of several frames that all last as long (a GIF's, numbered pictures') is
+// offered that duration as its rate, so a movie written from it keeps its timing.
+int64_t CommonFrameDuration(const Document& d) {
+  if (d.frameCount() < 2) return 0;
+  const int64_t first = d.frames.front().duration;
+  for (const Frame& frame : d.frames) {
+    if (frame.duration != first) return 0;
+  }
+  return first > 0 ? first : 0;
+}
+
+}  // namespace
+
 HRESULT STDMETHODCALLTYPE DocumentSource::GetInfo(DocumentInfo* out) {
   if (!out) return Refuse("GetInfo without a record");
   const Document& d = document_;
@@ -97,7 +112,7 @@ HRESULT STDMETHODCALLTYPE DocumentSource::GetInfo(DocumentInfo* out) {
   info.physicalWidth = PhysicalSize(d.width, info.dpiX);
   info.physicalHeight = PhysicalSize(d.height, info.dpiY);
   info.one = 1;
-  info.frameDuration = d.frameDuration;
+  info.frameDuration = d.frameDuration > 0 ? d.frameDuration : CommonFrameDuration(d);
   info.flags = d.flags | (d.frameCount() > 1 ? kDocumentSeveralFrames : 0);
   *out = info;
   return S_OK;

@@ -108,8 +108,9 @@ TEST(AviInspect, OtherFilesHaveNoMovieSection) {
   EXPECT_FALSE(Has(r.out, "AVI:"));
 }
 
-// AVI -> other -> AVI. Formats without a fixed frame rate (GIF's delays, numbered
-// pictures) are written back at the movie writer's default of 15 frames per second.
+// AVI -> other -> AVI. A document whose frames all last as long is written back at that
+// rate: a GIF's delays of 4 hundredths as 25 frames per second, numbered pictures (a
+// tenth of a second each) as 10.
 struct ViaCase {
   const char* name;
   const char* via;   // relative to the test's folder
@@ -117,10 +118,10 @@ struct ViaCase {
 };
 
 const ViaCase kVia[] = {
-    {"gif", "a.gif", "15/1"},
+    {"gif", "a.gif", "25/1"},
     {"kvd", "a.kvd", "25/1"},
-    {"png_pattern", "f-%03d.png", "15/1"},
-    {"png_folder", "frames/", "15/1"},
+    {"png_pattern", "f-%03d.png", "10/1"},
+    {"png_folder", "frames/", "10/1"},
 };
 
 class AviVia : public testing::TestWithParam<ViaCase> {};
