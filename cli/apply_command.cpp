@@ -16,12 +16,7 @@
 namespace kelv::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kelvane apply PLUGIN IN OUT [--set NAME=VALUE]... [--band K=#RRGGBB[AA]]... "
-    "[--fill MODE[,#RRGGBB[AA]]] [--select rect:X,Y,W,H | ellipse:X,Y,W,H | mask:FILE] "
-    "[--color RRGGBB[AA]] [--alt-color RRGGBB[AA]] [--replace-color RRGGBB[AA]] [--alternate] "
-    "[--threads N] [--frame LIST] [--layer LIST] [--out-set NAME=VALUE]... "
-    "(kelvane apply --help explains them)";
+constexpr const char* kUsage = "usage: kelvane apply PLUGIN IN OUT [OPTIONS] (kelvane help apply)";
 
 constexpr const char* kHelp =
     "usage: kelvane apply PLUGIN IN OUT [OPTIONS]\n"
@@ -121,7 +116,7 @@ int ApplyCommand(Args args) {
   if (!error.empty()) return Fail(error);
   for (const std::string& arg : args) {
     if (arg.size() > 1 && arg[0] == '-')
-      return Fail("unknown option '" + arg + "' (" + kUsage + ")");
+      return Fail("unknown option '" + arg + "' (kelvane help apply lists them)");
   }
   if (args.size() != 3) return Fail(kUsage);
   if (hasThreads) {

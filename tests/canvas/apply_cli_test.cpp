@@ -403,7 +403,9 @@ TEST_F(ApplyCliErrors, HelpExplainsTheReadableSettings) {
   }
   const CommandResult usage = Run({"BMPFlipCF"});
   EXPECT_EQ(usage.status, 1);
-  EXPECT_NE(usage.err.find("--band K=#RRGGBB[AA]"), std::string::npos) << usage.err;
+  // The usage line fits 80 columns and says where the options are explained.
+  EXPECT_NE(usage.err.find("kelvane help apply"), std::string::npos) << usage.err;
+  EXPECT_LE(usage.err.find('\n'), 80u) << usage.err;
 }
 
 }  // namespace
