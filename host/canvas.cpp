@@ -349,11 +349,6 @@ HRESULT STDMETHODCALLTYPE CanvasServices::GetSelectionHint(char* buffer, int32_t
 Canvas::Canvas(const Image& source, Image& target)
     : WithServices<IBitmapCanvas>(&services_), source_(source), target_(target) {}
 
-uint16_t Canvas::CoverageAt(int32_t x, int32_t y) const {
-  if (!selection_) return target_.contains(x, y) ? 65535 : 0;
-  return Widen(selection_->at(x, y));
-}
-
 HRESULT STDMETHODCALLTYPE Canvas::GetSelection(ISelectionMask** out) {
   if (!out) return E_POINTER;
   *out = selection_;
