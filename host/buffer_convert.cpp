@@ -85,55 +85,66 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out) {
   auto entry = [&](uint32_t index) -> Pixel64 {
     return FromEntry(index < palette.size() ? palette[index] : black);
   };
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = buffer.Row(y);
-    Pixel64* dst = &out.at(0, y);
-    for (int32_t x = 0; x < w; ++x) {
-      switch (buffer.format) {
-        case kBuffer1Bit:
-          dst[x] = entry((row[x >> 3] >> (7 - (x & 7))) & 1);
-          break;
-        case kBuffer4Bit:
-          dst[x] = entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
-          break;
-        case kBuffer8Bit:
-          dst[x] = entry(row[x]);
-          break;
-        case kBuffer16BitIndexed:
-          dst[x] = entry(Read16(row + 2 * x));
-          break;
-        case kBufferGray8: {
-          uint16_t g = Widen(row[x]);
-          dst[x] = Pixel64{g, g, g, 65535};
-          break;
-        }
-        case kBuffer16Bit: {
-          uint16_t g = Read16(row + 2 * x);
-          dst[x] = Pixel64{g, g, g, 65535};
-          break;
-        }
-        case kBuffer555: {
-          uint16_t v = Read16(row + 2 * x);
-          dst[x] = Pixel64{Widen5(v & 31), Widen5((v >> 5) & 31), Widen5((v >> 10) & 31), 65535};
-          break;
-        }
-        case kBufferBGR24: {
-          const uint8_t* p = row + 3 * x;
-          dst[x] = Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), 65535};
-          break;
-        }
-        case kBufferBGRA32: {
-          const uint8_t* p = row + 4 * x;
-          dst[x] = Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), Widen(p[3])};
-          break;
-        }
-        case kBufferBGRA64: {
-          const uint8_t* p = row + 8 * x;
-          dst[x] = Pixel64{Read16(p), Read16(p + 2), Read16(p + 4), Read16(p + 6)};
-          break;
-        }
-      }
+  // One format decision for the whole frame; the pixel loop is made once per format.
+  auto eachRow = [&](auto read) {
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* row = buffer.Row(y);
+      Pixel64* dst = &out.at(0, y);
+      for (int32_t x = 0; x < w; ++x) dst[x] = read(row, x);
     }
+  };
+  switch (buffer.format) {
+    case kBuffer1Bit:
+      eachRow(
+          [&](const uint8_t* row, int32_t x) { return entry((row[x >> 3] >> (7 - (x & 7))) & 1); });
+      break;
+    case kBuffer4Bit:
+      eachRow([&](const uint8_t* row, int32_t x) {
+        return entry((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+      });
+      break;
+    case kBuffer8Bit:
+      eachRow([&](const uint8_t* row, int32_t x) { return entry(row[x]); });
+      break;
+    case kBuffer16BitIndexed:
+      eachRow([&](const uint8_t* row, int32_t x) { return entry(Read16(row + 2 * x)); });
+      break;
+    case kBufferGray8:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint16_t g = Widen(row[x]);
+        return Pixel64{g, g, g, 65535};
+      });
+      break;
+    case kBuffer16Bit:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint16_t g = Read16(row + 2 * x);
+        return Pixel64{g, g, g, 65535};
+      });
+      break;
+    case kBuffer555:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint16_t v = Read16(row + 2 * x);
+        return Pixel64{Widen5(v & 31), Widen5((v >> 5) & 31), Widen5((v >> 10) & 31), 65535};
+      });
+      break;
+    case kBufferBGR24:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint8_t* p = row + 3 * x;
+        return Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), 65535};
+      });
+      break;
+    case kBufferBGRA32:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint8_t* p = row + 4 * x;
+        return Pixel64{Widen(p[0]), Widen(p[1]), Widen(p[2]), Widen(p[3])};
+      });
+      break;
+    case kBufferBGRA64:
+      eachRow([](const uint8_t* row, int32_t x) {
+        const uint8_t* p = row + 8 * x;
+        return Pixel64{Read16(p), Read16(p + 2), Read16(p + 4), Read16(p + 6)};
+      });
+      break;
   }
   return {};
 }
@@ -267,63 +278,82 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
       format == kBufferBGRA32 || format == kBufferBGRA64 || IsIndexedFormat(format);
   const int32_t mode = keepsAlpha ? request.transparencyMode : 1;
 
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* row = buffer + static_cast<size_t>(h - 1 - y) * stride;
-    std::memset(row, 0, stride);
-    const Pixel64* src = &image.at(0, y);
-    for (int32_t x = 0; x < w; ++x) {
-      const Pixel64 p = PrepareForMode(src[x], mode, request.background);
-      switch (format) {
-        case kBuffer1Bit:
-          row[x >> 3] = static_cast<uint8_t>(row[x >> 3] |
-                                             ((matcher.Match(ToEntry(p)) & 1) << (7 - (x & 7))));
-          break;
-        case kBuffer4Bit: {
-          uint32_t index = matcher.Match(ToEntry(p)) & 15;
-          row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | ((x & 1) ? index : index << 4));
-          break;
-        }
-        case kBuffer8Bit:
-          row[x] = static_cast<uint8_t>(matcher.Match(ToEntry(p)));
-          break;
-        case kBuffer16BitIndexed:
-          Write16(row + 2 * x, static_cast<uint16_t>(matcher.Match(ToEntry(p))));
-          break;
-        case kBufferGray8:
-          row[x] = Narrow(Luma(p));
-          break;
-        case kBuffer16Bit:
-          Write16(row + 2 * x, Luma(p));
-          break;
-        case kBuffer555:
-          Write16(row + 2 * x, static_cast<uint16_t>((Narrow5(p.red) << 10) |
-                                                     (Narrow5(p.green) << 5) | Narrow5(p.blue)));
-          break;
-        case kBufferBGR24: {
-          uint8_t* d = row + 3 * x;
-          d[0] = Narrow(p.blue);
-          d[1] = Narrow(p.green);
-          d[2] = Narrow(p.red);
-          break;
-        }
-        case kBufferBGRA32: {
-          uint8_t* d = row + 4 * x;
-          d[0] = Narrow(p.blue);
-          d[1] = Narrow(p.green);
-          d[2] = Narrow(p.red);
-          d[3] = Narrow(p.alpha);
-          break;
-        }
-        case kBufferBGRA64: {
-          uint8_t* d = row + 8 * x;
-          Write16(d, p.blue);
-          Write16(d + 2, p.green);
-          Write16(d + 4, p.red);
-          Write16(d + 6, p.alpha);
-          break;
-        }
+  // One format and mode decision for the whole frame; the pixel loop is made once per
+  // format, and the mode that keeps every pixel as it is skips the preparation.
+  const Pixel64 background = request.background;
+  auto eachRow = [&](auto write) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* row = buffer + static_cast<size_t>(h - 1 - y) * stride;
+      std::memset(row, 0, stride);
+      const Pixel64* src = &image.at(0, y);
+      if (mode == 4) {
+        for (int32_t x = 0; x < w; ++x) write(row, x, src[x]);
+      } else {
+        for (int32_t x = 0; x < w; ++x) write(row, x, PrepareForMode(src[x], mode, background));
       }
     }
+  };
+  switch (format) {
+    case kBuffer1Bit:
+      eachRow([&](uint8_t* row, int32_t x, const Pixel64& p) {
+        row[x >> 3] =
+            static_cast<uint8_t>(row[x >> 3] | ((matcher.Match(ToEntry(p)) & 1) << (7 - (x & 7))));
+      });
+      break;
+    case kBuffer4Bit:
+      eachRow([&](uint8_t* row, int32_t x, const Pixel64& p) {
+        const uint32_t index = matcher.Match(ToEntry(p)) & 15;
+        row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | ((x & 1) ? index : index << 4));
+      });
+      break;
+    case kBuffer8Bit:
+      eachRow([&](uint8_t* row, int32_t x, const Pixel64& p) {
+        row[x] = static_cast<uint8_t>(matcher.Match(ToEntry(p)));
+      });
+      break;
+    case kBuffer16BitIndexed:
+      eachRow([&](uint8_t* row, int32_t x, const Pixel64& p) {
+        Write16(row + 2 * x, static_cast<uint16_t>(matcher.Match(ToEntry(p))));
+      });
+      break;
+    case kBufferGray8:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) { row[x] = Narrow(Luma(p)); });
+      break;
+    case kBuffer16Bit:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) { Write16(row + 2 * x, Luma(p)); });
+      break;
+    case kBuffer555:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) {
+        Write16(row + 2 * x, static_cast<uint16_t>((Narrow5(p.red) << 10) |
+                                                   (Narrow5(p.green) << 5) | Narrow5(p.blue)));
+      });
+      break;
+    case kBufferBGR24:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) {
+        uint8_t* d = row + 3 * x;
+        d[0] = Narrow(p.blue);
+        d[1] = Narrow(p.green);
+        d[2] = Narrow(p.red);
+      });
+      break;
+    case kBufferBGRA32:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) {
+        uint8_t* d = row + 4 * x;
+        d[0] = Narrow(p.blue);
+        d[1] = Narrow(p.green);
+        d[2] = Narrow(p.red);
+        d[3] = Narrow(p.alpha);
+      });
+      break;
+    case kBufferBGRA64:
+      eachRow([](uint8_t* row, int32_t x, const Pixel64& p) {
+        uint8_t* d = row + 8 * x;
+        Write16(d, p.blue);
+        Write16(d + 2, p.green);
+        Write16(d + 4, p.red);
+        Write16(d + 6, p.alpha);
+      });
+      break;
   }
   return {};
 }
