@@ -289,7 +289,11 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
       if (mode == 4) {
         for (int32_t x = 0; x < w; ++x) write(row, x, src[x]);
       } else {
-        for (int32_t x = 0; x < w; ++x) write(row, x, PrepareForMode(src[x], mode, background));
+        // Every mode keeps an opaque pixel as it is.
+        for (int32_t x = 0; x < w; ++x) {
+          const Pixel64& p = src[x];
+          write(row, x, p.alpha == 65535 ? p : PrepareForMode(p, mode, background));
+        }
       }
     }
   };
