@@ -165,41 +165,50 @@ Pixel64 PrepareForMode(Pixel64 p, int32_t mode, Pixel64 background) {
   }
 }
 
+namespace {
+
+// Green weighs most and blue least to the eye; alpha as much as green.
+constexpr int64_t kWeightRed = 3, kWeightGreen = 4, kWeightBlue = 2, kWeightAlpha = 4;
+constexpr int kCellBits = 4;  // a cell spans 16 values of each channel
+constexpr size_t kCells = size_t{1} << (4 * (8 - kCellBits));
+
+size_t CellOf(const PaletteEntry& p) {
+  constexpr int s = kCellBits;
+  constexpr int b = 8 - kCellBits;
+  return (size_t{p.red} >> s) | ((size_t{p.green} >> s) << b) | ((size_t{p.blue} >> s) << 2 * b) |
+         ((size_t{p.alpha} >> s) << 3 * b);
+}
+
+// Palettes up to this size are searched by cells; larger ones (16-bit indices) would
+// make each cell too costly to build, and walk outwards in order of green instead.
+constexpr int32_t kMostCellEntries = 256;
+
+}  // namespace
+
 PaletteMatcher::PaletteMatcher(const PaletteEntry* entries, int32_t count)
-    : entries_(entries), count_(entries ? count : 0) {
+    : entries_(entries), count_(entries ? std::max(count, 0) : 0) {
   for (int32_t i = 0; i < count_; ++i) {
     if (entries_[i].alpha == 0) {
       transparent_ = i;
       break;
     }
   }
-  byGreen_.resize(static_cast<size_t>(std::max(count_, 0)));
+  if (count_ <= kMostCellEntries) return;
+  byGreen_.resize(static_cast<size_t>(count_));
   for (int32_t i = 0; i < count_; ++i) byGreen_[static_cast<size_t>(i)] = static_cast<uint32_t>(i);
   std::stable_sort(byGreen_.begin(), byGreen_.end(), [this](uint32_t a, uint32_t b) {
     return entries_[a].green < entries_[b].green;
   });
 }
 
-uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
-  if (count_ <= 0) return 0;
-  if (pixel.alpha == 0 && transparent_ >= 0) return static_cast<uint32_t>(transparent_);
-  const uint32_t key = Pack(pixel);
-  constexpr size_t kSlots = size_t{1} << 18;
-  constexpr uint64_t kUsed = uint64_t{1} << 63;
-  if (cache_.empty()) cache_.assign(kSlots, 0);
-  // Fibonacci hashing spreads neighbouring colours over the table.
-  size_t slot = static_cast<size_t>((key * 0x9E3779B1u) >> 14) & (kSlots - 1);
-  for (; cache_[slot] & kUsed; slot = (slot + 1) & (kSlots - 1)) {
-    if (static_cast<uint32_t>(cache_[slot] >> 16) == key)
-      return static_cast<uint32_t>(cache_[slot] & 0xFFFF);
-  }
-  // Green weighs most and blue least to the eye; alpha as much as green.
+uint32_t PaletteMatcher::NearestByGreen(PaletteEntry pixel) const {
   auto distance = [&](const PaletteEntry& e) {
     const int64_t db = int64_t{e.blue} - pixel.blue;
     const int64_t dg = int64_t{e.green} - pixel.green;
     const int64_t dr = int64_t{e.red} - pixel.red;
     const int64_t da = int64_t{e.alpha} - pixel.alpha;
-    return 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
+    return kWeightRed * dr * dr + kWeightGreen * dg * dg + kWeightBlue * db * db +
+           kWeightAlpha * da * da;
   };
   // Walk outwards from the pixel's green in both directions; the green term alone
   // bounds the distance, so a side stops once it cannot beat the best. Equal distances
@@ -222,7 +231,7 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   while (up < size || down >= 0) {
     if (up < size) {
       const int64_t dg = int64_t{entries_[byGreen_[up]].green} - pixel.green;
-      if (4 * dg * dg > bestDistance) {
+      if (kWeightGreen * dg * dg > bestDistance) {
         up = size;
       } else {
         consider(byGreen_[up++]);
@@ -230,13 +239,99 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
     }
     if (down >= 0) {
       const int64_t dg = int64_t{entries_[byGreen_[down]].green} - pixel.green;
-      if (4 * dg * dg > bestDistance) {
+      if (kWeightGreen * dg * dg > bestDistance) {
         down = -1;
       } else {
         consider(byGreen_[down--]);
       }
     }
   }
+  return best;
+}
+
+const uint32_t* PaletteMatcher::Candidates(PaletteEntry pixel, size_t* count) {
+  if (cellStart_.empty()) {
+    cellStart_.assign(kCells, -1);
+    cellCount_.assign(kCells, 0);
+  }
+  const size_t cell = CellOf(pixel);
+  if (cellStart_[cell] < 0) {
+    // For every colour of the cell, its nearest entry is no farther than the entry whose
+    // farthest point of the cell is nearest; so only entries whose nearest point of the
+    // cell is within that bound can win, or tie. Kept in index order, so that a scan of
+    // them settles ties as a scan of the whole palette does.
+    constexpr int32_t span = (1 << kCellBits) - 1;
+    const int32_t lo[4] = {pixel.red & ~span, pixel.green & ~span, pixel.blue & ~span,
+                           pixel.alpha & ~span};
+    constexpr int64_t weight[4] = {kWeightRed, kWeightGreen, kWeightBlue, kWeightAlpha};
+    std::vector<int64_t> nearest(static_cast<size_t>(count_));
+    int64_t bound = std::numeric_limits<int64_t>::max();
+    for (int32_t i = 0; i < count_; ++i) {
+      const PaletteEntry& e = entries_[i];
+      const int32_t value[4] = {e.red, e.green, e.blue, e.alpha};
+      int64_t near = 0, far = 0;
+      for (int c = 0; c < 4; ++c) {
+        const int64_t below = lo[c] - value[c], above = value[c] - (lo[c] + span);
+        const int64_t gap = std::max<int64_t>({below, above, 0});
+        const int64_t reach =
+            std::max<int64_t>(std::abs(value[c] - lo[c]), std::abs(value[c] - (lo[c] + span)));
+        near += weight[c] * gap * gap;
+        far += weight[c] * reach * reach;
+      }
+      nearest[static_cast<size_t>(i)] = near;
+      bound = std::min(bound, far);
+    }
+    cellStart_[cell] = static_cast<int32_t>(candidates_.size());
+    for (int32_t i = 0; i < count_; ++i) {
+      if (nearest[static_cast<size_t>(i)] <= bound) {
+        candidates_.push_back(static_cast<uint32_t>(i));
+        ++cellCount_[cell];
+      }
+    }
+  }
+  *count = cellCount_[cell];
+  return candidates_.data() + cellStart_[cell];
+}
+
+uint32_t PaletteMatcher::NearestInCell(PaletteEntry pixel) {
+  // The nearest of the cell's candidates; equal distances go to the lower index, as a
+  // plain scan from the first entry would.
+  size_t candidateCount = 0;
+  const uint32_t* candidates = Candidates(pixel, &candidateCount);
+  uint32_t best = 0;
+  int64_t bestDistance = std::numeric_limits<int64_t>::max();
+  for (size_t k = 0; k < candidateCount; ++k) {
+    const PaletteEntry& e = entries_[candidates[k]];
+    const int64_t db = int64_t{e.blue} - pixel.blue;
+    const int64_t dg = int64_t{e.green} - pixel.green;
+    const int64_t dr = int64_t{e.red} - pixel.red;
+    const int64_t da = int64_t{e.alpha} - pixel.alpha;
+    const int64_t d = kWeightRed * dr * dr + kWeightGreen * dg * dg + kWeightBlue * db * db +
+                      kWeightAlpha * da * da;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = candidates[k];
+    }
+  }
+  return best;
+}
+
+uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
+  if (count_ <= 0) return 0;
+  if (pixel.alpha == 0 && transparent_ >= 0) return static_cast<uint32_t>(transparent_);
+  // A cell's few candidates are searched faster than the answers could be looked up.
+  if (count_ <= kMostCellEntries) return NearestInCell(pixel);
+  const uint32_t key = Pack(pixel);
+  constexpr size_t kSlots = size_t{1} << 18;
+  constexpr uint64_t kUsed = uint64_t{1} << 63;
+  if (cache_.empty()) cache_.assign(kSlots, 0);
+  // Fibonacci hashing spreads neighbouring colours over the table.
+  size_t slot = static_cast<size_t>((key * 0x9E3779B1u) >> 14) & (kSlots - 1);
+  for (; cache_[slot] & kUsed; slot = (slot + 1) & (kSlots - 1)) {
+    if (static_cast<uint32_t>(cache_[slot] >> 16) == key)
+      return static_cast<uint32_t>(cache_[slot] & 0xFFFF);
+  }
+  const uint32_t best = NearestByGreen(pixel);
   if (++cached_ > kSlots / 2) {
     std::fill(cache_.begin(), cache_.end(), 0);
     cached_ = 1;
