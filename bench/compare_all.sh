@@ -5,14 +5,15 @@
 # process's peak memory. Writes a Markdown table (stdout, and the file given by -o).
 #
 #   bench/compare_all.sh [-s "1024 4096 8192"] [-t "1 4 8"] [-r REPEATS] [-o FILE]
-#                        [-k KELVANE]
+#                        [-k KELVANE] [-l SECONDS]
 #
 # Every time is a whole process (read, operation, write), the median of REPEATS runs;
 # the runs of all tools go round in turn so that a busy machine slows them alike. "net"
 # is the time minus the same tool's own copy (read the PNG, write an uncompressed
 # picture) at the same size and threads. Pillow has no threads and is run once per size.
 # Settings are matched: blur setting 48 is sigma 5 and 194 sigma 20; rotate and resize
-# keep the canvas and use bilinear interpolation. A missing tool's column shows "-".
+# keep the canvas and use bilinear interpolation. A missing tool's column shows "-"; a
+# run longer than SECONDS (default 120) is stopped and shows "timeout".
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -20,15 +21,17 @@ kelvane="$root/build/bin/kelvane"
 sizes="1024 4096"
 threads="1 4 8"
 repeats=3
+limit=120
 out=""
-while getopts "s:t:r:o:k:" opt; do
+while getopts "s:t:r:o:k:l:" opt; do
   case "$opt" in
     s) sizes="$OPTARG" ;;
     t) threads="$OPTARG" ;;
     r) repeats="$OPTARG" ;;
     o) out="$OPTARG" ;;
     k) kelvane="$OPTARG" ;;
-    *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+    l) limit="$OPTARG" ;;
+    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
   esac
 done
 [[ -x "$kelvane" ]] || { echo "compare_all: no kelvane at $kelvane (build first)" >&2; exit 1; }
@@ -131,10 +134,16 @@ EOF
   done
 }
 
-# Runs one command under /usr/bin/time; prints "seconds kilobytes" or "fail".
+# Runs one command under /usr/bin/time; prints "seconds kilobytes", "fail", or
+# "timeout" past the limit (-l, seconds).
 measure() {
-  if /usr/bin/time -f "%e %M" -o "$work/time" "$@" </dev/null >/dev/null 2>"$work/err"; then
+  local status=0
+  timeout "$limit" /usr/bin/time -f "%e %M" -o "$work/time" "$@" </dev/null >/dev/null \
+    2>"$work/err" || status=$?
+  if ((status == 0)); then
     cat "$work/time"
+  elif ((status == 124)); then
+    echo "timeout"
   else
     echo "fail"
   fi
@@ -232,6 +241,7 @@ cell() {
   local runs=${result["$1"]:-}
   [[ -n "$runs" ]] || { echo "-"; return; }
   [[ "$runs" == *fail* ]] && { echo "fail"; return; }
+  [[ "$runs" == *timeout* ]] && { echo "timeout"; return; }
   echo "$runs" | tr ';' '\n' | sed '/^$/d' | sort -n |
     awk '{ t[NR] = $1; if ($2 > m) m = $2 } END { printf "%.2f %d", t[int((NR + 1) / 2)], m / 1024 }'
 }
@@ -256,7 +266,7 @@ cell() {
           tt=$t
           [[ "$tool" == pillow ]] && tt=${threads%% *}
           c=$(cell "$size|$name|$tt|$tool")
-          if [[ "$c" == - || "$c" == fail ]]; then
+          if [[ "$c" == - || "$c" == fail || "$c" == timeout ]]; then
             line+=" | $c"
             continue
           fi
@@ -264,7 +274,7 @@ cell() {
           line+=" | $secs ($mb)"
           base=$(cell "$size|copy|$tt|$tool")
           net="$secs"
-          if [[ "$name" != copy && "$name" != read* && "$name" != write* && "$base" != - && "$base" != fail ]]; then
+          if [[ "$name" != copy && "$name" != read* && "$name" != write* && "$base" == *" "* ]]; then
             net=$(awk -v a="$secs" -v b="${base%% *}" 'BEGIN { printf "%.2f", a - b }')
           fi
           if [[ "$tool" == kelvane ]]; then
