@@ -56,9 +56,10 @@ void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixe
 // planes of the region's width, each `planeStep` bytes long, from byte 4 * planeStep * r
 // on. Both give, pixel for pixel, what the passes above give.
 
-// Bytes in one plane of the working area: the width rounded up to whole vectors.
+// Bytes in one plane of the working area: the width rounded up to whole vectors (one
+// vector for an empty region).
 inline size_t BlurPlaneStep(int32_t width) {
-  return (static_cast<size_t>(width) + 63) / 64 * 64;
+  return (static_cast<size_t>(width > 0 ? width : 1) + 63) / 64 * 64;
 }
 
 // Bytes in one plane of the horizontal pass's scratch (4 planes of these).
