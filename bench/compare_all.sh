@@ -151,34 +151,34 @@ measure() {
 
 # The command line of one tool for one row at one size and thread count, or nothing.
 command_for() {
-  local tool=$1 spec=$2 size=$3 t=$4 dir="$work/$3"
+  local tool=$1 args=$2 size=$3 t=$4 dir="$work/$3"
   local input="$dir/in.png" target=""
-  if [[ "$spec" == =* ]]; then
-    read -r what ext <<<"${spec#=}"
+  if [[ "$args" == =* ]]; then
+    read -r what ext <<<"${args#=}"
     if [[ "$what" == read ]]; then
       input="$dir/in.$ext"
       [[ -f "$input" ]] || return 0
     else
       target="o.$ext"
     fi
-    spec=copy
+    args=copy
   fi
   case "$tool" in
     kelvane)
-      [[ "$spec" == copy ]] && spec="BMPDrawCF --color 00000000"
+      [[ "$args" == copy ]] && args="BMPDrawCF --color 00000000"
       if [[ -n "$target" ]]; then
         echo "$kelvane convert $input $work/k.${target#o.}"
-      elif [[ "$spec" == "BMPDrawCF --color 00000000" && "$input" != "$dir/in.png" ]]; then
+      elif [[ "$args" == "BMPDrawCF --color 00000000" && "$input" != "$dir/in.png" ]]; then
         echo "$kelvane convert $input $work/k.bmp"
       else
-        echo "$kelvane apply $spec $input $work/k.bmp --threads $t"
+        echo "$kelvane apply $args $input $work/k.bmp --threads $t"
       fi
       ;;
     vips)
-      [[ -n "$vips" && -n "$spec" ]] || return 0
+      [[ -n "$vips" && -n "$args" ]] || return 0
       [[ "$input" == *.bmp || "$target" == *.bmp ]] && return 0  # no BMP in vips itself
       local words op options=() positional=() ext=${target#o.}
-      read -r -a words <<<"$spec"
+      read -r -a words <<<"$args"
       op=${words[0]}
       # Options go before "--", which keeps negative positional numbers from reading as
       # options.
@@ -188,27 +188,27 @@ command_for() {
       echo "$work/vips.sh --vips-concurrency=$t $op ${options[*]} -- $input $work/v.${ext:-v} ${positional[*]}"
       ;;
     pillow)
-      [[ -n "$python" && -n "$spec" && "$t" == "${threads%% *}" ]] || return 0
+      [[ -n "$python" && -n "$args" && "$t" == "${threads%% *}" ]] || return 0
       local ext=${target#o.}
-      echo "$python $work/pil.py $spec $input $work/p.${ext:-bmp}"
+      echo "$python $work/pil.py $args $input $work/p.${ext:-bmp}"
       ;;
     im)
       [[ -n "$im" ]] || return 0
-      [[ "$spec" == copy ]] && spec=""
-      [[ "$spec" == emboss* || "$spec" == BMP* ]] && return 0
+      [[ "$args" == copy ]] && args=""
+      [[ "$args" == emboss* || "$args" == BMP* ]] && return 0
       local ext=${target#o.}
-      echo "$im -limit thread $t $input $spec $work/m.${ext:-bmp}"
+      echo "$im -limit thread $t $input $args $work/m.${ext:-bmp}"
       ;;
     ffmpeg)
-      [[ -n "$ffmpeg" && -n "$spec" ]] || return 0
-      [[ "$spec" == copy ]] && spec=null
+      [[ -n "$ffmpeg" && -n "$args" ]] || return 0
+      [[ "$args" == copy ]] && args=null
       local ext=${target#o.}
       ext=${ext:-bmp}
       [[ "$ext" == gif ]] && return 0
       local format=""
       [[ "$ext" == bmp ]] && format="-pix_fmt bgra"
       [[ "$ext" == jpg ]] && format="-pix_fmt yuvj444p"
-      echo "$ffmpeg -v error -threads $t -filter_threads $t -i $input -vf $spec $format -frames:v 1 -update 1 -y $work/f.$ext"
+      echo "$ffmpeg -v error -threads $t -filter_threads $t -i $input -vf $args $format -frames:v 1 -update 1 -y $work/f.$ext"
       ;;
   esac
 }
@@ -222,11 +222,11 @@ for ((rep = 0; rep < repeats; ++rep)); do
       for t in $threads; do
         for tool in "${tools[@]}"; do
           case "$tool" in
-            kelvane) spec=$k ;; vips) spec=$v ;; pillow) spec=$p ;; im) spec=$m ;; ffmpeg) spec=$f ;;
+            kelvane) args=$k ;; vips) args=$v ;; pillow) args=$p ;; im) args=$m ;; ffmpeg) args=$f ;;
           esac
           # The copy row of ImageMagick has no operation but still runs.
-          [[ "$tool" == im && "$name" == copy ]] && spec=copy
-          cmd=$(command_for "$tool" "$spec" "$size" "$t")
+          [[ "$tool" == im && "$name" == copy ]] && args=copy
+          cmd=$(command_for "$tool" "$args" "$size" "$t")
           [[ -n "$cmd" ]] || continue
           # shellcheck disable=SC2086
           result["$size|$name|$t|$tool"]+="$(measure $cmd);"
