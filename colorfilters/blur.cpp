@@ -2,6 +2,7 @@
 #include "colorfilters/blur.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kelv {
@@ -113,6 +114,54 @@ void VerticalPass(const Pixel32* work, size_t stride, int32_t y, const Pixel32* 
   }
 }
 
+#if KELV_VECTOR_KERNELS
+// The blur through the vector passes, with the same requests and progress calls as the
+// per-pixel one.
+HRESULT ApplyVectorBlur(IBitmapCanvas* host, FilterRegion* region, const BlurKernel& kernel,
+                        const RegionGeometry& geometry, bool reportProgress) {
+  const int32_t width = geometry.width;
+  const int32_t height = geometry.height;
+  const size_t stride = static_cast<size_t>(geometry.outerWidth);
+  const int64_t workRows = geometry.outerHeight;
+  const size_t planeStep = BlurPlaneStep(width);
+  const size_t rowStep = 4 * planeStep;
+  if (static_cast<uint64_t>(workRows) > SIZE_MAX / rowStep) return E_OUTOFMEMORY;
+
+  TrackedArray<Pixel32> a = AllocateTracked<Pixel32>(geometry.outerPixelCount(), true);
+  TrackedArray<uint8_t> work =
+      AllocateTracked<uint8_t>(rowStep * static_cast<size_t>(workRows), true);
+  TrackedArray<uint8_t> scratch =
+      AllocateTracked<uint8_t>(4 * BlurScratchPlaneStep(width, kernel), true);
+  if (!a || !work || !scratch) return E_OUTOFMEMORY;
+
+  RequestPixels(host, *region, kernel.border, kPixelFormat32, a.get());
+  for (int64_t row = 0; row < workRows; ++row) {
+    BlurRowHorizontallyToPlanes(a.get() + static_cast<size_t>(row) * stride,
+                                work.get() + static_cast<size_t>(row) * rowStep, planeStep, width,
+                                kernel, scratch.get());
+    if (reportProgress) {
+      HRESULT hr = host->Progress(static_cast<float>(row) / static_cast<float>(workRows) * 0.5f);
+      if (FAILED(hr)) return hr;
+    }
+  }
+
+  RequestPixels(host, *region, 0, kPixelFormat32, a.get());
+  for (int32_t y = 0; y < height; ++y) {
+    BlurRowVerticallyFromPlanes(work.get(), planeStep, y, a.get() + static_cast<size_t>(y) * width,
+                                region->pixels + static_cast<size_t>(y) * width, width, kernel);
+    if (reportProgress) {
+      HRESULT hr =
+          host->Progress((static_cast<float>(y) / static_cast<float>(height) + 1.0f) * 0.5f);
+      if (FAILED(hr)) return hr;
+    }
+  }
+  a.reset();
+  work.reset();
+  HandBack(host, region, kResultFinal);
+  return S_OK;
+}
+#endif
+
 }  // namespace
 
 void BlurRowHorizontally(const Pixel32* in, Pixel32* out, int32_t width, const BlurKernel& kernel) {
@@ -156,6 +205,10 @@ HRESULT ApplySeparableBlur(IBitmapCanvas* host, FilterRegion* region, int32_t se
   const size_t stride = static_cast<size_t>(geometry.outerWidth);
   const int64_t workRows = geometry.outerHeight;
 
+#if KELV_VECTOR_KERNELS
+  if (BlurSumsFitIn32Bits(kernel))
+    return ApplyVectorBlur(host, region, kernel, geometry, reportProgress);
+#endif
   TrackedArray<Pixel32> a = AllocateTracked<Pixel32>(geometry.outerPixelCount(), true);
   TrackedArray<Pixel32> b = AllocateTracked<Pixel32>(geometry.outerPixelCount(), true);
   BlurColumnSums scratch;

@@ -50,6 +50,35 @@ void BlurRowVertically(const Pixel32* work, size_t stride, int32_t y, const Pixe
                        Pixel64* out, int32_t width, const BlurKernel& kernel,
                        BlurColumnSums& scratch);
 
+#if KELV_VECTOR_KERNELS
+// The vector passes, for kernels whose sums fit in 32 bits. They keep the horizontally
+// blurred working area as planes: working row r holds its blue, green, red and alpha
+// planes of the region's width, each `planeStep` bytes long, from byte 4 * planeStep * r
+// on. Both give, pixel for pixel, what the passes above give.
+
+// Bytes in one plane of the working area: the width rounded up to whole vectors (one
+// vector for an empty region).
+inline size_t BlurPlaneStep(int32_t width) {
+  return (static_cast<size_t>(width > 0 ? width : 1) + 63) / 64 * 64;
+}
+
+// Bytes in one plane of the horizontal pass's scratch (4 planes of these).
+inline size_t BlurScratchPlaneStep(int32_t width, const BlurKernel& kernel) {
+  return BlurPlaneStep(width + kernel.size - 1) + 64;
+}
+
+// The horizontal pass over one working row `in` (width + size - 1 pixels) into the
+// four planes at `out`.
+void BlurRowHorizontallyToPlanes(const Pixel32* in, uint8_t* out, size_t planeStep, int32_t width,
+                                 const BlurKernel& kernel, uint8_t* scratch);
+
+// The vertical pass for region row y from the planar working area `work`; `source` and
+// `out` as for BlurRowVertically.
+void BlurRowVerticallyFromPlanes(const uint8_t* work, size_t planeStep, int32_t y,
+                                 const Pixel32* source, Pixel64* out, int32_t width,
+                                 const BlurKernel& kernel);
+#endif
+
 // The whole blur of one region, result code 1000. With reportProgress, the host's
 // Progress is called after every row of both passes and a negative answer stops the blur
 // and is returned without a hand-back.

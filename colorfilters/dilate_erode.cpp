@@ -43,14 +43,22 @@ void ErodePixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t 
 HRESULT STDMETHODCALLTYPE DilateFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           DilatePixelsVector(source, pixels, g.width, g.height);
+#else
                            DilatePixels(source, pixels, g.width, g.height);
+#endif
                          });
 }
 
 HRESULT STDMETHODCALLTYPE ErodeFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           ErodePixelsVector(source, pixels, g.width, g.height);
+#else
                            ErodePixels(source, pixels, g.width, g.height);
+#endif
                          });
 }
 

@@ -12,6 +12,11 @@ namespace kelv {
 // untouched; pixels with coverage 0 are untouched.
 void DilatePixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height);
 void ErodePixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height);
+#if KELV_VECTOR_KERNELS
+// DilatePixels and ErodePixels on vectors of pixels: the same pixels.
+void DilatePixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height);
+void ErodePixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height);
+#endif
 
 class DilateFilter : public ColorFilter {
  public:

@@ -64,7 +64,11 @@ HRESULT STDMETHODCALLTYPE EmbossFilter::Apply(IBitmapCanvas* host, FilterRegion*
                                     IntegerUnclamped(kRows[kGrayscale]) != 0};
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           EmbossPixelsVector(source, pixels, g.width, g.height, parameters);
+#else
                            EmbossPixels(source, pixels, g.width, g.height, parameters);
+#endif
                          });
 }
 

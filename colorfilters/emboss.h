@@ -20,6 +20,11 @@ struct EmbossParameters {
 // ((m * blend) >> 16) + (m >> 15). Pixels with coverage 0 are untouched.
 void EmbossPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
                   EmbossParameters parameters);
+#if KELV_VECTOR_KERNELS
+// EmbossPixels on vectors of pixels: the same pixels.
+void EmbossPixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
+                        EmbossParameters parameters);
+#endif
 
 class EmbossFilter : public ColorFilter {
  public:

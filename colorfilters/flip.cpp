@@ -14,6 +14,11 @@ void BlendByCoverage(Pixel64* pixels, const Pixel64* flipped, const uint16_t* co
     if (m == 0) continue;
     Pixel64& p = pixels[i * pixelStride];
     const Pixel64& e = flipped[i];
+    // Full coverage weighs the flipped pixel alone: e * 65535 / 65535 is e.
+    if (m == 65535) {
+      p = e;
+      continue;
+    }
     p.blue = blend(p.blue, e.blue, m);
     p.green = blend(p.green, e.green, m);
     p.red = blend(p.red, e.red, m);

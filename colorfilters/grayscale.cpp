@@ -29,7 +29,11 @@ HRESULT STDMETHODCALLTYPE GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegi
   const auto blend = static_cast<uint32_t>(Integer(kRows[kBlend]));
   return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           GrayscalePixelsVector(source, pixels, g.pixelCount(), blend);
+#else
                            GrayscalePixels(source, pixels, g.pixelCount(), blend);
+#endif
                          });
 }
 

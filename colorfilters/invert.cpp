@@ -34,7 +34,11 @@ HRESULT STDMETHODCALLTYPE InvertFilter::Apply(IBitmapCanvas* host, FilterRegion*
   const int32_t code = preserve ? kResultColorKeepAlpha : kResultFinal;
   return ApplyWithSource(host, region, code, 0, SourceRules{true, true},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           InvertPixelsVector(source, pixels, g.pixelCount(), preserve);
+#else
                            InvertPixels(source, pixels, g.pixelCount(), preserve);
+#endif
                          });
 }
 

@@ -10,6 +10,10 @@ namespace kelv {
 // ((65535 - m) * s + m * (65535 - s)) / 65535 for each colour channel, and for alpha too
 // unless transparency is preserved (then alpha keeps the coverage).
 void InvertPixels(const Pixel64* source, Pixel64* pixels, size_t count, bool preserveTransparency);
+#if KELV_VECTOR_KERNELS
+// InvertPixels on vectors of pixels: the same pixels.
+void InvertPixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, bool preserve);
+#endif
 
 class InvertFilter : public ColorFilter {
  public:

@@ -70,7 +70,11 @@ HRESULT STDMETHODCALLTYPE SharpenFilter::Apply(IBitmapCanvas* host, FilterRegion
   const SharpenKernel kernel = MakeSharpenKernel(Integer(kRows[kSharpen]));
   return ApplyWithSource(host, region, kResultFiltered, 1, SourceRules{},
                          [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+                           SharpenPixelsVector(source, pixels, g.width, g.height, kernel);
+#else
                            SharpenPixels(source, pixels, g.width, g.height, kernel);
+#endif
                          });
 }
 

@@ -25,6 +25,12 @@ SharpenKernel MakeSharpenKernel(int32_t sharpen);
 void SharpenPixels(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
                    const SharpenKernel& kernel);
 
+#if KELV_VECTOR_KERNELS
+// SharpenPixels on vectors of pixels: the same pixels.
+void SharpenPixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
+                         const SharpenKernel& kernel);
+#endif
+
 class SharpenFilter : public ColorFilter {
  public:
   enum Setting : uint32_t { kSharpen = 0 };

@@ -101,10 +101,21 @@ class PaletteMatcher {
   uint32_t Match(PaletteEntry pixel);
 
  private:
+  // The entries that can be nearest to some colour of a cell (16 values a channel in all
+  // four channels), built when a pixel first falls in it.
+  const uint32_t* Candidates(PaletteEntry pixel, size_t* count);
+  uint32_t NearestInCell(PaletteEntry pixel);
+  // For large palettes: a walk outwards from the pixel's green, in order of green.
+  uint32_t NearestByGreen(PaletteEntry pixel) const;
+
   const PaletteEntry* entries_;
   int32_t count_;
   int32_t transparent_ = -1;
-  std::vector<uint32_t> byGreen_;  // entry indices in order of green, for a bounded search
+  // Per cell: where its candidates start in candidates_, and how many (-1: not built).
+  std::vector<int32_t> cellStart_;
+  std::vector<uint32_t> cellCount_;
+  std::vector<uint32_t> candidates_;
+  std::vector<uint32_t> byGreen_;  // large palettes: entry indices in order of green
   // Answers so far: open addressing, a slot holds a used bit, the packed pixel and the
   // index; emptied when half full, so that it stays small and fast.
   std::vector<uint64_t> cache_;

@@ -51,6 +51,17 @@ HRESULT CopyText(char* buffer, int32_t size, const char* text) {
   return S_OK;
 }
 
+// The selection's coverage of n pixels from (x, y) on (0 outside its mask).
+void SelectionRow(const Selection& selection, int32_t x, int32_t y, int64_t n, uint8_t* out) {
+  if (y >= 0 && y < selection.height() && x >= 0 && x + n <= selection.width()) {
+    const size_t start =
+        static_cast<size_t>(y) * static_cast<size_t>(selection.width()) + static_cast<size_t>(x);
+    std::memcpy(out, selection.mask().data() + start, static_cast<size_t>(n));
+    return;
+  }
+  for (int64_t i = 0; i < n; ++i) out[i] = selection.at(static_cast<int32_t>(x + i), y);
+}
+
 // The pixel a fixed-point position lies in.
 int32_t PixelOf(int32_t fixed) {
   return fixed >> 14;
@@ -78,11 +89,66 @@ bool IsResultCode(int32_t code) {
   return (code >= kResultFinal && code <= kResultPaintOver) || code == kResultShadow;
 }
 
+namespace {
+
+// The merge of a pixel the selection covers (coverage > 0) for one code; the shadow's
+// takes no coverage.
+template <int32_t code>
+inline Pixel64 MergeCovered(const Pixel64& s, const Pixel64& b, uint16_t coverage) {
+  if constexpr (code == kResultFinal) {
+    return b;
+  } else if constexpr (code == kResultColorKeepAlpha) {
+    return Pixel64{b.blue, b.green, b.red, s.alpha};
+  } else if constexpr (code == kResultPaint || code == kResultShadow) {
+    // The shadow's alpha already leaves out the selected content (see canvas.h).
+    return PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - b.alpha));
+  } else if constexpr (code == kResultFiltered) {
+    return Pixel64{Blend(b.blue, s.blue, b.alpha), Blend(b.green, s.green, b.alpha),
+                   Blend(b.red, s.red, b.alpha), s.alpha};
+  } else {
+    static_assert(code == kResultPaintOver);
+    return PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - coverage));
+  }
+}
+
+// Merges n buffer pixels into n bitmap pixels; `coverage` holds the selection's 8-bit
+// coverage of each, or is null where everything is covered fully.
+template <int32_t code>
+void MergeSpan(Pixel64* bitmap, const Pixel64* buffer, const uint8_t* coverage, int64_t n) {
+  if (code == kResultShadow || !coverage) {
+    for (int64_t i = 0; i < n; ++i) bitmap[i] = MergeCovered<code>(bitmap[i], buffer[i], 65535);
+    return;
+  }
+  for (int64_t i = 0; i < n; ++i) {
+    if (coverage[i] != 0) bitmap[i] = MergeCovered<code>(bitmap[i], buffer[i], Widen(coverage[i]));
+  }
+}
+
+// MergeSpan for a code known only at run time (one of IsResultCode's).
+void MergeRow(int32_t code, Pixel64* bitmap, const Pixel64* buffer, const uint8_t* coverage,
+              int64_t n) {
+  switch (code) {
+    case kResultFinal:
+      return MergeSpan<kResultFinal>(bitmap, buffer, coverage, n);
+    case kResultColorKeepAlpha:
+      return MergeSpan<kResultColorKeepAlpha>(bitmap, buffer, coverage, n);
+    case kResultPaint:
+      return MergeSpan<kResultPaint>(bitmap, buffer, coverage, n);
+    case kResultFiltered:
+      return MergeSpan<kResultFiltered>(bitmap, buffer, coverage, n);
+    case kResultPaintOver:
+      return MergeSpan<kResultPaintOver>(bitmap, buffer, coverage, n);
+    case kResultShadow:
+      return MergeSpan<kResultShadow>(bitmap, buffer, coverage, n);
+  }
+}
+
+}  // namespace
+
 bool MergePixel(int32_t code, const Pixel64& s, const Pixel64& b, uint16_t coverage, Pixel64& out) {
   if (!IsResultCode(code)) return false;
   if (code == kResultShadow) {
-    // The shadow's alpha already leaves out the selected content (see canvas.h).
-    out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - b.alpha));
+    out = MergeCovered<kResultShadow>(s, b, coverage);
     return true;
   }
   if (coverage == 0) {
@@ -91,20 +157,19 @@ bool MergePixel(int32_t code, const Pixel64& s, const Pixel64& b, uint16_t cover
   }
   switch (code) {
     case kResultFinal:
-      out = b;
+      out = MergeCovered<kResultFinal>(s, b, coverage);
       break;
     case kResultColorKeepAlpha:
-      out = Pixel64{b.blue, b.green, b.red, s.alpha};
+      out = MergeCovered<kResultColorKeepAlpha>(s, b, coverage);
       break;
     case kResultPaint:
-      out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - b.alpha));
+      out = MergeCovered<kResultPaint>(s, b, coverage);
       break;
     case kResultFiltered:
-      out = Pixel64{Blend(b.blue, s.blue, b.alpha), Blend(b.green, s.green, b.alpha),
-                    Blend(b.red, s.red, b.alpha), s.alpha};
+      out = MergeCovered<kResultFiltered>(s, b, coverage);
       break;
     case kResultPaintOver:
-      out = PaintOver(s, b, b.alpha, static_cast<uint32_t>(kFull - coverage));
+      out = MergeCovered<kResultPaintOver>(s, b, coverage);
       break;
   }
   return true;
@@ -284,11 +349,6 @@ HRESULT STDMETHODCALLTYPE CanvasServices::GetSelectionHint(char* buffer, int32_t
 Canvas::Canvas(const Image& source, Image& target)
     : WithServices<IBitmapCanvas>(&services_), source_(source), target_(target) {}
 
-uint16_t Canvas::CoverageAt(int32_t x, int32_t y) const {
-  if (!selection_) return target_.contains(x, y) ? 65535 : 0;
-  return Widen(selection_->at(x, y));
-}
-
 HRESULT STDMETHODCALLTYPE Canvas::GetSelection(ISelectionMask** out) {
   if (!out) return E_POINTER;
   *out = selection_;
@@ -349,14 +409,17 @@ HRESULT STDMETHODCALLTYPE Canvas::PutPixels(FilterRegion* region, int32_t code) 
   const int64_t firstColumn = std::max<int64_t>(0, -int64_t{region->left});
   const int64_t lastColumn = std::min<int64_t>(width, int64_t{target_.width} - region->left);
   MarkChanged(region->left, region->top, firstRow, lastRow, firstColumn, lastColumn);
+  if (firstRow >= lastRow || firstColumn >= lastColumn) return S_OK;
+  // Row by row: the columns inside the bitmap are covered fully without a selection, and
+  // with one take its coverage row.
+  const int64_t count = lastColumn - firstColumn;
+  const int32_t firstX = static_cast<int32_t>(region->left + firstColumn);
+  std::vector<uint8_t> coverage(selection_ ? static_cast<size_t>(count) : 0);
   for (int64_t row = firstRow; row < lastRow; ++row) {
     const int32_t y = FlipRow(static_cast<int32_t>(region->top + row), target_.height);
-    const Pixel64* buffer = region->pixels + row * width;
-    for (int64_t column = firstColumn; column < lastColumn; ++column) {
-      const int32_t x = static_cast<int32_t>(region->left + column);
-      Pixel64& pixel = target_.at(x, y);
-      MergePixel(code, pixel, buffer[column], CoverageAt(x, y), pixel);
-    }
+    if (selection_) SelectionRow(*selection_, firstX, y, count, coverage.data());
+    MergeRow(code, &target_.at(firstX, y), region->pixels + row * width + firstColumn,
+             selection_ ? coverage.data() : nullptr, count);
   }
   return S_OK;
 }
@@ -432,21 +495,30 @@ HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
   if (request->format != kPixelFormat32 && request->format != kPixelFormat64) return E_INVALIDARG;
   if (width == 0 || height == 0) return S_OK;
   if (source_.empty()) return E_FAIL;
+  // Columns left of the bitmap repeat its first column, those right of it its last: a
+  // row is a run of the one, the bitmap's own columns and a run of the other.
+  const int64_t bitmapWidth = source_.width;
+  const int64_t before = std::clamp<int64_t>(-int64_t{request->left}, 0, width);
+  const int64_t inside = std::clamp<int64_t>(bitmapWidth - request->left, before, width) - before;
+  const int64_t firstX = std::max<int64_t>(0, request->left);
+  auto copyRow = [&](const Pixel64* source, auto* out, auto convert) {
+    std::fill(out, out + before, convert(source[0]));
+    for (int64_t i = 0; i < inside; ++i) out[before + i] = convert(source[firstX + i]);
+    std::fill(out + before + inside, out + width, convert(source[bitmapWidth - 1]));
+  };
   for (int64_t row = 0; row < height; ++row) {
     const int32_t y = FlipRow(static_cast<int32_t>(std::clamp<int64_t>(
                                   request->top + row, 0, int64_t{source_.height} - 1)),
                               source_.height);
-    for (int64_t column = 0; column < width; ++column) {
-      const int32_t x = static_cast<int32_t>(
-          std::clamp<int64_t>(request->left + column, 0, int64_t{source_.width} - 1));
-      const Pixel64& p = source_.at(x, y);
-      const size_t index = static_cast<size_t>(row * width + column);
-      if (request->format == kPixelFormat64) {
-        static_cast<Pixel64*>(request->pixels)[index] = p;
-      } else {
-        static_cast<Pixel32*>(request->pixels)[index] =
-            Pixel32{Narrow(p.blue), Narrow(p.green), Narrow(p.red), Narrow(p.alpha)};
-      }
+    const Pixel64* source = &source_.at(0, y);
+    const size_t offset = static_cast<size_t>(row * width);
+    if (request->format == kPixelFormat64) {
+      copyRow(source, static_cast<Pixel64*>(request->pixels) + offset,
+              [](const Pixel64& p) { return p; });
+    } else {
+      copyRow(source, static_cast<Pixel32*>(request->pixels) + offset, [](const Pixel64& p) {
+        return Pixel32{Narrow(p.blue), Narrow(p.green), Narrow(p.red), Narrow(p.alpha)};
+      });
     }
   }
   return S_OK;

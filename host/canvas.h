@@ -188,8 +188,12 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   double zoom() const { return zoom_; }
   void SetZoomChanged(std::function<void(double)> handler) { zoomChanged_ = std::move(handler); }
 
-  // The coverage the canvas gives pixel (x, y), 0..65535.
-  uint16_t CoverageAt(int32_t x, int32_t y) const;
+  // The coverage the canvas gives pixel (x, y), 0..65535. Inline: hosts ask it for every
+  // pixel of a region.
+  uint16_t CoverageAt(int32_t x, int32_t y) const {
+    if (!selection_) return target_.contains(x, y) ? 65535 : 0;
+    return Widen(selection_->at(x, y));
+  }
 
   // --- IBitmapCanvas ---
   HRESULT STDMETHODCALLTYPE GetSelection(ISelectionMask** out) override;

@@ -7,7 +7,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libsqlite3-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev libhwy-dev
   imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
   g++-mingw-w64-i686 libz-mingw-w64-dev
   libcpp-httplib-dev chromium chromium-driver python3-selenium

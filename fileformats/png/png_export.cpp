@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "fileformats/export_page.h"
+#include "fileformats/png/parallel_deflate.h"
 #include "fileformats/png/png_settings.h"
 #include "server/tracked_allocator.h"
 
@@ -159,6 +161,18 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   png_set_flush(png_, kFlushRows);
 
   const ProgressReporter progress = ProgressOf(document);
+  if (!interlace) {
+    const uint32_t channels = indexed ? 1 : header.colorType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+    PngBands bands;
+    bands.rowBytes = (size_t{channels} * header.depth * static_cast<uint32_t>(info.width) + 7) / 8;
+    bands.height = static_cast<uint32_t>(info.height);
+    bands.bytesPerPixel = std::max(1u, channels * header.depth / 8);
+    bands.flushRows = kFlushRows;
+    bands.level = kCompressionLevel;
+    if (bands.height > PngBandRows(bands)) {
+      return WriteBandedImageData(bands, stride, indexed, header.depth == 16, progress);
+    }
+  }
   const int passes = png_set_interlace_handling(png_);
   const auto height = static_cast<uint32_t>(info.height);
   const float total = static_cast<float>(passes) * static_cast<float>(height);
@@ -174,6 +188,38 @@ HRESULT PngExportFilter::EncodeImage(IDocumentSource* document) {
   }
   png_write_end(png_, info_);
   return S_OK;
+}
+
+HRESULT PngExportFilter::WriteBandedImageData(const PngBands& bands, uint32_t stride, bool indexed,
+                                              bool wide, const ProgressReporter& progress) {
+  // Row y of the file is buffer row height - 1 - y, with the byte order the library's
+  // transformations give the serial path: red first, 16-bit channels big-endian.
+  const uint32_t height = bands.height;
+  const uint8_t* pixels = pixels_;
+  auto rows = [&](uint32_t y, uint8_t* out) {
+    const uint8_t* in = pixels + size_t{height - 1 - y} * stride;
+    std::memcpy(out, in, bands.rowBytes);
+    if (indexed) return;
+    const size_t unit = wide ? 2 : 1;
+    const size_t pixel = bands.bytesPerPixel;
+    for (size_t i = 0; i + pixel <= bands.rowBytes; i += pixel) {
+      for (size_t k = 0; k < unit; ++k) std::swap(out[i + k], out[i + 2 * unit + k]);
+    }
+    if (wide) {
+      for (size_t i = 0; i + 1 < bands.rowBytes; i += 2) std::swap(out[i], out[i + 1]);
+    }
+  };
+  std::vector<uint8_t> stream;
+  if (!DeflatePngRows(bands, rows, 0, &stream)) return E_OUTOFMEMORY;
+  // Chunks of the size the library itself writes.
+  constexpr size_t kChunk = 8192;
+  for (size_t at = 0; at < stream.size(); at += kChunk) {
+    png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IDAT"), stream.data() + at,
+                    std::min(kChunk, stream.size() - at));
+  }
+  png_write_chunk(png_, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+  const HRESULT hr = progress(1.0f);
+  return hr < 0 ? hr : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE PngExportFilter::Write(IDocumentSource* document) {

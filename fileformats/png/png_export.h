@@ -8,6 +8,8 @@
 
 namespace kelv {
 
+struct PngBands;
+
 class PngExportFilter : public ExportFilter {
  public:
   using ExportFilter::ExportFilter;
@@ -23,6 +25,10 @@ class PngExportFilter : public ExportFilter {
  private:
   // Library work after the jump point is set.
   HRESULT EncodeImage(IDocumentSource* document);
+  // The image data of a large non-interlaced picture, compressed in bands on every core,
+  // and the end of the file.
+  HRESULT WriteBandedImageData(const PngBands& bands, uint32_t stride, bool indexed, bool wide,
+                               const ProgressReporter& progress);
   void DestroyWriter();
   void ReleasePixels();
 

@@ -9,6 +9,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -219,6 +223,75 @@ TEST(BlurPasses, MatchReferenceOnRandomImages) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+#if KELV_VECTOR_KERNELS
+// Runs both vector passes over the same inputs as RunBlur.
+void RunVectorBlur(const std::vector<Pixel32>& area, const std::vector<Pixel32>& own,
+                   Pixel64* region, int32_t width, int32_t height, const BlurKernel& kernel) {
+  const size_t stride = static_cast<size_t>(width) + 2 * kernel.border;
+  const size_t rows = static_cast<size_t>(height) + 2 * kernel.border;
+  const size_t step = BlurPlaneStep(width);
+  std::vector<uint8_t> work(4 * step * rows, 0xBD);
+  std::vector<uint8_t> scratch(4 * BlurScratchPlaneStep(width, kernel), 0xBD);
+  for (size_t row = 0; row < rows; ++row) {
+    BlurRowHorizontallyToPlanes(area.data() + row * stride, work.data() + 4 * step * row, step,
+                                width, kernel, scratch.data());
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    BlurRowVerticallyFromPlanes(work.data(), step, y, own.data() + static_cast<size_t>(y) * width,
+                                region + static_cast<size_t>(y) * width, width, kernel);
+  }
+}
+
+// The vector passes against the per-pixel ones, over widths around every vector length,
+// transparent patches (sums of 0), uncovered pixels and radii up to the largest whose sums
+// fit in 32 bits.
+void CompareVectorPasses() {
+  struct Case {
+    int32_t setting;
+    double scale;
+  } cases[] = {{1, 1.0}, {5, 1.0}, {30, 1.0}, {48, 1.0}, {80, 0.7}, {194, 1.0}, {990, 1.0}};
+  uint32_t seed = 90;
+  for (const auto& test : cases) {
+    BlurKernel kernel;
+    ASSERT_TRUE(MakeBlurKernel(test.setting, test.scale, &kernel));
+    ASSERT_TRUE(BlurSumsFitIn32Bits(kernel)) << test.setting;
+    for (int32_t width : {1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 64, 67, 130}) {
+      const int32_t height = 3;
+      const size_t stride = width + 2 * kernel.border;
+      const size_t rows = height + 2 * kernel.border;
+      auto area = RandomImage32(stride * rows, ++seed);
+      // A transparent block, so that some columns sum to 0.
+      for (size_t row = 0; row < rows; ++row) {
+        for (size_t x = 0; x < stride && x < 2 * static_cast<size_t>(kernel.border) + 3; ++x) {
+          area[row * stride + x].alpha = 0;
+        }
+      }
+      const auto own = RandomImage32(static_cast<size_t>(width) * height, ++seed);
+      auto region = RandomImage(static_cast<size_t>(width) * height, ++seed);
+      for (size_t i = 0; i < region.size(); i += 3) region[i].alpha = 0;
+      GuardedPixels expected(region), actual(region);
+      RunBlur(area, own, expected.data(), width, height, kernel);
+      RunVectorBlur(area, own, actual.data(), width, height, kernel);
+      for (size_t i = 0; i < region.size(); ++i) {
+        ASSERT_EQ(actual[i], expected[i])
+            << "setting " << test.setting << " width " << width << " pixel " << i;
+      }
+      EXPECT_TRUE(actual.GuardsIntact());
+    }
+  }
+}
+
+TEST(BlurPasses, VectorPassesMatchPerPixelPasses) {
+  // Every instruction set of this processor that the passes are built for.
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    CompareVectorPasses();
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

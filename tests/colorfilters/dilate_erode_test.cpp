@@ -7,6 +7,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -82,6 +86,35 @@ TEST(DilateErodeKernel, MatchReferenceOnRandomImage) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+#if KELV_VECTOR_KERNELS
+TEST(DilateErodeKernel, VectorKernelsMatchPerPixelKernels) {
+  using Kernel = void (*)(const Pixel64*, Pixel64*, int32_t, int32_t);
+  const std::pair<Kernel, Kernel> kernels[] = {{DilatePixels, DilatePixelsVector},
+                                               {ErodePixels, ErodePixelsVector}};
+  uint32_t seed = 60;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    for (int32_t width : {1, 2, 3, 4, 5, 8, 9, 17, 33}) {
+      const int32_t height = 3;
+      const auto source = RandomImage(static_cast<size_t>(width + 2) * (height + 2), ++seed);
+      auto region = RandomImage(static_cast<size_t>(width) * height, ++seed);
+      for (size_t i = 0; i < region.size(); i += 3) region[i].alpha = 0;
+      for (const auto& [plain, vector] : kernels) {
+        GuardedPixels expected(region), actual(region);
+        plain(source.data(), expected.data(), width, height);
+        vector(source.data(), actual.data(), width, height);
+        for (size_t i = 0; i < region.size(); ++i) {
+          ASSERT_EQ(actual[i], expected[i]) << "width " << width << " pixel " << i;
+        }
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

@@ -8,6 +8,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -103,6 +107,36 @@ TEST(EmbossKernel, MatchesReferenceOnRandomImage) {
     }
   }
 }
+
+#if KELV_VECTOR_KERNELS
+TEST(EmbossKernel, VectorKernelMatchesPerPixelKernel) {
+  uint32_t seed = 70;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    for (int32_t width : {1, 3, 7, 8, 15, 16, 17, 33}) {
+      const int32_t height = 3;
+      const auto source = RandomImage(static_cast<size_t>(width + 2) * (height + 2), ++seed);
+      auto region = RandomImage(static_cast<size_t>(width) * height, ++seed);
+      for (size_t i = 0; i < region.size(); i += 3) region[i].alpha = 0;
+      for (bool gray : {false, true}) {
+        // Strengths that clamp, that round and a huge one whose products overflow.
+        for (float s : {0.0f, 0.1f, 1.0f, 3.7f, -2.5f, 1e30f}) {
+          GuardedPixels expected(region), actual(region);
+          EmbossPixels(source.data(), expected.data(), width, height, {s, 40000, gray});
+          EmbossPixelsVector(source.data(), actual.data(), width, height, {s, 40000, gray});
+          for (size_t i = 0; i < region.size(); ++i) {
+            ASSERT_EQ(actual[i], expected[i])
+                << "width " << width << " strength " << s << " pixel " << i;
+          }
+          EXPECT_TRUE(actual.GuardsIntact());
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

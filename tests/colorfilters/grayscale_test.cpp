@@ -5,6 +5,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -56,6 +60,28 @@ TEST(GrayscaleKernel, MatchesReferenceOnRandomImage) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+#if KELV_VECTOR_KERNELS
+TEST(GrayscaleKernel, VectorKernelMatchesPerPixelKernel) {
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    for (size_t count : {1u, 7u, 16u, 33u, 3000u}) {
+      const std::vector<Pixel64> source = RandomImage(count, 31 + count);
+      std::vector<Pixel64> region = RandomImage(count, 32 + count);
+      for (size_t i = 0; i < count; i += 4) region[i].alpha = 0;
+      for (uint32_t blend : {0u, 1u, 32768u, 65534u, 65535u}) {
+        GuardedPixels expected(region), actual(region);
+        GrayscalePixels(source.data(), expected.data(), count, blend);
+        GrayscalePixelsVector(source.data(), actual.data(), count, blend);
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(actual[i], expected[i]) << count << ": " << i;
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

@@ -5,6 +5,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -56,6 +60,28 @@ TEST(InvertKernel, MatchesReferenceOnRandomImage) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+#if KELV_VECTOR_KERNELS
+TEST(InvertKernel, VectorKernelMatchesPerPixelKernel) {
+  // Lengths around every vector size, so the per-pixel rest runs too.
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    for (size_t count : {1u, 7u, 16u, 33u, 3000u}) {
+      const std::vector<Pixel64> source = RandomImage(count, 21 + count);
+      const std::vector<Pixel64> region = RandomImage(count, 22 + count);
+      for (bool preserve : {false, true}) {
+        GuardedPixels expected(region), actual(region);
+        InvertPixels(source.data(), expected.data(), count, preserve);
+        InvertPixelsVector(source.data(), actual.data(), count, preserve);
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(actual[i], expected[i]) << count << ": " << i;
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

@@ -7,6 +7,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include <hwy/targets.h>
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -105,6 +109,33 @@ TEST(SharpenPixelsTest, EveryPixelMatchesReferenceWhateverItsCoverage) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+#if KELV_VECTOR_KERNELS
+TEST(SharpenPixelsTest, VectorKernelMatchesPerPixelKernel) {
+  uint32_t seed = 200;
+  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    SCOPED_TRACE(hwy::TargetName(target));
+    for (int32_t width : {1, 3, 7, 8, 15, 16, 17, 33, 64, 67}) {
+      const int32_t height = 3;
+      const auto source = RandomImage(static_cast<size_t>(width + 2) * (height + 2), ++seed);
+      const auto region = RandomImage(static_cast<size_t>(width) * height, ++seed);
+      for (int32_t setting : {1, 2, 37, 50, 99, 100}) {
+        const SharpenKernel kernel = MakeSharpenKernel(setting);
+        GuardedPixels expected(region), actual(region);
+        SharpenPixels(source.data(), expected.data(), width, height, kernel);
+        SharpenPixelsVector(source.data(), actual.data(), width, height, kernel);
+        for (size_t i = 0; i < region.size(); ++i) {
+          ASSERT_EQ(actual[i], expected[i])
+              << "setting " << setting << " width " << width << " pixel " << i;
+        }
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

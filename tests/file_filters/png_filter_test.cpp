@@ -361,6 +361,29 @@ TEST_F(PngFilter, InterlacedFilesGoThroughSevenPasses) {
   EXPECT_EQ(FindChunk(plain, "IHDR")[12], 0);
 }
 
+TEST_F(PngFilter, LargePicturesCompressedInBandsReadBackExactly) {
+  // Tall enough for several bands of rows: 8-bit palette, 24-bit, 32-bit and 64-bit
+  // pixels come back as they were rendered, the file ends with IEND and the progress
+  // reaches 1.
+  FakeDocument document(1100, 1000);
+  for (int32_t format : {2, 7, 8, 9}) {
+    const std::string path = dir_.file("large" + std::to_string(format) + ".png");
+    document.progress.fractions.clear();
+    const std::vector<uint8_t> png = ExportPng(document, path, format, 0);
+    ASSERT_GE(png.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(png.end() - 8, png.end() - 4),
+              (std::vector<uint8_t>{'I', 'E', 'N', 'D'}));
+    ASSERT_FALSE(document.progress.fractions.empty());
+    EXPECT_EQ(document.progress.fractions.back(), 1.0f);
+    Imported in = Import(kPngImport, path);
+    ASSERT_EQ(in.read, S_OK) << format;
+    EXPECT_EQ(in.document.width, 1100);
+    EXPECT_TRUE(in.pixels == std::vector<uint8_t>(document.rendered.back().begin(),
+                                                  document.rendered.back().end()))
+        << "format " << format;
+  }
+}
+
 TEST_F(PngFilter, ExportChunks) {
   FakeDocument document(6, 2);
   document.info.dpiX = 96;

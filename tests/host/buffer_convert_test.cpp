@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "support/guarded_buffer.h"
 
@@ -248,6 +251,58 @@ TEST(EncodeFrame, RefusesWhatItCannotDo) {
   EXPECT_FALSE(EncodeFrame(image, request, buffer.data(), 64).ok) << "no palette";
   request.format = 11;
   EXPECT_FALSE(EncodeFrame(image, request, buffer.data(), 64).ok);
+}
+
+}  // namespace
+}  // namespace kelv::host
+
+namespace kelv::host {
+namespace {
+
+// The nearest entry by a scan of the whole palette, lower index on a tie: what Match
+// must give, however it searches.
+uint32_t NearestByScan(const std::vector<PaletteEntry>& palette, PaletteEntry p) {
+  uint32_t best = 0;
+  int64_t bestDistance = INT64_MAX;
+  for (uint32_t i = 0; i < palette.size(); ++i) {
+    const PaletteEntry& e = palette[i];
+    const int64_t dr = e.red - p.red, dg = e.green - p.green, db = e.blue - p.blue,
+                  da = e.alpha - p.alpha;
+    const int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+TEST(PaletteMatcher, MatchesAPlainScanOfThePalette) {
+  // Small and full 8-bit palettes, one larger than 8 bits index, with repeated entries
+  // (ties) and translucent ones; pixels near entries, on cell edges and anywhere.
+  std::mt19937 random(5);
+  for (size_t size : {1u, 2u, 16u, 255u, 256u, 700u}) {
+    std::vector<PaletteEntry> palette(size);
+    for (auto& e : palette) {
+      const uint32_t bits = random();
+      e = PaletteEntry{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
+                       uint8_t(random() % 3 ? 255 : bits >> 24)};
+    }
+    if (size > 4) palette[size - 1] = palette[size / 2];
+    PaletteMatcher matcher(palette.data(), static_cast<int32_t>(size));
+    for (int i = 0; i < 20000; ++i) {
+      const uint32_t bits = random();
+      PaletteEntry p{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), 255};
+      if (i % 4 == 1) p.alpha = uint8_t(bits >> 24);
+      if (i % 4 == 2) p.red = uint8_t((p.red & 0xF0) | 0x0F);  // a cell's last value
+      if (i % 4 == 3) {
+        p = palette[random() % size];
+        p.green = uint8_t(p.green + 1);
+      }
+      if (p.alpha == 0) p.alpha = 1;  // alpha 0 goes to the transparent entry instead
+      ASSERT_EQ(matcher.Match(p), NearestByScan(palette, p)) << "palette of " << size;
+    }
+  }
 }
 
 }  // namespace
