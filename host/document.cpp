@@ -34,6 +34,23 @@ LayerInfo ToLayerInfo(const LayerProperties& p) {
   return info;
 }
 
+Document Document::PropertiesOnly() const {
+  Document d;
+  d.width = width;
+  d.height = height;
+  d.dpiX = dpiX;
+  d.dpiY = dpiY;
+  d.firstFrame = firstFrame;
+  d.frameDuration = frameDuration;
+  d.flags = flags;
+  d.documentClass = documentClass;
+  d.sourceFormat = sourceFormat;
+  d.sourcePaletteColors = sourcePaletteColors;
+  d.background = background;
+  d.layers = layers;
+  return d;
+}
+
 Document Document::SinglePicture(Image image) {
   Document document;
   document.width = image.width;

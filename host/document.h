@@ -67,6 +67,8 @@ struct Document {
 
   // One frame of one layer holding the image.
   static Document SinglePicture(Image image);
+  // Everything but the frames (and so without the pixels).
+  Document PropertiesOnly() const;
   // Adds a frame of blank (transparent) layers; returns it.
   Frame& AddFrame(int64_t duration = kSinglePictureDuration);
 

@@ -103,10 +103,18 @@ Status ImportFrameSequence(const std::string& pattern, const ImportOptions& opti
 
 Status ExportFrameSequence(const Document& document, const std::string& pattern,
                            const ConvertOptions& options, ConvertReport* report) {
+  // Each file is one frame, its layers composited: what the pattern cannot hold is said once.
+  if (report && document.layerCount() > 1) {
+    report->notes.push_back(FramePath(pattern, 0) + ": each numbered file holds one frame; the " +
+                            std::to_string(document.layerCount()) +
+                            " layers are composited into one");
+  }
+  // The document's properties without its frames: copying the frames for every file
+  // would cost the whole movie once per frame.
+  Document header = document.PropertiesOnly();
+  header.layers.assign(1, LayerProperties{});
   for (int32_t f = 0; f < document.frameCount(); ++f) {
-    Document picture = document;
-    picture.frames.clear();
-    picture.layers.assign(1, LayerProperties{});
+    Document picture = header;
     Frame frame;
     frame.duration = document.frames[static_cast<size_t>(f)].duration;
     frame.layers.push_back(document.Composite(f));
@@ -117,6 +125,7 @@ Status ExportFrameSequence(const Document& document, const std::string& pattern,
     Status status = ExportFile(picture, FramePath(pattern, f), options, &one);
     if (!status.ok) return status;
     if (report && f == 0) {
+      report->notes.insert(report->notes.end(), one.notes.begin(), one.notes.end());
       report->exporter = one.exporter;
       report->exportSettings = one.exportSettings;
     }

@@ -158,6 +158,18 @@ TEST_F(RoundTrips, ApplySaysWhatTheOutputCannotHold) {
   }
 }
 
+// Numbered pictures hold every frame, one a file, but not the layers: said once.
+TEST_F(RoundTrips, NumberedPicturesSayTheLayersAreComposited) {
+  CommandResult r = Run({"convert", Layers(), dir_.file("f-%03d.png")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "kelvane: note: " + dir_.file("f-000.png") +
+                       ": each numbered file holds one frame; the 2 layers are composited into "
+                       "one\n");
+  for (const char* name : {"f-000.png", "f-001.png", "f-002.png"}) {
+    EXPECT_TRUE(std::ifstream(dir_.file(name)).good()) << name;
+  }
+}
+
 // 16-bit samples go through the filter and into the output as they are: no gamma for a
 // file without gAMA, no narrowing to 8 bits.
 TEST_F(RoundTrips, SixteenBitPicturesStaySixteenBit) {
