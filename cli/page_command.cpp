@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/json_writer.h"
 #include "cli/plugin_commands.h"
 #include "host/com_ptr.h"
 #include "host/format_page.h"
+#include "host/json_writer.h"
 #include "host/output_file.h"
 #include "host/page_site.h"
 #include "host/plugin_catalog.h"
@@ -593,7 +593,7 @@ std::vector<PageControl> ListControls(const PageHost& page, const host::SettingG
   return controls;
 }
 
-void WriteControls(JsonWriter& json, const std::vector<PageControl>& controls) {
+void WriteControls(host::JsonWriter& json, const std::vector<PageControl>& controls) {
   json.Key("controls").BeginArray();
   for (const PageControl& c : controls) {
     json.BeginObject();
@@ -620,7 +620,7 @@ std::string SettingsJson(const std::string& progId, const std::string& png, int 
                          const SettingValue* values, uint32_t count,
                          const host::SettingGuide& guide,
                          const std::vector<PageControl>& controls) {
-  JsonWriter json;
+  host::JsonWriter json;
   json.BeginObject();
   json.Key("plugin").String(progId);
   json.Key("png");
