@@ -6,7 +6,9 @@
 #include <cerrno>
 
 #include "cli/command.h"
+#include "cli/draw_support.h"
 #include "host/plugin_catalog.h"
+#include "server/interface_ids.h"
 
 namespace kelv::cli {
 
@@ -27,6 +29,14 @@ bool PrepareSheetFolder(const std::string& folder, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool MakeRoundBrush(host::ComPtr<IPluginOptions>& brush, std::string& error) {
+  std::string name;
+  const host::Status made = CreateKind("TALIX.BMPRoundPF", host::PluginKindName::kBrush,
+                                       IID_IBitmapPixelFilter, 0x10, brush, name);
+  if (!made.ok) error = made.message;
+  return made.ok;
 }
 
 CellSheet::CellSheet(int32_t cellWidth, int32_t cellHeight, int32_t columns, int32_t count)

@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "host/com_ptr.h"
 #include "host/image.h"
+#include "server/plugin_interfaces.h"
 
 namespace kelv::cli {
 
 // Creates folder when it is missing and makes sure the plug-ins are registered;
 // false (and a message) when either fails.
 bool PrepareSheetFolder(const std::string& folder, std::string& error);
+
+// The round brush the sheets' tools paint with, at its own settings.
+bool MakeRoundBrush(host::ComPtr<IPluginOptions>& brush, std::string& error);
 
 class CellSheet {
  public:

@@ -236,13 +236,7 @@ bool ShapeSheet(const std::string& dir, std::string& error) {
   const std::string folder = dir + "/shapes";
   if (!PrepareSheetFolder(folder, error)) return false;
   host::ComPtr<IPluginOptions> brush;
-  std::string brushName;
-  const host::Status made = CreateKind("TALIX.BMPRoundPF", host::PluginKindName::kBrush,
-                                       IID_IBitmapPixelFilter, 0x10, brush, brushName);
-  if (!made.ok) {
-    error = made.message;
-    return false;
-  }
+  if (!MakeRoundBrush(brush, error)) return false;
   const int32_t count = static_cast<int32_t>(std::size(kCells));
   CellSheet sheet(kCellWidth, kCellHeight, kColumns, count);
   for (int32_t i = 0; i < count; ++i) {
