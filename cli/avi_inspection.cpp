@@ -218,7 +218,7 @@ void AddAviText(const std::string& path, std::string& text) {
   }
 }
 
-void AddAviJson(const std::string& path, JsonWriter& json) {
+void AddAviJson(const std::string& path, host::JsonWriter& json) {
   std::vector<StreamFacts> streams;
   if (!ReadStreams(path, streams)) return;
   json.Key("avi").BeginObject();

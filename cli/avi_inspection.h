@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "cli/json_writer.h"
+#include "host/json_writer.h"
 
 namespace kelv::cli {
 
 // Appends an "AVI:" section for a movie file (nothing for other files).
 void AddAviText(const std::string& path, std::string& text);
 // Adds an "avi" key for a movie file to the open JSON object.
-void AddAviJson(const std::string& path, JsonWriter& json);
+void AddAviJson(const std::string& path, host::JsonWriter& json);
 
 // Why the import filter could not read the movie at path, as "; " and a reason (a file
 // cut short, no video stream, a video stream without frames, frames of an absurd size);

@@ -33,7 +33,7 @@ void AddGifText(const std::string& path, std::string& text) {
   }
 }
 
-void AddGifJson(const std::string& path, JsonWriter& json) {
+void AddGifJson(const std::string& path, host::JsonWriter& json) {
   host::GifFacts g;
   if (!host::ReadGifFacts(path, g)) return;
   json.Key("gif").BeginObject();

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "cli/json_writer.h"
+#include "host/json_writer.h"
 
 namespace kelv::cli {
 
 // Appends a "GIF:" section for a GIF file (nothing for other files).
 void AddGifText(const std::string& path, std::string& text);
 // Adds a "gif" key for a GIF file to the open JSON object.
-void AddGifJson(const std::string& path, JsonWriter& json);
+void AddGifJson(const std::string& path, host::JsonWriter& json);
 
 }  // namespace kelv::cli

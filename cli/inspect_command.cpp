@@ -5,9 +5,9 @@
 #include "cli/avi_inspection.h"
 #include "cli/command.h"
 #include "cli/gif_inspection.h"
-#include "cli/json_writer.h"
 #include "host/export_driver.h"
 #include "host/import_driver.h"
+#include "host/json_writer.h"
 #include "host/layer_records.h"
 #include "host/setting_text.h"
 #include "win32/crt.h"
@@ -198,7 +198,7 @@ std::string InspectionText(const std::string& path, const Inspection& x) {
 
 std::string InspectionJson(const std::string& path, const Inspection& x) {
   const DocumentInfo& i = x.info;
-  JsonWriter json;
+  host::JsonWriter json;
   json.BeginObject();
   json.Key("file").String(path);
   json.Key("filter").BeginObject();

@@ -12,16 +12,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/json_writer.h"
 #include "cli/plugin_commands.h"
 #include "host/com_ptr.h"
 #include "host/format_page.h"
+#include "host/json_writer.h"
 #include "host/output_file.h"
+#include "host/page_frame.h"
 #include "host/page_site.h"
 #include "host/plugin_catalog.h"
 #include "host/setting_text.h"
@@ -34,105 +34,35 @@
 namespace kelv::cli {
 namespace {
 
-constexpr const char* kFrameClass = "Kelvane.PageFrame";
-constexpr const char* kPanelClass = "Kelvane.PagePanel";
 // A page's template is 106 x 151 dialog units: 159 x 245 pixels at 6 x 13 base units.
 constexpr int kDefaultWidth = 159;
 constexpr int kDefaultHeight = 245;
-constexpr int kPanelGap = 4;
 
 constexpr const char* kUsage =
     "usage: kelvane page PLUGIN [--png FILE] [--size WxH] [--set NAME=VALUE]... [ACTION]... "
     "[--json]";
 
-void RegisterFrameClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSA frame{};
-    frame.style = CS_GLOBALCLASS;
-    frame.lpfnWndProc = DefWindowProcA;
-    frame.hInstance = GetModuleHandleA(nullptr);
-    frame.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNSHADOW + 1));
-    frame.lpszClassName = kFrameClass;
-    RegisterClassA(&frame);
-    WNDCLASSA panel = frame;
-    panel.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-    panel.lpszClassName = kPanelClass;
-    RegisterClassA(&panel);
-  });
-}
-
-// What a host keeps while a plug-in's pages are open: a frame window with one panel for
-// the option page and, for export filters, a second panel for the format page.
-struct PageHost {
-  host::PageSite site;
-  host::FormatPageHost formats;
-  host::ComPtr<IPluginOptions> plugin;
-  host::ComPtr<IBitmapExportFilter> exporter;
-  HWND frame = nullptr;
-  HWND optionPanel = nullptr;
-  HWND formatPanel = nullptr;
-  int width = 0;
-  int height = 0;
-
-  PageHost() = default;
-  PageHost(const PageHost&) = delete;
-  PageHost& operator=(const PageHost&) = delete;
-  ~PageHost() {
-    if (exporter) exporter->DestroyFormatPage();
-    if (plugin) plugin->DestroyOptionPage();
-    if (frame && IsWindow(frame)) DestroyWindow(frame);
-  }
-
-  // The option page's window: the panel's child.
-  HWND OptionPage() const { return optionPanel ? GetWindow(optionPanel, GW_CHILD) : nullptr; }
-  HWND FormatPage() const { return formatPanel ? GetWindow(formatPanel, GW_CHILD) : nullptr; }
-};
-
-bool OpenPages(const host::PluginDescription& description, int width, int height, PageHost& page,
-               std::string& error) {
-  RegisterFrameClasses();
+bool OpenPages(const host::PluginDescription& description, int width, int height,
+               host::PageFrame& page, std::string& error) {
   HRESULT hr = host::CreatePlugin(description.registration.clsid, IID_IPluginOptions,
                                   page.plugin.put_void());
   if (FAILED(hr) || !page.plugin) {
     error = "cannot create " + description.registration.progId;
     return false;
   }
-  bool exporter = description.kind == host::PluginKindName::kExport;
-  if (exporter) page.plugin.As(IID_IBitmapExportFilter, page.exporter);
-  page.width = exporter && page.exporter ? width * 2 + kPanelGap : width;
-  page.height = height;
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  page.frame = CreateWindowExA(WS_EX_CONTROLPARENT, kFrameClass, "", WS_POPUP | WS_VISIBLE, 0, 0,
-                               page.width, page.height, nullptr, nullptr, instance, nullptr);
-  if (!page.frame) {
+  if (description.kind == host::PluginKindName::kExport) {
+    page.plugin.As(IID_IBitmapExportFilter, page.exporter);
+  }
+  if (!page.Open(width, height)) {
     error = "cannot create the host window";
     return false;
-  }
-  page.optionPanel =
-      CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                      0, 0, width, height, page.frame, nullptr, instance, nullptr);
-  if (page.exporter) {
-    page.formatPanel = CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "",
-                                       WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, width + kPanelGap,
-                                       0, width, height, page.frame, nullptr, instance, nullptr);
-  }
-  if (!page.optionPanel || (page.exporter && !page.formatPanel)) {
-    error = "cannot create the host window";
-    return false;
-  }
-  page.plugin->CreateOptionPage(&page.site, page.optionPanel);
-  page.plugin->ResizeOptionPage(page.optionPanel);
-  if (page.exporter) {
-    page.exporter->CreateFormatPage(&page.formats, HandleToULong(page.formatPanel), 0);
-    page.exporter->ResizeFormatPage(page.formatPanel);
   }
   return true;
 }
 
-bool WritePagePng(const PageHost& page, const std::string& path, std::string& error) {
-  std::vector<uint32_t> pixels(static_cast<size_t>(page.width) * page.height, 0xFFC0C0C0u);
-  if (!KelvPaintWindow(page.frame, pixels.data(), page.width, page.height, 0)) {
+bool WritePagePng(const host::PageFrame& page, const std::string& path, std::string& error) {
+  std::vector<uint32_t> pixels;
+  if (!page.Paint(pixels)) {
     error = "cannot write " + path;
     return false;
   }
@@ -160,7 +90,7 @@ BOOL CALLBACK FindById(HWND window, LPARAM param) {
   return TRUE;
 }
 
-HWND FindControl(const PageHost& page, int id) {
+HWND FindControl(const host::PageFrame& page, int id) {
   for (HWND root : {page.OptionPage(), page.FormatPage()}) {
     if (!root) continue;
     if (HWND direct = GetDlgItem(root, id)) return direct;
@@ -302,7 +232,7 @@ bool ParseArgs(const Args& args, PageArgs& out, std::string& error) {
 // The --set values, checked against the page's settings and the plug-in's rows, handed
 // back to the plug-in in a host-owned copy (so that SetSettings never reads the
 // plug-in's own buffers while it replaces them).
-bool ApplySets(PageHost& page, const PageArgs& args, const host::SettingGuide& guide,
+bool ApplySets(host::PageFrame& page, const PageArgs& args, const host::SettingGuide& guide,
                std::string& error) {
   if (args.sets.empty()) return true;
   SettingValue* values = nullptr;
@@ -372,7 +302,7 @@ BOOL CALLBACK FindToolbarButton(HWND window, LPARAM param) {
   return TRUE;
 }
 
-HWND FindToolbarWith(const PageHost& page, int id) {
+HWND FindToolbarWith(const host::PageFrame& page, int id) {
   ToolbarSearch search{id, nullptr};
   for (HWND root : {page.OptionPage(), page.FormatPage()}) {
     if (root && !search.found)
@@ -381,7 +311,7 @@ HWND FindToolbarWith(const PageHost& page, int id) {
   return search.found;
 }
 
-bool RunAction(PageHost& page, const Action& action, const host::SettingGuide& guide,
+bool RunAction(host::PageFrame& page, const Action& action, const host::SettingGuide& guide,
                std::string& error) {
   int id = 0;
   if (!ControlOf(action.target, guide, id, error)) return false;
@@ -558,7 +488,8 @@ std::string WindowText(HWND window) {
   return text.data();
 }
 
-std::vector<PageControl> ListControls(const PageHost& page, const host::SettingGuide& guide) {
+std::vector<PageControl> ListControls(const host::PageFrame& page,
+                                      const host::SettingGuide& guide) {
   std::vector<PageControl> controls;
   const std::pair<const char*, HWND> roots[] = {{"option", page.OptionPage()},
                                                 {"format", page.FormatPage()}};
@@ -593,7 +524,7 @@ std::vector<PageControl> ListControls(const PageHost& page, const host::SettingG
   return controls;
 }
 
-void WriteControls(JsonWriter& json, const std::vector<PageControl>& controls) {
+void WriteControls(host::JsonWriter& json, const std::vector<PageControl>& controls) {
   json.Key("controls").BeginArray();
   for (const PageControl& c : controls) {
     json.BeginObject();
@@ -620,7 +551,7 @@ std::string SettingsJson(const std::string& progId, const std::string& png, int 
                          const SettingValue* values, uint32_t count,
                          const host::SettingGuide& guide,
                          const std::vector<PageControl>& controls) {
-  JsonWriter json;
+  host::JsonWriter json;
   json.BeginObject();
   json.Key("plugin").String(progId);
   json.Key("png");
@@ -681,7 +612,7 @@ int PageCommand(Args rawArgs) {
   if (status.ok) status = host::FindPlugin(args.plugin, description);
   if (!status.ok) return Fail(status.message);
 
-  PageHost page;
+  host::PageFrame page;
   if (!OpenPages(description, args.width, args.height, page, error)) return Fail(error);
   const host::SettingGuide guide = host::SettingGuide::Of(page.plugin.get());
   if (!ApplySets(page, args, guide, error)) return Fail(error);
@@ -723,7 +654,7 @@ bool RenderAllPages(const std::string& dir, std::string& error) {
   std::vector<host::PluginDescription> plugins;
   if (!DescribeAll(plugins, nullptr, error)) return false;
   for (const host::PluginDescription& description : plugins) {
-    PageHost page;
+    host::PageFrame page;
     if (!OpenPages(description, kDefaultWidth, kDefaultHeight, page, error)) return false;
     if (!page.OptionPage() && !page.FormatPage()) continue;  // import filters show none
     KelvPumpMessages();

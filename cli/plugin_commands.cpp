@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "cli/command.h"
-#include "cli/json_writer.h"
 #include "host/apply_driver.h"
+#include "host/json_writer.h"
 
 namespace kelv::cli {
 namespace {
@@ -69,7 +69,7 @@ std::string RecordLine(uint32_t index, const SettingValue& v) {
   return line;
 }
 
-void WriteRecordValue(JsonWriter& json, const SettingValue& v) {
+void WriteRecordValue(host::JsonWriter& json, const SettingValue& v) {
   if (v.type == kSettingInteger) {
     json.Number(v.integer.value);
   } else if (v.type == kSettingReal) {
@@ -81,7 +81,7 @@ void WriteRecordValue(JsonWriter& json, const SettingValue& v) {
   }
 }
 
-void WriteSettings(JsonWriter& json, const PluginSettings& settings) {
+void WriteSettings(host::JsonWriter& json, const PluginSettings& settings) {
   const uint32_t rowsEnd = settings.guide.hasRows() ? settings.guide.rows().back().index + 1 : 0;
   const uint32_t count = std::max(settings.records.size(), rowsEnd);
   json.Key("settings").BeginArray();
@@ -132,7 +132,7 @@ void WriteSettings(JsonWriter& json, const PluginSettings& settings) {
   json.EndArray();
 }
 
-void WriteDescription(JsonWriter& json, const host::PluginDescription& d, bool full,
+void WriteDescription(host::JsonWriter& json, const host::PluginDescription& d, bool full,
                       const PluginSettings* settings = nullptr) {
   json.BeginObject();
   json.Key("progId").String(d.registration.progId);
@@ -226,7 +226,7 @@ std::string PluginListText(const std::vector<host::PluginDescription>& plugins) 
 }
 
 std::string PluginListJson(const std::vector<host::PluginDescription>& plugins) {
-  JsonWriter json;
+  host::JsonWriter json;
   json.BeginArray();
   for (const host::PluginDescription& d : plugins) WriteDescription(json, d, false);
   json.EndArray();
@@ -311,7 +311,7 @@ std::string PluginInfoText(const host::PluginDescription& d, const PluginSetting
 }
 
 std::string PluginInfoJson(const host::PluginDescription& d, const PluginSettings* settings) {
-  JsonWriter json;
+  host::JsonWriter json;
   WriteDescription(json, d, true, settings);
   return json.str();
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/json_writer.h"
 #include "host/apply_driver.h"
+#include "host/json_writer.h"
 #include "host/setting_text.h"
 
 namespace kelv::cli {
@@ -152,7 +152,7 @@ bool WriteSettingsJson(const std::string& path, IPluginOptions* tool, const std:
   }
   const SettingValue* values = list.data();
   const uint32_t count = list.size();
-  JsonWriter json;
+  host::JsonWriter json;
   json.BeginObject().Key("tool").String(toolName).Key("settings").BeginArray();
   for (uint32_t i = 0; i < count; ++i) {
     const SettingValue& v = values[i];

@@ -2,13 +2,11 @@
 // in each mode they have, with rotated and centred drags, rounded corners, stars and
 // fills of tolerance 0 and 40 %, normal and adaptive, driven through the host exactly as
 // kelvane draw drives them (shapes/shape_sheet.png, its cells in shapes/shape_sheet.txt).
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "cli/cell_sheet.h"
 #include "cli/command.h"
 #include "cli/draw_support.h"
 #include "host/apply_driver.h"
@@ -22,7 +20,6 @@ namespace {
 
 constexpr int32_t kCellWidth = 120;
 constexpr int32_t kCellHeight = 90;
-constexpr int32_t kMargin = 8;
 constexpr int32_t kColumns = 6;
 
 // One drawing: the tool, the mode, the gesture, setting texts, and (polygons) a
@@ -237,42 +234,19 @@ bool DrawCell(const ShapeCell& c, IPluginOptions* brush, host::Image& cell, std:
 
 bool ShapeSheet(const std::string& dir, std::string& error) {
   const std::string folder = dir + "/shapes";
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot create " + folder;
-    return false;
-  }
-  const host::Status registered = host::EnsurePluginsRegistered();
-  if (!registered.ok) {
-    error = registered.message;
-    return false;
-  }
+  if (!PrepareSheetFolder(folder, error)) return false;
   host::ComPtr<IPluginOptions> brush;
-  std::string brushName;
-  const host::Status made = CreateKind("TALIX.BMPRoundPF", host::PluginKindName::kBrush,
-                                       IID_IBitmapPixelFilter, 0x10, brush, brushName);
-  if (!made.ok) {
-    error = made.message;
-    return false;
-  }
+  if (!MakeRoundBrush(brush, error)) return false;
   const int32_t count = static_cast<int32_t>(std::size(kCells));
-  const int32_t rows = (count + kColumns - 1) / kColumns;
-  host::Image sheet(kMargin + kColumns * (kCellWidth + kMargin),
-                    kMargin + rows * (kCellHeight + kMargin), Pixel64{61680, 61680, 61680, 65535});
-  std::string legend;
+  CellSheet sheet(kCellWidth, kCellHeight, kColumns, count);
   for (int32_t i = 0; i < count; ++i) {
     host::Image cell;
     if (!DrawCell(kCells[i], brush.get(), cell, error)) return false;
-    const int32_t left = kMargin + (i % kColumns) * (kCellWidth + kMargin);
-    const int32_t top = kMargin + (i / kColumns) * (kCellHeight + kMargin);
-    for (int32_t y = 0; y < kCellHeight; ++y) {
-      for (int32_t x = 0; x < kCellWidth; ++x) sheet.at(left + x, top + y) = cell.at(x, y);
-    }
-    legend += "row " + std::to_string(i / kColumns + 1) + ", column " +
-              std::to_string(i % kColumns + 1) + ": " + kCells[i].label + " (" + kCells[i].tool +
-              ": " + kCells[i].gesture + ")\n";
+    sheet.Place(
+        i, cell,
+        std::string(kCells[i].label) + " (" + kCells[i].tool + ": " + kCells[i].gesture + ")");
   }
-  return host::WritePngImage(folder + "/shape_sheet.png", sheet, error) &&
-         WriteTextFile(folder + "/shape_sheet.txt", legend, error);
+  return sheet.Write(folder + "/shape_sheet", error);
 }
 
 const DemoStepRegistration kShapeSheet(

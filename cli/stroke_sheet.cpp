@@ -2,12 +2,10 @@
 // sizes, hardnesses, densities, steps, rotations and opacities, with anti-aliasing on
 // and off, through the host exactly as a tool's stroke goes (strokes/stroke_sheet.png,
 // its cells listed in strokes/stroke_sheet.txt).
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "cli/cell_sheet.h"
 #include "cli/command.h"
 #include "cli/draw_support.h"
 #include "host/apply_driver.h"
@@ -20,7 +18,6 @@ namespace {
 
 constexpr int32_t kCellWidth = 168;
 constexpr int32_t kCellHeight = 64;
-constexpr int32_t kMargin = 8;
 constexpr int32_t kColumns = 5;
 
 // One stroke: the brush and its eight settings (width, height, opacity, density, step,
@@ -129,20 +126,9 @@ HRESULT StrokeCell(const SheetCell& c, host::Image& cell, std::string& error) {
 
 bool StrokeSheet(const std::string& dir, std::string& error) {
   const std::string folder = dir + "/strokes";
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot create " + folder;
-    return false;
-  }
-  const host::Status registered = host::EnsurePluginsRegistered();
-  if (!registered.ok) {
-    error = registered.message;
-    return false;
-  }
+  if (!PrepareSheetFolder(folder, error)) return false;
   const int32_t count = static_cast<int32_t>(sizeof(kCells) / sizeof(kCells[0]));
-  const int32_t rows = (count + kColumns - 1) / kColumns;
-  host::Image sheet(kMargin + kColumns * (kCellWidth + kMargin),
-                    kMargin + rows * (kCellHeight + kMargin), Pixel64{61680, 61680, 61680, 65535});
-  std::string legend;
+  CellSheet sheet(kCellWidth, kCellHeight, kColumns, count);
   for (int32_t i = 0; i < count; ++i) {
     host::Image cell;
     const HRESULT hr = StrokeCell(kCells[i], cell, error);
@@ -155,16 +141,9 @@ bool StrokeSheet(const std::string& dir, std::string& error) {
       if (error.empty()) error = std::string(kCells[i].label) + ": the stroke failed";
       return false;
     }
-    const int32_t left = kMargin + (i % kColumns) * (kCellWidth + kMargin);
-    const int32_t top = kMargin + (i / kColumns) * (kCellHeight + kMargin);
-    for (int32_t y = 0; y < kCellHeight; ++y) {
-      for (int32_t x = 0; x < kCellWidth; ++x) sheet.at(left + x, top + y) = cell.at(x, y);
-    }
-    legend += "row " + std::to_string(i / kColumns + 1) + ", column " +
-              std::to_string(i % kColumns + 1) + ": " + kCells[i].label + "\n";
+    sheet.Place(i, cell, kCells[i].label);
   }
-  return host::WritePngImage(folder + "/stroke_sheet.png", sheet, error) &&
-         WriteTextFile(folder + "/stroke_sheet.txt", legend, error);
+  return sheet.Write(folder + "/stroke_sheet", error);
 }
 
 const DemoStepRegistration kStrokeSheet(

@@ -3,12 +3,10 @@
 // alignments, as vector outlines and as glyph bitmaps, with anti-aliasing on and off,
 // driven through the host as kelvane draw drives it (text/text_sheet.png, its cells in
 // text/text_sheet.txt). A grey cross marks each cell's text origin.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "cli/cell_sheet.h"
 #include "cli/command.h"
 #include "cli/draw_support.h"
 #include "host/apply_driver.h"
@@ -22,7 +20,6 @@ namespace {
 
 constexpr int32_t kCellWidth = 220;
 constexpr int32_t kCellHeight = 84;
-constexpr int32_t kMargin = 8;
 constexpr int32_t kColumns = 4;
 
 struct TextCell {
@@ -126,42 +123,19 @@ bool DrawCell(const TextCell& c, IPluginOptions* brush, host::Image& cell, std::
 
 bool TextSheet(const std::string& dir, std::string& error) {
   const std::string folder = dir + "/text";
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot create " + folder;
-    return false;
-  }
-  const host::Status registered = host::EnsurePluginsRegistered();
-  if (!registered.ok) {
-    error = registered.message;
-    return false;
-  }
+  if (!PrepareSheetFolder(folder, error)) return false;
   host::ComPtr<IPluginOptions> brush;
-  std::string brushName;
-  const host::Status made = CreateKind("TALIX.BMPRoundPF", host::PluginKindName::kBrush,
-                                       IID_IBitmapPixelFilter, 0x10, brush, brushName);
-  if (!made.ok) {
-    error = made.message;
-    return false;
-  }
+  if (!MakeRoundBrush(brush, error)) return false;
   const int32_t count = static_cast<int32_t>(std::size(kCells));
-  const int32_t rows = (count + kColumns - 1) / kColumns;
-  host::Image sheet(kMargin + kColumns * (kCellWidth + kMargin),
-                    kMargin + rows * (kCellHeight + kMargin), Pixel64{61680, 61680, 61680, 65535});
-  std::string legend;
+  CellSheet sheet(kCellWidth, kCellHeight, kColumns, count);
   for (int32_t i = 0; i < count; ++i) {
     host::Image cell;
     if (!DrawCell(kCells[i], brush.get(), cell, error)) return false;
-    const int32_t left = kMargin + (i % kColumns) * (kCellWidth + kMargin);
-    const int32_t top = kMargin + (i / kColumns) * (kCellHeight + kMargin);
-    for (int32_t y = 0; y < kCellHeight; ++y) {
-      for (int32_t x = 0; x < kCellWidth; ++x) sheet.at(left + x, top + y) = cell.at(x, y);
-    }
-    legend += "row " + std::to_string(i / kColumns + 1) + ", column " +
-              std::to_string(i % kColumns + 1) + ": " + kCells[i].label + " (at " +
-              std::to_string(kCells[i].x) + "," + std::to_string(kCells[i].y) + ")\n";
+    sheet.Place(i, cell,
+                std::string(kCells[i].label) + " (at " + std::to_string(kCells[i].x) + "," +
+                    std::to_string(kCells[i].y) + ")");
   }
-  return host::WritePngImage(folder + "/text_sheet.png", sheet, error) &&
-         WriteTextFile(folder + "/text_sheet.txt", legend, error);
+  return sheet.Write(folder + "/text_sheet", error);
 }
 
 const DemoStepRegistration kTextSheet({"text sheet (text/text_sheet.png, text/text_sheet.txt)", 47,

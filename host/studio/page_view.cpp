@@ -3,8 +3,6 @@
 
 #include <strings.h>
 
-#include <mutex>
-
 #include "host/studio/png_bytes.h"
 #include "server/interface_ids.h"
 #include "win32/commctrl.h"
@@ -15,30 +13,10 @@
 namespace kelv::host::studio {
 namespace {
 
-constexpr const char* kFrameClass = "Kelvane.StudioFrame";
-constexpr const char* kPanelClass = "Kelvane.StudioPanel";
 // A page's template is 106 x 151 dialog units: 159 x 245 pixels at 6 x 13 base units.
 // The studio gives pages a little more room, as a host's tool window would.
 constexpr int kPanelWidth = 180;
 constexpr int kPanelHeight = 260;
-constexpr int kPanelGap = 4;
-
-void RegisterClasses() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    WNDCLASSA frame{};
-    frame.style = CS_GLOBALCLASS;
-    frame.lpfnWndProc = DefWindowProcA;
-    frame.hInstance = GetModuleHandleA(nullptr);
-    frame.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNSHADOW + 1));
-    frame.lpszClassName = kFrameClass;
-    RegisterClassA(&frame);
-    WNDCLASSA panel = frame;
-    panel.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<intptr_t>(COLOR_BTNFACE + 1));
-    panel.lpszClassName = kPanelClass;
-    RegisterClassA(&panel);
-  });
-}
 
 std::string ClassOf(HWND window) {
   char name[64] = {};
@@ -105,65 +83,34 @@ BOOL CALLBACK CollectControl(HWND window, LPARAM param) {
 
 Status PageView::Open(IPluginOptions* plugin, bool exporter) {
   Close();
-  RegisterClasses();
   plugin->AddRef();
-  plugin_ = ComPtr<IPluginOptions>(plugin);
-  if (exporter) plugin_.As(IID_IBitmapExportFilter, exporter_);
-  width_ = exporter_ ? kPanelWidth * 2 + kPanelGap : kPanelWidth;
-  height_ = kPanelHeight;
-  HINSTANCE instance = GetModuleHandleA(nullptr);
-  frame_ = CreateWindowExA(WS_EX_CONTROLPARENT, kFrameClass, "", WS_POPUP | WS_VISIBLE, 0, 0,
-                           width_, height_, nullptr, nullptr, instance, nullptr);
-  if (!frame_) return Status::Error("cannot create the page's window");
-  const DWORD panelStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-  optionPanel_ = CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "", panelStyle, 0, 0,
-                                 kPanelWidth, kPanelHeight, frame_, nullptr, instance, nullptr);
-  if (exporter_) {
-    formatPanel_ =
-        CreateWindowExA(WS_EX_CONTROLPARENT, kPanelClass, "", panelStyle, kPanelWidth + kPanelGap,
-                        0, kPanelWidth, kPanelHeight, frame_, nullptr, instance, nullptr);
-  }
-  if (!optionPanel_ || (exporter_ && !formatPanel_)) {
+  page_.plugin = ComPtr<IPluginOptions>(plugin);
+  if (exporter) page_.plugin.As(IID_IBitmapExportFilter, page_.exporter);
+  if (!page_.Open(kPanelWidth, kPanelHeight)) {
     Close();
     return Status::Error("cannot create the page's window");
-  }
-  plugin_->CreateOptionPage(&site_, optionPanel_);
-  plugin_->ResizeOptionPage(optionPanel_);
-  if (exporter_) {
-    exporter_->CreateFormatPage(&formats_, HandleToULong(formatPanel_), 0);
-    exporter_->ResizeFormatPage(formatPanel_);
   }
   KelvPumpMessages();
   return Status{};
 }
 
 void PageView::Close() {
-  if (exporter_) exporter_->DestroyFormatPage();
-  if (plugin_) plugin_->DestroyOptionPage();
-  exporter_.reset();
-  plugin_.reset();
-  if (frame_ && IsWindow(frame_)) DestroyWindow(frame_);
-  frame_ = optionPanel_ = formatPanel_ = nullptr;
+  page_.Close();
   KelvPumpMessages();
 }
 
-HWND PageView::OptionPage() const {
-  return optionPanel_ ? GetWindow(optionPanel_, GW_CHILD) : nullptr;
-}
-
 std::string PageView::Png() const {
-  if (!frame_) return {};
-  std::vector<uint32_t> pixels(static_cast<size_t>(width_) * height_, 0xFFC0C0C0u);
-  if (!KelvPaintWindow(frame_, pixels.data(), width_, height_, 0)) return {};
-  return PngOfArgb(pixels.data(), width_, height_);
+  std::vector<uint32_t> pixels;
+  if (!page_.Paint(pixels)) return {};
+  return PngOfArgb(pixels.data(), page_.width, page_.height);
 }
 
 std::vector<PageControl> PageView::Controls() const {
   std::vector<PageControl> controls;
-  if (!frame_) return controls;
-  Collect collect{frame_, {}, &controls};
-  GetWindowRect(frame_, &collect.origin);
-  for (HWND panel : {optionPanel_, formatPanel_}) {
+  if (!page_.frame) return controls;
+  Collect collect{page_.frame, {}, &controls};
+  GetWindowRect(page_.frame, &collect.origin);
+  for (HWND panel : {page_.optionPanel, page_.formatPanel}) {
     if (!panel) continue;
     for (HWND page = GetWindow(panel, GW_CHILD); page; page = GetWindow(page, GW_HWNDNEXT)) {
       EnumChildWindows(page, CollectControl, reinterpret_cast<LPARAM>(&collect));
@@ -175,7 +122,7 @@ std::vector<PageControl> PageView::Controls() const {
 // The deepest visible window under a point of the frame, and the point in its client
 // coordinates.
 HWND PageView::WindowAt(POINT framePoint, POINT& local) const {
-  HWND window = frame_;
+  HWND window = page_.frame;
   POINT p = framePoint;
   for (;;) {
     HWND child = ChildWindowFromPoint(window, p);
@@ -196,7 +143,7 @@ void PageView::Mouse(UINT message, POINT framePoint, WPARAM keys) {
   // is let go, wherever the pointer is.
   if (HWND capture = GetCapture()) {
     local = framePoint;
-    MapWindowPoints(frame_, capture, &local, 1);
+    MapWindowPoints(page_.frame, capture, &local, 1);
     target = capture;
   }
   if (!target || !IsWindow(target)) return;
@@ -206,7 +153,7 @@ void PageView::Mouse(UINT message, POINT framePoint, WPARAM keys) {
 }
 
 bool PageView::Deliver(const PageInput& input, std::string& error) {
-  if (!frame_) {
+  if (!page_.frame) {
     error = "no page is open";
     return false;
   }
@@ -230,7 +177,7 @@ bool PageView::Deliver(const PageInput& input, std::string& error) {
     HWND target = GetFocus();
     if (!target) target = WindowAt(at, local);
     POINT screen = at;
-    MapWindowPoints(frame_, nullptr, &screen, 1);
+    MapWindowPoints(page_.frame, nullptr, &screen, 1);
     PostMessageA(target, WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(input.delta)),
                  MAKELPARAM(screen.x, screen.y));
     KelvPumpMessages();
@@ -255,11 +202,11 @@ bool PageView::Deliver(const PageInput& input, std::string& error) {
   } else if (input.kind == "pick" || input.kind == "color") {
     POINT local{};
     HWND target = WindowAt(at, local);
-    while (target && target != frame_ && !IsClass(target, "ComboBox") &&
+    while (target && target != page_.frame && !IsClass(target, "ComboBox") &&
            !IsClass(target, "ListBox") && !IsClass(target, "Kelvane.ColorSwatch")) {
       target = GetParent(target);
     }
-    if (!target || target == frame_) {
+    if (!target || target == page_.frame) {
       error = "there is no list or colour control at " + std::to_string(at.x) + "," +
               std::to_string(at.y);
       ok = false;
@@ -274,7 +221,7 @@ bool PageView::Deliver(const PageInput& input, std::string& error) {
         control = parent;
       }
       ok = IsWindowEnabled(target) &&
-           site_.PickColor(GetParent(control), GetDlgCtrlID(control), input.color);
+           page_.site.PickColor(GetParent(control), GetDlgCtrlID(control), input.color);
       if (!ok) error = "the colour control does not take a colour";
     }
   } else {
@@ -287,10 +234,10 @@ bool PageView::Deliver(const PageInput& input, std::string& error) {
 }
 
 SettingList PageView::Settings() const {
-  if (!plugin_) return {};
+  if (!page_.plugin) return {};
   SettingValue* values = nullptr;
   uint32_t count = 0;
-  if (FAILED(plugin_->GetSettings(&values, &count)) || !values) return {};
+  if (FAILED(page_.plugin->GetSettings(&values, &count)) || !values) return {};
   return SettingList(values, count);
 }
 

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "host/com_ptr.h"
-#include "host/format_page.h"
-#include "host/page_site.h"
+#include "host/page_frame.h"
 #include "host/plugin_catalog.h"
 #include "host/setting_list.h"
 #include "server/plugin_interfaces.h"
@@ -54,10 +53,10 @@ class PageView {
   // Builds the pages of the plug-in object (which must answer IPluginOptions).
   Status Open(IPluginOptions* plugin, bool exporter);
   void Close();
-  bool open() const { return frame_ != nullptr; }
+  bool open() const { return page_.frame != nullptr; }
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return page_.width; }
+  int height() const { return page_.height; }
   // The frame painted as an 8-bit RGBA PNG.
   std::string Png() const;
   std::vector<PageControl> Controls() const;
@@ -65,23 +64,14 @@ class PageView {
   bool Deliver(const PageInput& input, std::string& error);
   // The settings the page shows now (empty when the plug-in gives none).
   SettingList Settings() const;
-  int changes() const { return site_.settingsChangedCount(); }
-  PageSite& site() { return site_; }
+  int changes() const { return page_.site.settingsChangedCount(); }
+  PageSite& site() { return page_.site; }
 
  private:
-  HWND OptionPage() const;
   HWND WindowAt(POINT framePoint, POINT& local) const;
   void Mouse(UINT message, POINT framePoint, WPARAM keys);
 
-  PageSite site_;
-  FormatPageHost formats_;
-  ComPtr<IPluginOptions> plugin_;
-  ComPtr<IBitmapExportFilter> exporter_;
-  HWND frame_ = nullptr;
-  HWND optionPanel_ = nullptr;
-  HWND formatPanel_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
+  PageFrame page_;
 };
 
 }  // namespace kelv::host::studio

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "host/canvas_frame.h"
+#include "host/json_writer.h"
 #include "host/setting_text.h"
-#include "host/studio/json_text.h"
 #include "host/studio/png_bytes.h"
 #include "host/studio/session_support.h"
 #include "host/studio/studio_session.h"
@@ -115,7 +115,7 @@ Status Session::OpenTool(DrawMode mode) {
 }
 
 Reply Session::ToolReply(HRESULT hr, const std::string& step) const {
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject().Key("step").String(step).Key("status").String(HexOf(hr));
   json.Key("ok").Bool(SUCCEEDED(hr));
   if (drawing_) {

@@ -1,8 +1,8 @@
 // Routing of the studio's requests.
 #include "host/studio/studio_server.h"
 
+#include "host/json_writer.h"
 #include "host/studio/access_check.h"
-#include "host/studio/json_text.h"
 #include "host/studio/png_bytes.h"
 #include "host/studio/web_assets.h"
 #include "server/interface_ids.h"
@@ -79,7 +79,7 @@ void Studio::LoadPlugins() {
 
 Reply Studio::Palette() {
   LoadPlugins();
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject().Key("plugins").BeginArray();
   for (const PluginDescription& p : plugins_) {
     json.BeginObject().Key("clsid").String(p.registration.clsidString);

@@ -11,8 +11,8 @@
 #include "host/export_driver.h"
 #include "host/file_conversion.h"
 #include "host/import_driver.h"
+#include "host/json_writer.h"
 #include "host/setting_text.h"
-#include "host/studio/json_text.h"
 #include "host/studio/png_bytes.h"
 #include "host/studio/session_support.h"
 #include "host/transition_host.h"
@@ -37,7 +37,7 @@ size_t BytesOf(const Document& document) {
 }
 constexpr int64_t kMaxPictureSide = 16384;
 
-void WriteSetting(JsonText& json, uint32_t index, const SettingValue& r) {
+void WriteSetting(JsonWriter& json, uint32_t index, const SettingValue& r) {
   json.BeginObject().Key("index").Number(index);
   switch (r.type) {
     case kSettingInteger:
@@ -124,7 +124,7 @@ std::string ColourText(const Pixel64& p) {
 }
 
 Reply Reply::Error(int status, const std::string& message) {
-  return Reply{status, "application/json", ErrorJson(message)};
+  return Reply{status, "application/json", "{\"error\":" + JsonQuote(message) + "}"};
 }
 
 bool Fields::Int(const std::string& name, int64_t& out, std::string& error) const {
@@ -217,7 +217,7 @@ const PluginDescription* Session::FindPluginByClsid(const std::string& clsid) co
 // ---- answers ---------------------------------------------------------------------------
 
 Reply Session::DocumentJson() const {
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject().Key("session").String(id_);
   json.Key("path").String(path_);
   json.Key("width").Number(document_.width).Key("height").Number(document_.height);
@@ -295,7 +295,7 @@ Reply Session::PagePng() const {
 }
 
 Reply Session::PageJson() const {
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject();
   json.Key("open").Bool(page_.open());
   json.Key("width").Number(page_.width()).Key("height").Number(page_.height());
@@ -326,7 +326,7 @@ Reply Session::PageJson() const {
 }
 
 Reply Session::JobJson() const {
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject();
   if (!job_) {
     json.Key("job").Null();
@@ -434,7 +434,7 @@ Reply Session::StartJob(const std::string& kind,
     if (status.ok && !cancelled) finish(*session, status, cancelled);
     session->job_->Settle(status, cancelled);
   });
-  JsonText json;
+  JsonWriter json(JsonLayout::kCompact);
   json.BeginObject().Key("job").Number(id).Key("kind").String(kind).EndObject();
   return Reply::Json(json.str());
 }

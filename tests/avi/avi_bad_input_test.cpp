@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/movie_tools.h"
 #include "support/run_command.h"
 #include "win32/vfw.h"
 
@@ -18,6 +19,7 @@ namespace {
 using kelv::test::CommandResult;
 using kelv::test::RunCommand;
 using kelv::test::TempDir;
+using kelv::test::movie::Exists;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -122,11 +124,6 @@ Bytes MakeMovie(const MovieShape& s) {
   const Bytes index = Chunk("idx1", idx1);
   Append(body, index);
   return Chunk("RIFF", body);
-}
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/movie_tools.h"
 #include "support/run_command.h"
 
 namespace {
@@ -14,43 +15,14 @@ namespace {
 using kelv::test::CommandResult;
 using kelv::test::RunCommand;
 using kelv::test::TempDir;
-
-const std::string kFixtures = std::string(KELV_SOURCE_DIR) + "/../shared/fixtures/avi/generated";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool HaveFfmpeg() {
-  static const bool have =
-      RunCommand("/bin/sh", {"-c", "command -v ffmpeg && command -v ffprobe"}).status == 0;
-  return have;
-}
-
-#define REQUIRE_TOOLS()                                                    \
-  do {                                                                     \
-    if (!Exists(kFixtures)) GTEST_SKIP() << "no " << kFixtures;            \
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe not installed"; \
-  } while (0)
+using kelv::test::movie::Exists;
+using kelv::test::movie::FfmpegFrames;
+using kelv::test::movie::HaveFfmpeg;
+using kelv::test::movie::kFixtures;
+using kelv::test::movie::Probe;
 
 CommandResult Kelvane(const std::vector<std::string>& args) {
   return RunCommand(KELV_KELVANE_PATH, args);
-}
-
-std::string FfmpegFrames(const std::string& file) {
-  CommandResult r =
-      RunCommand("/usr/bin/env", {"ffmpeg", "-v", "error", "-i", file, "-map", "0:v:0", "-f",
-                                  "rawvideo", "-pix_fmt", "bgr24", "-"});
-  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-  return r.out;
-}
-
-std::string Probe(const std::string& file, const std::string& select, const std::string& entry) {
-  CommandResult r = RunCommand(
-      "/usr/bin/env", {"ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
-                       "stream=" + entry, "-of", "default=nw=1:nk=1", file});
-  return r.out;
 }
 
 bool Has(const std::string& text, const std::string& part) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "avi/movie_tools.h"
 #include "support/run_command.h"
 #include "win32/kelv_video.h"
 #include "win32/registry.h"
@@ -21,35 +22,11 @@ namespace {
 using kelv::test::CommandResult;
 using kelv::test::RunCommand;
 using kelv::test::TempDir;
-
-const std::string kFixtures = std::string(KELV_SOURCE_DIR) + "/../shared/fixtures/avi/generated";
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
-
-bool HaveFfmpeg() {
-  static const bool have =
-      RunCommand("/bin/sh", {"-c", "command -v ffmpeg && command -v ffprobe"}).status == 0;
-  return have;
-}
-
-#define REQUIRE_TOOLS()                                                    \
-  do {                                                                     \
-    if (!Exists(kFixtures)) GTEST_SKIP() << "no " << kFixtures;            \
-    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe not installed"; \
-  } while (0)
-
-// Every frame of the first video stream as top-down 24-bit rows, the way ffmpeg writes
-// -pix_fmt bgr24 rawvideo.
-std::string FfmpegFrames(const std::string& file) {
-  CommandResult r =
-      RunCommand("/usr/bin/env", {"ffmpeg", "-v", "error", "-i", file, "-map", "0:v:0", "-f",
-                                  "rawvideo", "-pix_fmt", "bgr24", "-"});
-  EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-  return r.out;
-}
+using kelv::test::movie::Exists;
+using kelv::test::movie::FfmpegFrames;
+using kelv::test::movie::HaveFfmpeg;
+using kelv::test::movie::kFixtures;
+using kelv::test::movie::Probe;
 
 // The payloads of one audio stream's packets, back to back.
 std::string AudioPackets(const std::string& file, int stream) {
@@ -57,13 +34,6 @@ std::string AudioPackets(const std::string& file, int stream) {
       "/usr/bin/env", {"ffmpeg", "-v", "error", "-i", file, "-map", "0:a:" + std::to_string(stream),
                        "-c", "copy", "-f", "data", "-"});
   EXPECT_EQ(r.status, 0) << file << ": " << r.err;
-  return r.out;
-}
-
-std::string Probe(const std::string& file, const std::string& select, const std::string& entry) {
-  CommandResult r = RunCommand(
-      "/usr/bin/env", {"ffprobe", "-v", "error", "-select_streams", select, "-show_entries",
-                       "stream=" + entry, "-of", "default=nw=1:nk=1", file});
   return r.out;
 }
 
@@ -250,17 +220,12 @@ TEST(AviConvert, RefusedInputLeavesNoFile) {
 }
 
 // A video stream of the caller's own: w x h 24-bit frames of one grey level each.
-class GreyStream final : public IAVIStream {
+class GreyStream final : public kelv::test::movie::MadeUpStream {
  public:
   GreyStream(LONG width, LONG height, DWORD frames)
       : width_(width), height_(height), frames_(frames) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
-  HRESULT STDMETHODCALLTYPE Create(LPARAM, LPARAM) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Info(AVISTREAMINFOW* psi, LONG lSize) override {
     AVISTREAMINFOW info{};
     info.fccType = streamtypeVIDEO;
@@ -271,7 +236,6 @@ class GreyStream final : public IAVIStream {
     std::memcpy(psi, &info, std::min<size_t>(sizeof(info), lSize));
     return S_OK;
   }
-  LONG STDMETHODCALLTYPE FindSample(LONG lPos, LONG) override { return lPos; }
   HRESULT STDMETHODCALLTYPE ReadFormat(LONG, LPVOID format, LONG* size) override {
     BITMAPINFOHEADER h{};
     h.biSize = sizeof(h);
@@ -283,7 +247,6 @@ class GreyStream final : public IAVIStream {
     *size = sizeof(h);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetFormat(LONG, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
   HRESULT STDMETHODCALLTYPE Read(LONG start, LONG, LPVOID buffer, LONG size, LONG* bytes,
                                  LONG* samples) override {
     std::memset(buffer, static_cast<int>(start * 20), static_cast<size_t>(size));
@@ -291,13 +254,6 @@ class GreyStream final : public IAVIStream {
     *samples = 1;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Write(LONG, LONG, LPVOID, LONG, DWORD, LONG*, LONG*) override {
-    return AVIERR_UNSUPPORTED;
-  }
-  HRESULT STDMETHODCALLTYPE Delete(LONG, LONG) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE ReadData(DWORD, LPVOID, LONG*) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE WriteData(DWORD, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE SetInfo(AVISTREAMINFOW*, LONG) override { return AVIERR_UNSUPPORTED; }
 
  private:
   LONG width_, height_;
@@ -426,16 +382,11 @@ TEST(AviAudioRead, ChunksAsFfmpegCopiesThem) {
 }
 
 // A PCM stream of the caller's own: 16-bit samples 0, 1, 2, ... at rate.
-class RampStream final : public IAVIStream {
+class RampStream final : public kelv::test::movie::MadeUpStream {
  public:
   RampStream(WORD tag, DWORD rate, LONG samples) : tag_(tag), rate_(rate), samples_(samples) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE Create(LPARAM, LPARAM) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Info(AVISTREAMINFOW* psi, LONG lSize) override {
     AVISTREAMINFOW info{};
     info.fccType = streamtypeAUDIO;
@@ -446,7 +397,6 @@ class RampStream final : public IAVIStream {
     std::memcpy(psi, &info, std::min<size_t>(sizeof(info), lSize));
     return S_OK;
   }
-  LONG STDMETHODCALLTYPE FindSample(LONG lPos, LONG) override { return lPos; }
   HRESULT STDMETHODCALLTYPE ReadFormat(LONG, LPVOID format, LONG* size) override {
     WAVEFORMATEX w{};
     w.wFormatTag = tag_;
@@ -459,7 +409,6 @@ class RampStream final : public IAVIStream {
     *size = sizeof(w);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetFormat(LONG, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
   HRESULT STDMETHODCALLTYPE Read(LONG start, LONG count, LPVOID buffer, LONG size, LONG* bytes,
                                  LONG* samples) override {
     LONG n = std::max<LONG>(0, std::min({count, samples_ - start, size / 2}));
@@ -472,13 +421,6 @@ class RampStream final : public IAVIStream {
     *samples = n;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Write(LONG, LONG, LPVOID, LONG, DWORD, LONG*, LONG*) override {
-    return AVIERR_UNSUPPORTED;
-  }
-  HRESULT STDMETHODCALLTYPE Delete(LONG, LONG) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE ReadData(DWORD, LPVOID, LONG*) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE WriteData(DWORD, LPVOID, LONG) override { return AVIERR_UNSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE SetInfo(AVISTREAMINFOW*, LONG) override { return AVIERR_UNSUPPORTED; }
 
  private:
   WORD tag_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/child_process.h"
+#include "support/child_process.h"
 #include "support/run_command.h"
 
 namespace kelv::test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/child_process.h"
+#include "support/child_process.h"
 #include "support/run_command.h"
 
 namespace kelv::test {

@@ -12,6 +12,8 @@ struct CommandResult {
   std::string err;
 };
 
+// Runs program to its end, its standard input /dev/null; environment entries replace the
+// inherited ones of the same name.
 CommandResult RunCommand(const std::string& program, const std::vector<std::string>& args,
                          const std::vector<std::string>& environment = {});
 

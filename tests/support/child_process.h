@@ -1,5 +1,5 @@
-// A kelvane child the test can talk to while it runs: its standard error on a pipe, a
-// signal sent at a chosen moment, its folder and standard input chosen.
+// A child process the test can talk to while it runs: its standard output and error on
+// pipes, a signal sent at a chosen moment, its folder and standard input chosen.
 #pragma once
 
 #include <sys/types.h>

@@ -1,5 +1,5 @@
-// Child processes with a pipe on their standard error.
-#include "cli/child_process.h"
+// Child processes with pipes on their standard output and error.
+#include "support/child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

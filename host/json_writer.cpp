@@ -1,17 +1,18 @@
-// JSON output with two-space indentation.
-#include "cli/json_writer.h"
+// The JSON writer.
+#include "host/json_writer.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace kelv::cli {
+namespace kelv::host {
 
 namespace {
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when the bytes there
 // are not one (a stray continuation byte, a truncated or overlong sequence, a surrogate
 // or a value beyond U+10FFFF).
-size_t Utf8SequenceAt(const std::string& text, size_t at) {
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(at);
   size_t length = 0;
@@ -41,7 +42,7 @@ size_t Utf8SequenceAt(const std::string& text, size_t at) {
 
 }  // namespace
 
-std::string JsonEscape(const std::string& text) {
+std::string JsonEscape(std::string_view text) {
   std::string out;
   for (size_t at = 0; at < text.size(); ++at) {
     const unsigned char c = static_cast<unsigned char>(text[at]);
@@ -84,7 +85,12 @@ std::string JsonEscape(const std::string& text) {
   return out;
 }
 
+std::string JsonQuote(std::string_view text) {
+  return '"' + JsonEscape(text) + '"';
+}
+
 void JsonWriter::Indent() {
+  if (layout_ != JsonLayout::kIndented) return;
   out_ += '\n';
   out_.append(first_.size() * 2, ' ');
 }
@@ -101,48 +107,33 @@ void JsonWriter::Separate() {
   }
 }
 
-JsonWriter& JsonWriter::BeginObject() {
+JsonWriter& JsonWriter::Open(char c) {
   Separate();
-  out_ += '{';
+  out_ += c;
   first_.push_back(true);
   return *this;
 }
 
-JsonWriter& JsonWriter::EndObject() {
-  bool empty = first_.back();
-  first_.pop_back();
+JsonWriter& JsonWriter::Close(char c) {
+  const bool empty = first_.empty() || first_.back();
+  if (!first_.empty()) first_.pop_back();
   if (!empty) Indent();
-  out_ += '}';
-  if (first_.empty()) out_ += '\n';
+  out_ += c;
+  if (first_.empty() && layout_ == JsonLayout::kIndented) out_ += '\n';
   return *this;
 }
 
-JsonWriter& JsonWriter::BeginArray() {
+JsonWriter& JsonWriter::Key(std::string_view key) {
   Separate();
-  out_ += '[';
-  first_.push_back(true);
-  return *this;
-}
-
-JsonWriter& JsonWriter::EndArray() {
-  bool empty = first_.back();
-  first_.pop_back();
-  if (!empty) Indent();
-  out_ += ']';
-  if (first_.empty()) out_ += '\n';
-  return *this;
-}
-
-JsonWriter& JsonWriter::Key(const std::string& key) {
-  Separate();
-  out_ += '"' + JsonEscape(key) + "\": ";
+  out_ += JsonQuote(key);
+  out_ += layout_ == JsonLayout::kIndented ? ": " : ":";
   afterKey_ = true;
   return *this;
 }
 
-JsonWriter& JsonWriter::String(const std::string& value) {
+JsonWriter& JsonWriter::String(std::string_view value) {
   Separate();
-  out_ += '"' + JsonEscape(value) + '"';
+  out_ += JsonQuote(value);
   return *this;
 }
 
@@ -156,10 +147,14 @@ JsonWriter& JsonWriter::Real(double value) {
   Separate();
   if (!std::isfinite(value)) {
     out_ += "null";
-  } else {
+  } else if (layout_ == JsonLayout::kIndented) {
     char buffer[40];
     std::snprintf(buffer, sizeof(buffer), "%.17g", value);
     out_ += buffer;
+  } else {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    out_.append(buffer, result.ptr);
   }
   return *this;
 }
@@ -176,4 +171,10 @@ JsonWriter& JsonWriter::Null() {
   return *this;
 }
 
-}  // namespace kelv::cli
+JsonWriter& JsonWriter::Raw(std::string_view json) {
+  Separate();
+  out_ += json;
+  return *this;
+}
+
+}  // namespace kelv::host
