@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "win32/crt.h"
@@ -82,8 +84,40 @@ std::string ClsidToString(const CLSID& clsid) {
   return Narrow(text);
 }
 
+namespace {
+
+// A registry batch for the length of a scope; a read or probe batch ends without
+// keeping anything. Inside another batch it joins that one.
+class RegistryBatch {
+ public:
+  explicit RegistryBatch(DWORD kind) : status_(KelvRegistryBeginBatch(kind)) {}
+  ~RegistryBatch() {
+    if (status_ == ERROR_SUCCESS) KelvRegistryEndBatch(FALSE, nullptr);
+  }
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+  LONG status() const { return status_; }
+  bool owned() const { return status_ == ERROR_SUCCESS; }
+  // Ends the batch, keeping its writes: ERROR_SUCCESS or why they were not kept.
+  LONG Commit(DWORD* changes = nullptr) {
+    if (!owned()) return ERROR_SUCCESS;
+    status_ = ERROR_INVALID_FUNCTION;
+    return KelvRegistryEndBatch(TRUE, changes);
+  }
+
+ private:
+  LONG status_;
+};
+
+}  // namespace
+
 Status ListRegisteredPlugins(std::vector<RegisteredPlugin>& out) {
   out.clear();
+  // One snapshot: a registration under way in another process is seen whole or not at all.
+  RegistryBatch snapshot(KELV_BATCH_READ);
+  if (!snapshot.owned() && snapshot.status() != ERROR_BUSY) {
+    return Status::Error("cannot read the registry: " + RegistryReason(snapshot.status()));
+  }
   HKEY key = nullptr;
   LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPluginListKey, 0, KEY_READ, &key);
   if (status == ERROR_FILE_NOT_FOUND) return {};
@@ -140,20 +174,60 @@ Status CallModuleEntry(const std::string& modulePath, const char* entry) {
   return result;
 }
 
+// Runs a module's registration entry inside one write batch: its writes land together,
+// or none of them when the entry or any write fails.
+Status RunInOneTransaction(const std::string& modulePath, const char* entry, const char* verb) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Status::Error("module not found: " + modulePath);
+  }
+  RegistryBatch batch(KELV_BATCH_WRITE);
+  if (!batch.owned()) {
+    return Status::Error(std::string("cannot ") + verb + " " + modulePath + ": " +
+                         RegistryReason(batch.status()));
+  }
+  Status status = CallModuleEntry(modulePath, entry);
+  if (!status.ok) return status;  // the batch rolls back
+  if (LONG rc = batch.Commit(); rc != ERROR_SUCCESS) {
+    return Status::Error(std::string("cannot ") + verb + " " + modulePath + ": " +
+                         RegistryReason(rc));
+  }
+  return status;
+}
+
+// The number of writes the module's registration would make: 0 when its set is whole.
+std::optional<DWORD> MissingRegistrations(const std::string& modulePath) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  RegistryBatch probe(KELV_BATCH_PROBE);
+  if (!probe.owned()) return std::nullopt;
+  if (!CallModuleEntry(modulePath, "DllRegisterServer").ok) return std::nullopt;
+  DWORD changes = 0;
+  if (probe.Commit(&changes) != ERROR_SUCCESS) return std::nullopt;
+  return changes;
+}
+
+// The module a registered class names (its InprocServer32 default value), or "".
+std::string ServerOf(const RegisteredPlugin& plugin) {
+  std::string path = "CLSID\\" + plugin.clsidString + "\\InprocServer32";
+  char data[1024];
+  DWORD size = sizeof(data) - 1;
+  DWORD type = REG_NONE;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return "";
+  data[size] = 0;
+  return data;
+}
+
 }  // namespace
 
 Status RegisterModule(const std::string& modulePath) {
-  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Status::Error("module not found: " + modulePath);
-  }
-  return CallModuleEntry(modulePath, "DllRegisterServer");
+  return RunInOneTransaction(modulePath, "DllRegisterServer", "register");
 }
 
 Status UnregisterModule(const std::string& modulePath) {
-  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Status::Error("module not found: " + modulePath);
-  }
-  return CallModuleEntry(modulePath, "DllUnregisterServer");
+  return RunInOneTransaction(modulePath, "DllUnregisterServer", "unregister");
 }
 
 std::string DefaultModulePath() {
@@ -177,8 +251,30 @@ std::string DefaultModulePath() {
 Status EnsurePluginsRegistered() {
   std::vector<RegisteredPlugin> plugins;
   Status status = ListRegisteredPlugins(plugins);
-  if (!status.ok || !plugins.empty()) return status;
-  return RegisterModule(DefaultModulePath());
+  if (!status.ok) return status;
+  if (plugins.empty()) return RegisterModule(DefaultModulePath());
+  // Registrations are whole since they run in one transaction, but a registration or
+  // unregistration that an older version was stopped in left part of a module behind:
+  // every module the list names (or the default one, where a class lost its keys) is
+  // asked what its registration would still write.
+  std::vector<std::string> modules;
+  for (const RegisteredPlugin& plugin : plugins) {
+    std::string server = ServerOf(plugin);
+    if (server.empty()) server = DefaultModulePath();
+    if (std::find(modules.begin(), modules.end(), server) == modules.end()) {
+      modules.push_back(server);
+    }
+  }
+  for (const std::string& module : modules) {
+    std::optional<DWORD> missing = MissingRegistrations(module);
+    if (!missing || *missing == 0) continue;
+    std::fprintf(stderr,
+                 "kelvane: note: the registration of %s was incomplete (%u entries missing,"
+                 " left by an interrupted register or unregister); registering it again\n",
+                 module.c_str(), static_cast<unsigned>(*missing));
+    if (Status repaired = RegisterModule(module); !repaired.ok) return repaired;
+  }
+  return {};
 }
 
 HRESULT CreatePlugin(const CLSID& clsid, REFIID iid, void** out) {
