@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libimagequant-dev
   imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
   g++-mingw-w64-i686 libz-mingw-w64-dev
+  clang libclang-rt-dev
 )
 
 missing=()
