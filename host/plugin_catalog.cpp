@@ -272,7 +272,10 @@ Status EnsurePluginsRegistered() {
                  "kelvane: note: the registration of %s was incomplete (%u entries missing,"
                  " left by an interrupted register or unregister); registering it again\n",
                  module.c_str(), static_cast<unsigned>(*missing));
-    if (Status repaired = RegisterModule(module); !repaired.ok) return repaired;
+    // A registry that cannot be written (a read-only file) still serves what it holds.
+    if (Status repaired = RegisterModule(module); !repaired.ok) {
+      std::fprintf(stderr, "kelvane: note: %s\n", repaired.message.c_str());
+    }
   }
   return {};
 }
