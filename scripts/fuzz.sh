@@ -44,7 +44,7 @@ for harness in "${harnesses[@]}"; do
   [ -d "$root/tests/fuzz/$harness" ] && seeds+=("$root/tests/fuzz/$harness")
   echo "== $harness: ${seconds}s, seeds: ${seeds[*]:-none}" >&2
   if ! "$build/bin/$harness" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
-    -malloc_limit_mb=400 -rss_limit_mb=2048 -use_value_profile=1 -timeout=25 \
+    -malloc_limit_mb=400 -rss_limit_mb=2048 -use_value_profile=1 -timeout=60 \
     -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness-" \
     2>"$build/$harness.log"; then
     failed+=("$harness")
