@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <typeinfo>
 #include <vector>
 
 #include "host/page_site.h"
@@ -256,16 +257,26 @@ HRESULT STDMETHODCALLTYPE SlotSetValues(SlotHost* self, int32_t pageId, const Se
 }
 
 TEST_F(FormatPageTest, FilterCallsTheHostPageAtSlotsEightToTwelve) {
-  void* const table[13] = {
-      reinterpret_cast<void*>(&SlotReserved),  reinterpret_cast<void*>(&SlotReserved),
-      reinterpret_cast<void*>(&SlotReserved),  reinterpret_cast<void*>(&SlotReserved),
-      reinterpret_cast<void*>(&SlotReserved),  reinterpret_cast<void*>(&SlotReserved),
-      reinterpret_cast<void*>(&SlotReserved),  reinterpret_cast<void*>(&SlotReserved),
-      reinterpret_cast<void*>(&SlotCreate),    reinterpret_cast<void*>(&SlotDestroy),
-      reinterpret_cast<void*>(&SlotWindow),    reinterpret_cast<void*>(&SlotGetValues),
+  // Laid out as the C++ ABI lays a table out: the offset to the object's start and its
+  // type come before the first slot.
+  void* const table[2 + 13] = {
+      nullptr,
+      const_cast<void*>(static_cast<const void*>(&typeid(IFormatPageHost))),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotCreate),
+      reinterpret_cast<void*>(&SlotDestroy),
+      reinterpret_cast<void*>(&SlotWindow),
+      reinterpret_cast<void*>(&SlotGetValues),
       reinterpret_cast<void*>(&SlotSetValues),
   };
-  SlotHost slots{table};
+  SlotHost slots{table + 2};
   ComPtr<IBitmapExportFilter> filter = Create<IBitmapExportFilter>(0x0A, IID_IBitmapExportFilter);
   ASSERT_EQ(filter->CreateOptionPage(&site_, pageParent_), S_OK);
   ASSERT_EQ(filter->CreateFormatPage(reinterpret_cast<IFormatPageHost*>(&slots), 0, 0), S_OK);
