@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include <jerror.h>
+
 #include "fileformats/jpeg/jpeg_settings.h"
 #include "server/module.h"
 
@@ -191,8 +193,10 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::ReadFrame(IProgressSink* sink, int32
   const uint64_t fileBytes = FileBytes(file_.get());
   if (std::fseek(file_.get(), 0, SEEK_SET) != 0) return E_FAIL;
   if (setjmp(error_.jump)) {
+    // A picture that needs more working memory than its limit is refused as such.
+    const int code = decompressor_.err ? decompressor_.err->msg_code : 0;
     DestroyDecompressor();
-    return E_FAIL;
+    return code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL;
   }
   StartDecompression();
   if (jpeg_read_header(&decompressor_, TRUE) != JPEG_HEADER_OK) {

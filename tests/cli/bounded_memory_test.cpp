@@ -8,7 +8,12 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,6 +85,37 @@ std::string ProfileBomb() {
   return Chunk("iCCP", std::string("icc\0\0", 5) + Deflate(profile));
 }
 
+// A flat side x side colour picture as a JPEG with full-resolution chroma; progressive
+// files keep every coefficient while decoding, twice the picture's bytes.
+std::string Jpeg(int side, bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &bytes, &size);
+  c.image_width = static_cast<JDIMENSION>(side);
+  c.image_height = static_cast<JDIMENSION>(side);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 30, TRUE);
+  c.optimize_coding = TRUE;
+  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(side) * 3);
+  for (size_t x = 0; x < row.size(); x += 3) row[x] = 0x33, row[x + 1] = 0x66, row[x + 2] = 0x99;
+  JSAMPROW rows[1] = {row.data()};
+  while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, rows, 1);
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  jpeg_destroy_compress(&c);
+  std::free(bytes);
+  return out;
+}
+
 // The peak resident size (KB) of `kelvane inspect path`, or -1 when it did not run.
 long InspectPeakKb(const std::string& path, const std::string& registry) {
   std::vector<std::string> strings{KELV_KELVANE_PATH, "inspect", path};
@@ -132,6 +168,23 @@ TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
     EXPECT_LT(peak - baseline, kAllowedExtraKb)
         << c.name << ": " << peak << " KB against " << baseline << " KB";
   }
+}
+
+// The same large picture, progressive or not, in under 1 MB: the progressive one may not
+// make the decoder keep much more than the other.
+TEST(BoundedMemory, SmallProgressiveJpegStaysNearTheSamePictureBaseline) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  long peaks[2] = {0, 0};
+  for (bool progressive : {false, true}) {
+    const std::string bytes = Jpeg(6000, progressive);
+    ASSERT_LT(bytes.size(), 1u << 20);
+    const std::string path = dir.file(progressive ? "progressive.jpg" : "baseline.jpg");
+    std::ofstream(path, std::ios::binary) << bytes;
+    peaks[progressive] = InspectPeakKb(path, registry);
+    ASSERT_GT(peaks[progressive], 0);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], kAllowedExtraKb) << peaks[1] << " KB against " << peaks[0];
 }
 
 }  // namespace
