@@ -1,6 +1,6 @@
 // Inputs the fuzz harnesses once found a fault with, kept under tests/fuzz/<harness>/ and
-// named after what they broke: each goes through its importer again the way the harness
-// drives it (open, describe, read the frames).
+// named after what they broke: each goes through its importer (or the RTF reader) again
+// the way the harness drives it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "fuzz/import_fuzz.h"
 #include "server/class_list.h"
+#include "ui/rtf_reader.h"
 
 namespace kelv::test {
 namespace {
@@ -26,21 +27,37 @@ const Harness kHarnesses[] = {
     {"png_import_fuzzer", &CreatePNGImport, 1},  {"psd_import_fuzzer", &CreatePSDImport, 1},
 };
 
+std::vector<std::vector<uint8_t>> KeptInputs(const char* harness) {
+  const std::filesystem::path folder =
+      std::filesystem::path(KELV_SOURCE_DIR) / "tests" / "fuzz" / harness;
+  std::vector<std::vector<uint8_t>> inputs;
+  if (!std::filesystem::is_directory(folder)) return inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return inputs;
+}
+
 TEST(FuzzRegressions, KeptInputsGoThroughTheirImporters) {
-  const std::filesystem::path root = std::filesystem::path(KELV_SOURCE_DIR) / "tests" / "fuzz";
   size_t replayed = 0;
   for (const Harness& h : kHarnesses) {
-    const std::filesystem::path folder = root / h.folder;
-    if (!std::filesystem::is_directory(folder)) continue;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-      SCOPED_TRACE(entry.path().string());
+    SCOPED_TRACE(h.folder);
+    for (const std::vector<uint8_t>& bytes : KeptInputs(h.folder)) {
       EXPECT_EQ(fuzz::RunImporter(h.create, bytes.data(), bytes.size(), h.maxFrames), 0);
       ++replayed;
     }
   }
   EXPECT_GT(replayed, 0u);
+}
+
+TEST(FuzzRegressions, KeptRtfInputsParseToAStatus) {
+  for (const std::vector<uint8_t>& bytes : KeptInputs("rtf_reader_fuzzer")) {
+    RtfReader reader;
+    reader.OpenText(bytes.data(), bytes.size());
+    const int32_t status = reader.Parse();
+    EXPECT_TRUE(status == 0 || status == kRtfFailed) << status;
+  }
 }
 
 }  // namespace
