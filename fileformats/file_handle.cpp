@@ -2,6 +2,9 @@
 #include "fileformats/file_handle.h"
 
 #include "win32/crt.h"
+#ifdef KELV_FAULT_INJECTION
+#include "win32/kelv_fault.h"
+#endif
 
 namespace kelv {
 
@@ -39,6 +42,10 @@ int64_t FileHandle::Size() const {
 
 bool StdioFile::Open(const char* ansiPath, const char* mode) {
   Close();
+#ifdef KELV_FAULT_INJECTION
+  // Test builds: opening counts as one of the platform's file calls.
+  if (KelvFaultNext(KELV_FAULT_FILE)) return false;
+#endif
   // The C library takes the system's own (UTF-8) names; the ANSI path goes through the
   // same code-page conversion as every "A" file function.
   WCHAR wide[kMaxAnsiPath];

@@ -284,7 +284,6 @@ class DefaultsProbe final : public IFormatPageHost {
   HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreatePage(uint32_t, int32_t, IFormatPageHost*, const uint32_t*,
                                        uint32_t, int32_t* pageId) override {
     if (!pageId) return E_POINTER;

@@ -71,7 +71,6 @@ class FormatPageHost final : public IFormatPageHost {
   HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
                                        const uint32_t* capabilities, uint32_t b,
                                        int32_t* pageId) override;

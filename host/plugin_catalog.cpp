@@ -4,7 +4,9 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,8 +88,40 @@ std::string ClsidToString(const CLSID& clsid) {
   return Narrow(text);
 }
 
+namespace {
+
+// A registry batch for the length of a scope; a read or probe batch ends without
+// keeping anything. Inside another batch it joins that one.
+class RegistryBatch {
+ public:
+  explicit RegistryBatch(DWORD kind) : status_(KelvRegistryBeginBatch(kind)) {}
+  ~RegistryBatch() {
+    if (status_ == ERROR_SUCCESS) KelvRegistryEndBatch(FALSE, nullptr);
+  }
+  RegistryBatch(const RegistryBatch&) = delete;
+  RegistryBatch& operator=(const RegistryBatch&) = delete;
+  LONG status() const { return status_; }
+  bool owned() const { return status_ == ERROR_SUCCESS; }
+  // Ends the batch, keeping its writes: ERROR_SUCCESS or why they were not kept.
+  LONG Commit(DWORD* changes = nullptr) {
+    if (!owned()) return ERROR_SUCCESS;
+    status_ = ERROR_INVALID_FUNCTION;
+    return KelvRegistryEndBatch(TRUE, changes);
+  }
+
+ private:
+  LONG status_;
+};
+
+}  // namespace
+
 Status ListRegisteredPlugins(std::vector<RegisteredPlugin>& out) {
   out.clear();
+  // One snapshot: a registration under way in another process is seen whole or not at all.
+  RegistryBatch snapshot(KELV_BATCH_READ);
+  if (!snapshot.owned() && snapshot.status() != ERROR_BUSY) {
+    return Status::Error("cannot read the registry: " + RegistryReason(snapshot.status()));
+  }
   HKEY key = nullptr;
   LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPluginListKey, 0, KEY_READ, &key);
   if (status == ERROR_FILE_NOT_FOUND) return {};
@@ -144,20 +178,60 @@ Status CallModuleEntry(const std::string& modulePath, const char* entry) {
   return result;
 }
 
+// Runs a module's registration entry inside one write batch: its writes land together,
+// or none of them when the entry or any write fails.
+Status RunInOneTransaction(const std::string& modulePath, const char* entry, const char* verb) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    return Status::Error("module not found: " + modulePath);
+  }
+  RegistryBatch batch(KELV_BATCH_WRITE);
+  if (!batch.owned()) {
+    return Status::Error(std::string("cannot ") + verb + " " + modulePath + ": " +
+                         RegistryReason(batch.status()));
+  }
+  Status status = CallModuleEntry(modulePath, entry);
+  if (!status.ok) return status;  // the batch rolls back
+  if (LONG rc = batch.Commit(); rc != ERROR_SUCCESS) {
+    return Status::Error(std::string("cannot ") + verb + " " + modulePath + ": " +
+                         RegistryReason(rc));
+  }
+  return status;
+}
+
+// The number of writes the module's registration would make: 0 when its set is whole.
+std::optional<DWORD> MissingRegistrations(const std::string& modulePath) {
+  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  RegistryBatch probe(KELV_BATCH_PROBE);
+  if (!probe.owned()) return std::nullopt;
+  if (!CallModuleEntry(modulePath, "DllRegisterServer").ok) return std::nullopt;
+  DWORD changes = 0;
+  if (probe.Commit(&changes) != ERROR_SUCCESS) return std::nullopt;
+  return changes;
+}
+
+// The module a registered class names (its InprocServer32 default value), or "".
+std::string ServerOf(const RegisteredPlugin& plugin) {
+  std::string path = "CLSID\\" + plugin.clsidString + "\\InprocServer32";
+  char data[1024];
+  DWORD size = sizeof(data) - 1;
+  DWORD type = REG_NONE;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return "";
+  data[size] = 0;
+  return data;
+}
+
 }  // namespace
 
 Status RegisterModule(const std::string& modulePath) {
-  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Status::Error("module not found: " + modulePath);
-  }
-  return CallModuleEntry(modulePath, "DllRegisterServer");
+  return RunInOneTransaction(modulePath, "DllRegisterServer", "register");
 }
 
 Status UnregisterModule(const std::string& modulePath) {
-  if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Status::Error("module not found: " + modulePath);
-  }
-  return CallModuleEntry(modulePath, "DllUnregisterServer");
+  return RunInOneTransaction(modulePath, "DllUnregisterServer", "unregister");
 }
 
 std::string DefaultModulePath() {
@@ -187,20 +261,6 @@ void Note(const std::string& text) {
 }
 
 // The file the registry names as the server of plugin's class ("" when none).
-std::string ServerPath(const RegisteredPlugin& plugin) {
-  HKEY key = nullptr;
-  const std::string name = "CLSID\\" + plugin.clsidString + "\\InprocServer32";
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, name.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-  char data[1024];
-  DWORD length = sizeof(data) - 1;
-  DWORD type = REG_NONE;
-  const LONG status =
-      RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(data), &length);
-  RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) return {};
-  data[length] = 0;
-  return data;
-}
 
 }  // namespace
 
@@ -237,13 +297,38 @@ Status EnsurePluginsRegistered() {
   if (plugins.empty()) return RegisterModule(DefaultModulePath());
   // A module that was moved or removed (an install in another place) leaves its classes
   // pointing at nothing: the module beside the program takes their place.
-  const std::string server = ServerPath(plugins.front());
-  if (server.empty() || GetFileAttributesA(server.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+  const std::string server = ServerOf(plugins.front());
   const std::string here = DefaultModulePath();
-  if (here == server || GetFileAttributesA(here.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
-  status = RegisterModule(here);
-  if (status.ok) Note("the registered module " + server + " is gone; registered " + here);
-  return status;
+  if (!server.empty() && GetFileAttributesA(server.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      here != server && GetFileAttributesA(here.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    status = RegisterModule(here);
+    if (status.ok) Note("the registered module " + server + " is gone; registered " + here);
+    return status;
+  }
+  // Registrations are whole since they run in one transaction, but a registration or
+  // unregistration that an older version was stopped in left part of a module behind:
+  // every module the list names (or the default one, where a class lost its keys) is
+  // asked what its registration would still write.
+  std::vector<std::string> modules;
+  for (const RegisteredPlugin& plugin : plugins) {
+    std::string server = ServerOf(plugin);
+    if (server.empty()) server = DefaultModulePath();
+    if (std::find(modules.begin(), modules.end(), server) == modules.end()) {
+      modules.push_back(server);
+    }
+  }
+  for (const std::string& module : modules) {
+    std::optional<DWORD> missing = MissingRegistrations(module);
+    if (!missing || *missing == 0) continue;
+    Note("the registration of " + module + " was incomplete (" + std::to_string(*missing) +
+         " entries missing, left by an interrupted register or unregister); registering it "
+         "again");
+    // A registry that cannot be written (a read-only file) still serves what it holds.
+    if (Status repaired = RegisterModule(module); !repaired.ok) {
+      Note(repaired.message);
+    }
+  }
+  return {};
 }
 
 HRESULT CreatePlugin(const CLSID& clsid, REFIID iid, void** out) {

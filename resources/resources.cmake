@@ -30,3 +30,7 @@ add_custom_command(
   VERBATIM)
 
 set(KELV_RESOURCE_SOURCES ${KELV_RC_OUTPUT})
+
+# Targets in other folders (the fuzz harnesses' copy of the module) compile the generated
+# source too; they depend on this target so that it exists before they do.
+add_custom_target(kelv_resources DEPENDS ${KELV_RC_OUTPUT})

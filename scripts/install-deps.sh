@@ -11,6 +11,7 @@ packages=(
   imagemagick giflib-tools ffmpeg libjpeg-turbo-progs libvips-tools
   g++-mingw-w64-i686 libz-mingw-w64-dev
   libcpp-httplib-dev chromium chromium-driver python3-selenium
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -17,3 +17,5 @@ for config in release asan; do
 done
 echo "== Win32 compile check" >&2
 "$root/scripts/check-win32.sh"
+echo "== fault injection" >&2
+"$root/scripts/fault-injection.sh"

@@ -177,7 +177,8 @@ struct IProgressSink {
   virtual HRESULT STDMETHODCALLTYPE GetImportOptions(int32_t* out) = 0;  // 1
 };
 
-// The host's format page for the eight common settings of export filters.
+// The host's format page for the eight common settings of export filters. Its five
+// operations take slots 8 to 12; the first eight slots are never called.
 struct IFormatPageHost {
   virtual HRESULT STDMETHODCALLTYPE FormatHostReserved0() = 0;  // 0
   virtual HRESULT STDMETHODCALLTYPE FormatHostReserved1() = 0;  // 1
@@ -187,15 +188,14 @@ struct IFormatPageHost {
   virtual HRESULT STDMETHODCALLTYPE FormatHostReserved5() = 0;  // 5
   virtual HRESULT STDMETHODCALLTYPE FormatHostReserved6() = 0;  // 6
   virtual HRESULT STDMETHODCALLTYPE FormatHostReserved7() = 0;  // 7
-  virtual HRESULT STDMETHODCALLTYPE FormatHostReserved8() = 0;  // 8
   virtual HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
                                                const uint32_t* capabilities, uint32_t b,
-                                               int32_t* pageId) = 0;                          // 9
-  virtual HRESULT STDMETHODCALLTYPE DestroyPage(int32_t pageId) = 0;                          // 10
-  virtual HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t pageId, HWND* out) = 0;             // 11
-  virtual HRESULT STDMETHODCALLTYPE GetPageValues(int32_t pageId, SettingValue* values) = 0;  // 12
+                                               int32_t* pageId) = 0;                          // 8
+  virtual HRESULT STDMETHODCALLTYPE DestroyPage(int32_t pageId) = 0;                          // 9
+  virtual HRESULT STDMETHODCALLTYPE GetPageWindow(int32_t pageId, HWND* out) = 0;             // 10
+  virtual HRESULT STDMETHODCALLTYPE GetPageValues(int32_t pageId, SettingValue* values) = 0;  // 11
   virtual HRESULT STDMETHODCALLTYPE SetPageValues(int32_t pageId,
-                                                  const SettingValue* values) = 0;  // 13
+                                                  const SettingValue* values) = 0;  // 12
 };
 
 // Reaches the shared services part of a host canvas or page site. Such host objects

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#ifdef KELV_FAULT_INJECTION
+#include "win32/kelv_fault.h"
+#endif
+
 namespace kelv {
 namespace {
 
@@ -23,6 +27,10 @@ void Adjust(size_t bytes, bool add) {
 }  // namespace
 
 void* TrackedAlloc(size_t bytes) {
+#ifdef KELV_FAULT_INJECTION
+  // Test builds: the allocation the environment names fails.
+  if (KelvFaultNext(KELV_FAULT_ALLOC)) return nullptr;
+#endif
   if (bytes > SIZE_MAX - kHeader) return nullptr;
   auto* block = static_cast<uint8_t*>(std::malloc(bytes + kHeader));
   if (!block) return nullptr;

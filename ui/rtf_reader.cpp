@@ -219,8 +219,13 @@ int32_t RtfReader::Parse() {
         if (digit < 0) return kRtfFailed;
         hexValue_ = hexValue_ * 16 + digit;
         if (++hexDigits_ == 2) {
+          // The pair is used up here: a group closed after it brings back the state of a
+          // \' that came before the group, which then reads a pair of its own.
+          const int value = hexValue_;
+          hexDigits_ = 0;
+          hexValue_ = 0;
           state_.input = Input::kNormal;
-          HandleCharacter(static_cast<uint8_t>(hexValue_));
+          HandleCharacter(static_cast<uint8_t>(value));
         }
         continue;
       }

@@ -143,6 +143,23 @@ void GifComposer::DrawRow(uint8_t* canvas, const GifImageRecord& image, uint32_t
   }
 }
 
+namespace {
+
+// How many of an image's rows, in the order they are stored, must be decoded for every
+// row that falls on the screen.
+uint32_t RowsShown(const GifImageRecord& image, uint32_t screenWidth, uint32_t screenHeight) {
+  if (image.left >= screenWidth || image.top >= screenHeight) return 0;
+  const uint32_t onScreen = screenHeight - image.top;
+  if (!image.interlaced()) return std::min<uint32_t>(image.height, onScreen);
+  uint32_t rows = 0;
+  for (uint32_t n = 0; n < image.height; ++n) {
+    if (GifInterlacedRow(n, image.height) < onScreen) rows = n + 1;
+  }
+  return rows;
+}
+
+}  // namespace
+
 GifStatus GifComposer::Draw(uint8_t* canvas, uint32_t j, const ProgressReporter* progress) {
   const GifImageRecord& image = stream_->image(j);
   if (image.width == 0 || image.height == 0) return GifStatus::kOk;
@@ -159,7 +176,11 @@ GifStatus GifComposer::Draw(uint8_t* canvas, uint32_t j, const ProgressReporter*
   }
   uint32_t entries = 0;
   const uint8_t* table = bytes + stream_->TableOf(j, &entries);
-  for (uint32_t n = 0; n < image.height; ++n) {
+  // Rows below the screen are never shown: decoding stops after the last row that is,
+  // so a small file whose image claims far more rows than its screen (its codes
+  // expanding a thousandfold) costs no more than the screen.
+  const uint32_t rows = RowsShown(image, stream_->screenWidth(), stream_->screenHeight());
+  for (uint32_t n = 0; n < rows; ++n) {
     const size_t got = decoder_->Read(row_, image.width);
     const uint32_t row = image.interlaced() ? GifInterlacedRow(n, image.height) : n;
     DrawRow(canvas, image, row, row_, got, table, entries);

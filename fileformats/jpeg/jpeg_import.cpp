@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include <jerror.h>
+
 #include "fileformats/jpeg/jpeg_settings.h"
 #include "server/module.h"
 
@@ -14,8 +16,23 @@ namespace {
 // Scanlines read from the library per call.
 constexpr int32_t kRowsPerRead = 10;
 
-// Working memory the library may use beyond four times the frame.
+// Working memory the library may use beyond the frame: at least kLibraryMemorySlack,
+// more for a larger file (a progressive picture keeps every coefficient, about twice
+// its pixels, but only a file with that much data needs them), and never beyond three
+// times the frame.
 constexpr uint64_t kLibraryMemorySlack = 64u << 20;
+constexpr uint64_t kLibraryMemoryPerFileByte = 64;
+
+uint64_t LibraryMemoryLimit(uint64_t frameBytes, uint64_t fileBytes) {
+  const uint64_t extra = std::max(kLibraryMemorySlack, fileBytes * kLibraryMemoryPerFileByte);
+  return frameBytes + std::min(extra, 3 * frameBytes + kLibraryMemorySlack);
+}
+
+uint64_t FileBytes(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const long end = std::ftell(file);
+  return end > 0 ? static_cast<uint64_t>(end) : 0;
+}
 
 // The luminance table of the JPEG standard (natural order), which encoders of the
 // common kind scale by the quality they are given.
@@ -64,6 +81,8 @@ void JpegImportFilter::StartDecompression() {
   decompressor_.err = InstallJpegErrorManager(&error_);
   decompressorLive_ = true;
   jpeg_create_decompress(&decompressor_);
+  // Reading the header needs little; the frame's own limit is set before decoding.
+  decompressor_.mem->max_memory_to_use = static_cast<long>(kLibraryMemorySlack);
   jpeg_stdio_src(&decompressor_, file_.get());
 }
 
@@ -201,10 +220,13 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::ReadFrame(IProgressSink* sink, int32
     return E_INVALIDARG;
   }
   const ProgressReporter progress = ProgressOf(sink);
+  const uint64_t fileBytes = FileBytes(file_.get());
   if (std::fseek(file_.get(), 0, SEEK_SET) != 0) return E_FAIL;
   if (setjmp(error_.jump)) {
+    // A picture that needs more working memory than its limit is refused as such.
+    const int code = decompressor_.err ? decompressor_.err->msg_code : 0;
     DestroyDecompressor();
-    return E_FAIL;
+    return code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY ? E_OUTOFMEMORY : E_FAIL;
   }
   StartDecompression();
   if (jpeg_read_header(&decompressor_, TRUE) != JPEG_HEADER_OK) {
@@ -212,10 +234,9 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::ReadFrame(IProgressSink* sink, int32
     return E_FAIL;
   }
   // The library's own buffers stay in proportion to the frame the host gave room for
-  // (a progressive picture buffers about twice its pixels); a file that would need more
-  // fails instead of exhausting memory.
+  // and to the file; a file that would need more fails instead of exhausting memory.
   decompressor_.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
-      uint64_t{stride} * static_cast<uint32_t>(height_) * 4 + kLibraryMemorySlack, LONG_MAX));
+      LibraryMemoryLimit(uint64_t{stride} * static_cast<uint32_t>(height_), fileBytes), LONG_MAX));
   jpeg_start_decompress(&decompressor_);
   // The same file gives the same picture; anything else would not fit the host's buffer.
   if (static_cast<int32_t>(decompressor_.output_width) != width_ ||

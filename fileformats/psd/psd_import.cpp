@@ -42,12 +42,19 @@ HRESULT ToResult(psd::PixelStatus status) {
 
 uint64_t PsdFileSource::Size() const {
   const int64_t size = file_.Size();
+  if (size < 0) failed_ = true;
   return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
 bool PsdFileSource::ReadAt(uint64_t offset, void* data, size_t size) {
   if (size > UINT32_MAX) return false;
-  return file_.SeekTo(offset) && file_.ReadExact(data, static_cast<uint32_t>(size));
+  if (file_.SeekTo(offset) && file_.ReadExact(data, static_cast<uint32_t>(size))) return true;
+  const int64_t end = file_.Size();
+  if (end < 0 ||
+      (offset <= static_cast<uint64_t>(end) && size <= static_cast<uint64_t>(end) - offset)) {
+    failed_ = true;
+  }
+  return false;
 }
 
 bool PsdImportFilter::Layered() const {
@@ -61,7 +68,8 @@ HRESULT PsdImportFilter::Open(LPCWSTR path) {
   file_.Reset(CreateFileA(ansi, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.IsOpen()) return E_FAIL;
-  if (psd::ReadDocument(source_, document_) != psd::Status::kOk) {
+  source_.Reset();
+  if (psd::ReadDocument(source_, document_) != psd::Status::kOk || source_.failed()) {
     file_.Close();
     document_ = psd::Document{};
     return E_FAIL;
@@ -131,6 +139,7 @@ HRESULT PsdImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t l
   const size_t bytes = FrameBytes(static_cast<uint32_t>(info.stride), info.height);
   if (bytes == 0 || bufferSize < 0 || static_cast<size_t>(bufferSize) < bytes) return E_INVALIDARG;
 
+  source_.Reset();
   if (palette && document_.header.mode == psd::kModeIndexed) {
     uint8_t planes[psd::kPaletteBytes];
     if (!psd::ReadPalette(source_, document_, planes)) return E_FAIL;
@@ -149,7 +158,7 @@ HRESULT PsdImportFilter::ReadFrame(IProgressSink* sink, int32_t frame, int32_t l
   const psd::PixelStatus status =
       Layered() ? psd::ReadLayerPixels(source_, document_, layer, canvas, progress)
                 : psd::ReadMergedPixels(source_, document_, canvas, progress);
-  return ToResult(status);
+  return source_.failed() ? E_FAIL : ToResult(status);
 }
 
 }  // namespace kelv

@@ -15,9 +15,15 @@ class PsdFileSource final : public psd::Source {
   explicit PsdFileSource(const FileHandle& file) : file_(file) {}
   uint64_t Size() const override;
   bool ReadAt(uint64_t offset, void* data, size_t size) override;
+  // Whether a read within the file, or its size, failed since the last Reset: the
+  // reading code takes a refused read for a damaged file and carries on, which for a
+  // failing file would deliver a different document.
+  bool failed() const { return failed_; }
+  void Reset() { failed_ = false; }
 
  private:
   const FileHandle& file_;
+  mutable bool failed_ = false;
 };
 
 class PsdImportFilter : public ImportFilter {

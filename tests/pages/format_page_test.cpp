@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "host/page_site.h"
@@ -167,7 +168,6 @@ class RefusingFormatHost final : public IFormatPageHost {
   HRESULT STDMETHODCALLTYPE FormatHostReserved5() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved6() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FormatHostReserved7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE FormatHostReserved8() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreatePage(uint32_t a, int32_t zero, IFormatPageHost* host,
                                        const uint32_t* caps, uint32_t b, int32_t* pageId) override {
     created = {a, zero, host == this, caps != nullptr, b};
@@ -217,6 +217,81 @@ TEST_F(FormatPageTest, FailingHostPageIsReportedAndLeavesTheOutputsAlone) {
   // Without the host page the stored array comes back.
   EXPECT_EQ(filter->GetSettings(&values, &count), S_OK);
   EXPECT_EQ(count, 9u);
+  filter->DestroyOptionPage();
+}
+
+// A host page laid out by hand, slot by slot, as a host built by another compiler would
+// be: the filter must call its five operations at slots 8 to 12 and none of the first
+// eight.
+struct SlotHost {
+  void* const* table;
+  int reservedCalls = 0;
+  int created = 0;
+  int valuesSet = 0;
+  int valuesRead = 0;
+  int destroyed = 0;
+};
+
+HRESULT STDMETHODCALLTYPE SlotReserved(SlotHost* self) {
+  ++self->reservedCalls;
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE SlotCreate(SlotHost* self, uint32_t, int32_t, void*, const uint32_t*,
+                                     uint32_t, int32_t* pageId) {
+  ++self->created;
+  *pageId = 3;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE SlotDestroy(SlotHost* self, int32_t pageId) {
+  self->destroyed += pageId == 3;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE SlotWindow(SlotHost*, int32_t, HWND* out) {
+  *out = nullptr;
+  return S_OK;
+}
+HRESULT STDMETHODCALLTYPE SlotGetValues(SlotHost* self, int32_t pageId, SettingValue*) {
+  self->valuesRead += pageId == 3;
+  return E_ACCESSDENIED;
+}
+HRESULT STDMETHODCALLTYPE SlotSetValues(SlotHost* self, int32_t pageId, const SettingValue*) {
+  self->valuesSet += pageId == 3;
+  return S_OK;
+}
+
+TEST_F(FormatPageTest, FilterCallsTheHostPageAtSlotsEightToTwelve) {
+  // Laid out as the C++ ABI lays a table out: the offset to the object's start and its
+  // type come before the first slot.
+  void* const table[2 + 13] = {
+      nullptr,
+      const_cast<void*>(static_cast<const void*>(&typeid(IFormatPageHost))),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotReserved),
+      reinterpret_cast<void*>(&SlotCreate),
+      reinterpret_cast<void*>(&SlotDestroy),
+      reinterpret_cast<void*>(&SlotWindow),
+      reinterpret_cast<void*>(&SlotGetValues),
+      reinterpret_cast<void*>(&SlotSetValues),
+  };
+  SlotHost slots{table + 2};
+  ComPtr<IBitmapExportFilter> filter = Create<IBitmapExportFilter>(0x0A, IID_IBitmapExportFilter);
+  ASSERT_EQ(filter->CreateOptionPage(&site_, pageParent_), S_OK);
+  ASSERT_EQ(filter->CreateFormatPage(reinterpret_cast<IFormatPageHost*>(&slots), 0, 0), S_OK);
+  EXPECT_EQ(slots.created, 1);
+  EXPECT_EQ(slots.valuesSet, 1);  // the defaults went to page 3
+  SettingValue* values = nullptr;
+  uint32_t count = 0;
+  EXPECT_EQ(filter->GetSettings(&values, &count), E_ACCESSDENIED);
+  EXPECT_EQ(slots.valuesRead, 1);
+  filter->DestroyFormatPage();
+  EXPECT_EQ(slots.destroyed, 1);
+  EXPECT_EQ(slots.reservedCalls, 0);
   filter->DestroyOptionPage();
 }
 

@@ -452,6 +452,81 @@ TEST_F(Registry, FileRegistryPersists) {
 }
 
 // Two processes writing at the same time lose nothing.
+TEST_F(Registry, WriteBatchKeepsAllOrNothing) {
+  for (BOOL commit : {FALSE, TRUE}) {
+    ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_WRITE), ERROR_SUCCESS);
+    EXPECT_EQ(KelvRegistryBeginBatch(KELV_BATCH_READ), ERROR_BUSY);  // no nesting
+    HKEY key = Create(HKEY_CLASSES_ROOT, "Batch\\Inner");
+    EXPECT_EQ(SetString(key, "name", "value"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    // A failed write inside the batch leaves the batch going.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Batch"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(KelvRegistryEndBatch(commit, nullptr), ERROR_SUCCESS);
+    HKEY open = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Batch\\Inner", 0, KEY_READ, &open),
+              commit ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND)
+        << commit;
+    if (open) {
+      EXPECT_EQ(GetString(open, "name"), "value");
+      RegCloseKey(open);
+    }
+  }
+  EXPECT_EQ(KelvRegistryEndBatch(TRUE, nullptr), ERROR_INVALID_FUNCTION);  // none under way
+}
+
+TEST_F(Registry, ProbeBatchCountsWritesThatWouldChangeSomething) {
+  HKEY key = Create(HKEY_CLASSES_ROOT, "Probe");
+  ASSERT_EQ(SetString(key, "same", "text"), ERROR_SUCCESS);
+  ASSERT_EQ(SetString(key, "other", "old"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_PROBE), ERROR_SUCCESS);
+  key = Create(HKEY_CLASSES_ROOT, "Probe");  // exists: no change
+  EXPECT_EQ(SetString(key, "same", "text"), ERROR_SUCCESS);
+  EXPECT_EQ(SetString(key, "other", "new"), ERROR_SUCCESS);  // 1
+  EXPECT_EQ(SetDword(key, "same", 5), ERROR_SUCCESS);        // 2: another type
+  RegCloseKey(key);
+  DWORD disposition = 0;
+  HKEY made = Create(HKEY_CLASSES_ROOT, "Probe\\New\\Deeper", KEY_ALL_ACCESS, &disposition);  // 3
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  EXPECT_EQ(SetString(made, nullptr, "x"), ERROR_SUCCESS);  // 4: in a key that would be new
+  RegCloseKey(made);
+  DWORD changes = 0;
+  EXPECT_EQ(KelvRegistryEndBatch(TRUE, &changes), ERROR_SUCCESS);
+  EXPECT_EQ(changes, 4u);
+  // Nothing was written.
+  key = Create(HKEY_CLASSES_ROOT, "Probe");
+  EXPECT_EQ(GetString(key, "other"), "old");
+  EXPECT_EQ(SubKeys(key), std::vector<std::string>{});
+  RegCloseKey(key);
+}
+
+TEST_F(Registry, ReadBatchSeesOneSnapshot) {
+  kelv::test::TempDir dir;
+  std::string path = dir.file("snapshot.db");
+  ASSERT_EQ(KelvRegistryOpen(path.c_str()), ERROR_SUCCESS);
+  HKEY key = Create(HKEY_CURRENT_USER, "Snap");
+  ASSERT_EQ(SetString(key, "v", "before"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_READ), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Snap", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    bool ok = KelvRegistryOpen(path.c_str()) == ERROR_SUCCESS;
+    HKEY k = nullptr;
+    ok = ok && RegOpenKeyExA(HKEY_CURRENT_USER, "Snap", 0, KEY_ALL_ACCESS, &k) == ERROR_SUCCESS;
+    ok = ok && SetString(k, "v", "after") == ERROR_SUCCESS;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(GetString(key, "v"), "before");
+  EXPECT_EQ(KelvRegistryEndBatch(FALSE, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, "v"), "after");
+  RegCloseKey(key);
+}
+
 TEST_F(Registry, TwoProcessesWriteAtOnce) {
   constexpr int kValues = 200;
   kelv::test::TempDir dir;

@@ -114,4 +114,26 @@ extern "C" WINBASEAPI const char* KelvRegistryLastError();
 // The location in use (or the one that would be used at first use).
 extern "C" WINBASEAPI const char* KelvRegistryLocation();
 
+// Batches: the calls of this process between KelvRegistryBeginBatch and
+// KelvRegistryEndBatch form one unit. Batches do not nest.
+//   KELV_BATCH_WRITE  one transaction: other processes see every write of the batch or
+//                     none, whatever ends this one. Each write inside still succeeds or
+//                     fails whole; after a failed write (a full disk, a read-only file)
+//                     every later write fails too, and the end reports the first failure.
+//   KELV_BATCH_READ   one snapshot: reads see the registry as it was when the batch began.
+//   KELV_BATCH_PROBE  a read snapshot in which writes are compared with what is stored,
+//                     not made: each that would change something counts, and succeeds.
+#define KELV_BATCH_WRITE 1u
+#define KELV_BATCH_READ 2u
+#define KELV_BATCH_PROBE 3u
+// Waits up to the busy timeout for other writers when kind is KELV_BATCH_WRITE.
+// ERROR_BUSY while a batch is under way.
+extern "C" WINBASEAPI LONG KelvRegistryBeginBatch(DWORD kind);
+// Ends the batch: a write batch commits when commit is TRUE and no write in it failed,
+// and rolls back otherwise. changes (may be null) gets the number of writes of a probe
+// batch that would change the registry. Returns ERROR_SUCCESS, or
+// ERROR_REGISTRY_IO_FAILED when a write or the commit failed (KelvRegistryLastError
+// gives the system's reason).
+extern "C" WINBASEAPI LONG KelvRegistryEndBatch(BOOL commit, LPDWORD changes);
+
 #endif  // _WIN32

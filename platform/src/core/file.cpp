@@ -12,9 +12,23 @@
 
 #include "codepage.h"
 #include "handle_table.h"
+#include "win32/kelv_fault.h"
 #include "win32/kernel.h"
 
 namespace {
+
+// In fault-injection builds the Nth file call fails with error, before it does anything.
+bool Injected(DWORD error) {
+#ifdef KELV_FAULT_INJECTION
+  if (KelvFaultNext(KELV_FAULT_FILE)) {
+    SetLastError(error);
+    return true;
+  }
+#else
+  (void)error;
+#endif
+  return false;
+}
 
 using kelv::core::HandleTable;
 
@@ -141,6 +155,7 @@ int OpenOrCreate(const std::string& path, int flags, bool create, bool exclusive
 extern "C" WINBASEAPI HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode,
                                          LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                          DWORD flagsAndAttributes, HANDLE templateFile) {
+  if (Injected(ERROR_ACCESS_DENIED)) return INVALID_HANDLE_VALUE;
   bool read = (access & kReadRights) != 0;
   bool write = (access & kWriteRights) != 0;
   if (!fileName || disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
@@ -215,6 +230,7 @@ extern "C" WINBASEAPI HANDLE CreateFileA(LPCSTR fileName, DWORD access, DWORD sh
 extern "C" WINBASEAPI BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read,
                                     LPOVERLAPPED overlapped) {
   if (read) *read = 0;
+  if (Injected(ERROR_READ_FAULT)) return FALSE;
   if (overlapped || (!buffer && toRead > 0)) return Fail(ERROR_INVALID_PARAMETER);
   FilePtr f = Lookup(file);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
@@ -238,6 +254,7 @@ extern "C" WINBASEAPI BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LP
 extern "C" WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written,
                                      LPOVERLAPPED overlapped) {
   if (written) *written = 0;
+  if (Injected(ERROR_WRITE_FAULT)) return FALSE;
   if (overlapped || (!buffer && toWrite > 0)) return Fail(ERROR_INVALID_PARAMETER);
   FilePtr f = Lookup(file);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
@@ -259,6 +276,7 @@ extern "C" WINBASEAPI BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite,
 
 extern "C" WINBASEAPI DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh,
                                            DWORD method) {
+  if (Injected(ERROR_READ_FAULT)) return INVALID_SET_FILE_POINTER;
   FilePtr f = Lookup(file);
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -305,6 +323,7 @@ extern "C" WINBASEAPI DWORD SetFilePointer(HANDLE file, LONG distance, LONG* dis
 }
 
 extern "C" WINBASEAPI DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  if (Injected(ERROR_READ_FAULT)) return INVALID_FILE_SIZE;
   FilePtr f = Lookup(file);
   struct stat st;
   if (!f) {
@@ -322,6 +341,7 @@ extern "C" WINBASEAPI DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
 }
 
 extern "C" WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
+  if (Injected(ERROR_WRITE_FAULT)) return FALSE;
   FilePtr f = Lookup(file);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
   if (!f->write) return Fail(ERROR_ACCESS_DENIED);
@@ -331,6 +351,7 @@ extern "C" WINBASEAPI BOOL SetEndOfFile(HANDLE file) {
 }
 
 extern "C" WINBASEAPI BOOL FlushFileBuffers(HANDLE file) {
+  if (Injected(ERROR_WRITE_FAULT)) return FALSE;
   FilePtr f = Lookup(file);
   if (!f) return Fail(ERROR_INVALID_HANDLE);
   if (!f->write) return Fail(ERROR_ACCESS_DENIED);

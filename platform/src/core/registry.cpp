@@ -1,6 +1,10 @@
 // The registry on SQLite: one database per user (or a private in-memory one), one
 // connection per process, every write in its own IMMEDIATE transaction so that
 // processes writing at the same time wait for each other instead of losing writes.
+// A batch groups the calls between KelvRegistryBeginBatch and KelvRegistryEndBatch: a
+// write batch is one IMMEDIATE transaction in which each write is a savepoint, a read
+// batch one snapshot, and a probe batch compares the writes with what is stored
+// instead of making them.
 //
 // Tables: reg_keys(id, parent, name, fold) where fold is the name with ASCII letters
 // in capitals (the case-insensitive identity of a key among its siblings), and
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +47,8 @@ constexpr size_t kMaxValueNameLength = 16383;
 constexpr int kBusyTimeoutMs = 15000;
 constexpr const char* kMemory = ":memory:";
 
+// key is negative for a key that a probe batch would have created: it has no row.
+constexpr int64_t kProbedKey = -1;
 struct KeyHandle {
   int64_t key;
   REGSAM access;
@@ -67,6 +74,11 @@ struct RegistryState {
   // disturb the parent's locks), but kept reachable.
   std::vector<sqlite3*> inherited;
   HandleTable<KeyHandle> handles{kelv::core::kKeyTag};
+  // The batch under way (0: none) and what happened inside it.
+  DWORD batch = 0;
+  bool batchBroken = false;  // a write failed: the rest of the batch fails too
+  std::string batchError;
+  DWORD batchChanges = 0;
 };
 
 // Never destroyed, and the connection stays open until the process ends: modules save
@@ -166,26 +178,42 @@ bool Exec(sqlite3* db, const char* sql) {
 }
 
 // A transaction that rolls back unless committed. Writers take the write lock at the
-// start (IMMEDIATE), waiting up to the busy timeout for other processes.
+// start (IMMEDIATE), waiting up to the busy timeout for other processes. Inside a
+// write batch it is a savepoint of the batch, so a failed write leaves nothing behind
+// while the batch goes on; once the batch has lost its transaction (SQLite rolls it
+// back on a full disk, for one) no write may start, or it would commit on its own.
 class Transaction {
  public:
   Transaction(sqlite3* db, bool write) : db_(db) {
-    began_ = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    const RegistryState& s = State();
+    nested_ = s.batch != 0 && db == s.db;
+    if (!nested_) {
+      began_ = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    } else if (!s.batchBroken && !sqlite3_get_autocommit(db)) {
+      began_ = Exec(db, "SAVEPOINT kelv_write");
+    }
   }
   ~Transaction() {
-    if (began_ && !committed_) Exec(db_, "ROLLBACK");
+    if (!began_ || committed_) return;
+    Exec(db_, nested_ ? "ROLLBACK TO kelv_write" : "ROLLBACK");
+    if (nested_) Exec(db_, "RELEASE kelv_write");
   }
   bool began() const { return began_; }
   bool Commit() {
-    committed_ = began_ && Exec(db_, "COMMIT");
+    committed_ = began_ && Exec(db_, nested_ ? "RELEASE kelv_write" : "COMMIT");
     return committed_;
   }
 
  private:
   sqlite3* db_;
+  bool nested_ = false;
   bool began_ = false;
   bool committed_ = false;
 };
+
+bool Probing(const RegistryState& s) {
+  return s.batch == KELV_BATCH_PROBE;
+}
 
 // ---- opening ------------------------------------------------------------------------
 
@@ -230,11 +258,67 @@ const char* kSchema =
     " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
     " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');";
 
+// SQLite's message with the system's reason behind it, when there is one.
+std::string Reason(sqlite3* db) {
+  std::string text = db ? sqlite3_errmsg(db) : "out of memory";
+  if (int err = db ? sqlite3_system_errno(db) : 0; err != 0) {
+    text += std::string(" (") + std::strerror(err) + ")";
+  }
+  return text;
+}
+
+// SQLite names the file it could not open last (often the log beside the registry); when
+// the registry or its folder cannot be written, that is the reason to give.
+std::string WhyNotWritable(const std::string& location) {
+  if (location == kMemory) return "";
+  std::string folder = location.substr(0, location.rfind('/') + 1);
+  for (const std::string& path : {location, folder.empty() ? std::string(".") : folder}) {
+    if (access(path.c_str(), F_OK) == 0 && access(path.c_str(), W_OK) != 0) {
+      return "; " + path + ": " + std::strerror(errno);
+    }
+  }
+  return "";
+}
+
 LONG OpenFailed(RegistryState& s, sqlite3* db, const std::string& why) {
   s.error = "cannot open the registry " + s.location + ": " + why;
   if (db) sqlite3_close_v2(db);
   s.db = nullptr;
   return ERROR_CANTOPEN;
+}
+
+bool Busy(int rc) {
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Puts a file registry in write-ahead-log mode once, when it is new. Switching needs the
+// file to itself, and SQLite does not wait for that under the busy timeout, so a switch
+// that finds the file busy (other processes opening the same new registry) is tried
+// again until the timeout has passed.
+bool EnsureWal(sqlite3* db) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (const char* sql : {"PRAGMA journal_mode", "PRAGMA journal_mode=WAL"}) {
+    for (;;) {
+      Statement mode(db, sql);
+      int rc = mode.Step();
+      if (rc == SQLITE_ROW) {
+        if (mode.Text(0) == "wal") return true;
+        break;
+      }
+      if (!Busy(rc) || std::chrono::steady_clock::now() > deadline) return false;
+      sqlite3_sleep(10);
+    }
+  }
+  return false;
+}
+
+// 1 when the tables exist, 0 when not, -1 when the file cannot be read.
+int HasSchema(sqlite3* db) {
+  Statement q(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('reg_keys', 'reg_values')");
+  int rc = q.Step();
+  if (rc != SQLITE_ROW) return -1;
+  return q.Int(0) == 2 ? 1 : 0;
 }
 
 // Opens the connection if needed; the caller holds the mutex.
@@ -245,6 +329,7 @@ LONG EnsureOpenLocked(RegistryState& s) {
     s.inherited.push_back(s.db);
     DropStatements(s, false);
     s.db = nullptr;
+    s.batch = 0;
   }
   if (s.db) return ERROR_SUCCESS;
   if (!s.configured) {
@@ -254,20 +339,21 @@ LONG EnsureOpenLocked(RegistryState& s) {
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(s.location.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    return OpenFailed(s, db, db ? sqlite3_errmsg(db) : "out of memory");
+    return OpenFailed(s, db, Reason(db) + WhyNotWritable(s.location));
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db, 0);
   if (s.location != kMemory) {
-    Statement mode(db, "PRAGMA journal_mode=WAL");
-    if (mode.Step() != SQLITE_ROW) return OpenFailed(s, db, sqlite3_errmsg(db));
-    if (!Exec(db, "PRAGMA synchronous=NORMAL")) return OpenFailed(s, db, sqlite3_errmsg(db));
+    if (!EnsureWal(db)) return OpenFailed(s, db, Reason(db) + WhyNotWritable(s.location));
+    if (!Exec(db, "PRAGMA synchronous=NORMAL")) return OpenFailed(s, db, Reason(db));
   }
-  {
+  // The tables are made once; a registry that exists is only read here, so a read-only
+  // one still opens for reading.
+  int schema = HasSchema(db);
+  if (schema < 0) return OpenFailed(s, db, Reason(db));
+  if (schema == 0) {
     Transaction t(db, true);
-    if (!t.began() || !Exec(db, kSchema) || !t.Commit()) {
-      return OpenFailed(s, db, sqlite3_errmsg(db));
-    }
+    if (!t.began() || !Exec(db, kSchema) || !t.Commit()) return OpenFailed(s, db, Reason(db));
   }
   s.db = db;
   s.pid = getpid();
@@ -276,7 +362,11 @@ LONG EnsureOpenLocked(RegistryState& s) {
 }
 
 LONG IoFailed(RegistryState& s) {
-  s.error = std::string("registry ") + s.location + ": " + sqlite3_errmsg(s.db);
+  s.error = std::string("registry ") + s.location + ": " + Reason(s.db);
+  if (s.batch == KELV_BATCH_WRITE && !s.batchBroken) {
+    s.batchBroken = true;
+    s.batchError = s.error;
+  }
   return ERROR_REGISTRY_IO_FAILED;
 }
 
@@ -408,6 +498,7 @@ Target Begin(RegistryState& s, HKEY key, REGSAM needed) {
   if (!h) return {ERROR_INVALID_HANDLE, {}};
   if (LONG rc = EnsureOpenLocked(s); rc != ERROR_SUCCESS) return {rc, {}};
   if ((h->access & needed) != needed) return {ERROR_ACCESS_DENIED, {}};
+  if (h->key == kProbedKey) return {Probing(s) ? LONG{ERROR_SUCCESS} : LONG{ERROR_KEY_DELETED}, *h};
   int exists = KeyExists(s.db, h->key);
   if (exists < 0) return {IoFailed(s), {}};
   if (exists == 0) return {ERROR_KEY_DELETED, {}};
@@ -459,10 +550,16 @@ extern "C" WINBASEAPI LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserv
   Target t = Begin(s, key, 0);
   if (t.status != ERROR_SUCCESS) return t.status;
 
-  Walk w = WalkPath(s.db, t.key.key, path);
+  Walk w = t.key.key == kProbedKey ? Walk{kProbedKey, 0, false} : WalkPath(s.db, t.key.key, path);
   if (w.failed) return IoFailed(s);
   bool createdAny = false;
-  if (w.matched < path.size()) {
+  if (w.matched < path.size() && Probing(s)) {
+    // The keys would be made: hand out a key without a row.
+    if (!(t.key.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+    ++s.batchChanges;
+    w.key = kProbedKey;
+    createdAny = true;
+  } else if (w.matched < path.size()) {
     if (!(t.key.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     Transaction txn(s.db, true);
     if (!txn.began()) return IoFailed(s);
@@ -534,7 +631,8 @@ extern "C" WINBASEAPI LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   std::lock_guard lock(s.mutex);
   Target t = Begin(s, key, 0);
   if (t.status != ERROR_SUCCESS) return t.status;
-  Transaction txn(s.db, true);
+  if (t.key.key == kProbedKey) return ERROR_FILE_NOT_FOUND;
+  Transaction txn(s.db, !Probing(s));
   if (!txn.began()) return IoFailed(s);
   int exists = KeyExists(s.db, t.key.key);
   if (exists < 0) return IoFailed(s);
@@ -547,6 +645,10 @@ extern "C" WINBASEAPI LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   int rc = children.Bind(1, w.key).Step();
   if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
   if (rc != SQLITE_DONE) return IoFailed(s);
+  if (Probing(s)) {
+    ++s.batchChanges;
+    return ERROR_SUCCESS;
+  }
   Statement values(s.db, "DELETE FROM reg_values WHERE key = ?");
   Statement self(s.db, "DELETE FROM reg_keys WHERE id = ?");
   if (values.Bind(1, w.key).Step() != SQLITE_DONE || self.Bind(1, w.key).Step() != SQLITE_DONE ||
@@ -565,6 +667,16 @@ extern "C" WINBASEAPI LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD rese
   std::lock_guard lock(s.mutex);
   Target t = Begin(s, key, KEY_SET_VALUE);
   if (t.status != ERROR_SUCCESS) return t.status;
+  if (Probing(s)) {
+    ValueRow row{};
+    int found = t.key.key == kProbedKey ? 0 : ReadValue(s.db, t.key.key, n, &row);
+    if (found < 0) return IoFailed(s);
+    if (found == 0 || row.type != type ||
+        row.data != std::string_view(reinterpret_cast<const char*>(data), data ? size : 0)) {
+      ++s.batchChanges;
+    }
+    return ERROR_SUCCESS;
+  }
   Transaction txn(s.db, true);
   if (!txn.began()) return IoFailed(s);
   int exists = KeyExists(s.db, t.key.key);
@@ -612,6 +724,14 @@ extern "C" WINBASEAPI LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
   std::lock_guard lock(s.mutex);
   Target t = Begin(s, key, KEY_SET_VALUE);
   if (t.status != ERROR_SUCCESS) return t.status;
+  if (t.key.key == kProbedKey) return ERROR_FILE_NOT_FOUND;
+  if (Probing(s)) {
+    ValueRow row{};
+    int found = ReadValue(s.db, t.key.key, n, &row);
+    if (found < 0) return IoFailed(s);
+    s.batchChanges += found;
+    return found ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+  }
   Transaction txn(s.db, true);
   if (!txn.began()) return IoFailed(s);
   Statement del(s.db, "DELETE FROM reg_values WHERE key = ? AND fold = ?");
@@ -712,10 +832,56 @@ extern "C" WINBASEAPI LONG KelvRegistryOpen(const char* location) {
     s.inherited.push_back(s.db);
   }
   s.db = nullptr;
+  s.batch = 0;
   s.handles.Clear();
   s.location = location ? std::string(location) : DefaultLocation();
   s.configured = true;
   return EnsureOpenLocked(s);
+}
+
+extern "C" WINBASEAPI LONG KelvRegistryBeginBatch(DWORD kind) {
+  if (kind != KELV_BATCH_WRITE && kind != KELV_BATCH_READ && kind != KELV_BATCH_PROBE) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (LONG rc = EnsureOpenLocked(s); rc != ERROR_SUCCESS) return rc;
+  if (s.batch != 0) return ERROR_BUSY;
+  if (!Exec(s.db, kind == KELV_BATCH_WRITE ? "BEGIN IMMEDIATE" : "BEGIN")) return IoFailed(s);
+  if (kind != KELV_BATCH_WRITE) {
+    // The snapshot starts at the first read: take it now.
+    Statement first(s.db, "SELECT 1 FROM reg_keys LIMIT 1");
+    if (int rc = first.Step(); rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      LONG failed = IoFailed(s);
+      Exec(s.db, "ROLLBACK");
+      return failed;
+    }
+  }
+  s.batch = kind;
+  s.batchBroken = false;
+  s.batchError.clear();
+  s.batchChanges = 0;
+  return ERROR_SUCCESS;
+}
+
+extern "C" WINBASEAPI LONG KelvRegistryEndBatch(BOOL commit, LPDWORD changes) {
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.batch == 0 || !s.db || s.pid != getpid()) return ERROR_INVALID_FUNCTION;
+  const DWORD kind = s.batch;
+  if (changes) *changes = s.batchChanges;
+  LONG result = ERROR_SUCCESS;
+  if (kind == KELV_BATCH_WRITE && s.batchBroken) {
+    s.error = s.batchError;
+    result = ERROR_REGISTRY_IO_FAILED;
+  } else if (kind == KELV_BATCH_WRITE && commit) {
+    if (!Exec(s.db, "COMMIT")) result = IoFailed(s);
+  }
+  if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
+  s.batch = 0;
+  s.batchBroken = false;
+  s.batchError.clear();
+  return result;
 }
 
 extern "C" WINBASEAPI const char* KelvRegistryLastError() {
@@ -738,3 +904,22 @@ extern "C" WINBASEAPI const char* KelvRegistryLocation() {
   std::snprintf(text, sizeof text, "%s", s.location.c_str());
   return text;
 }
+
+namespace {
+
+// When the process ends the connection closes, which checkpoints the write-ahead log into
+// the registry and removes it when no other process has the registry open. This runs
+// after the module's own destructors (the module depends on this library), which may
+// still save settings.
+__attribute__((destructor)) void CloseAtExit() {
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.db || s.pid != getpid()) return;
+  if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
+  DropStatements(s, true);
+  sqlite3_busy_timeout(s.db, 0);
+  sqlite3_close_v2(s.db);
+  s.db = nullptr;
+}
+
+}  // namespace

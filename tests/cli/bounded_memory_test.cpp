@@ -1,0 +1,191 @@
+// Small hostile files must not make a command allocate much beyond the picture they
+// describe: each is inspected in a child process and its peak memory compared with that of
+// a plain file of the same picture.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+
+extern char** environ;
+
+namespace kelv::test {
+namespace {
+
+constexpr long kAllowedExtraKb = 64 * 1024;
+
+void Put32(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
+}
+
+std::string Chunk(const char* type, const std::string& data) {
+  std::string out;
+  Put32(out, static_cast<uint32_t>(data.size()));
+  std::string body = std::string(type, 4) + data;
+  out += body;
+  Put32(out, static_cast<uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  return out;
+}
+
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(uLong(data.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+            reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()), 9);
+  out.resize(size);
+  return out;
+}
+
+// A 16 x 16 RGBA picture with extra chunks before and after its pixels.
+std::string Png(const std::string& before, const std::string& after) {
+  std::string header;
+  Put32(header, 16);
+  Put32(header, 16);
+  header += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string rows;
+  for (int y = 0; y < 16; ++y) rows += '\0' + std::string(64, '\x80');
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", header) + before +
+         Chunk("IDAT", Deflate(rows)) + after + Chunk("IEND", "");
+}
+
+// Compressed text that inflates to almost the largest chunk a reader might accept.
+std::string TextBomb(const char* type, int count) {
+  const std::string inflated = Deflate(std::string(7900000, 'A'));
+  std::string chunks;
+  for (int i = 0; i < count; ++i) {
+    std::string body = std::string("Comment\0", 8);
+    if (std::string(type) == "iTXt")
+      body += std::string("\x01\x00\x00\x00", 4);  // compressed
+    else
+      body += '\0';
+    chunks += Chunk(type, body + inflated);
+  }
+  return chunks;
+}
+
+// An ICC profile whose header claims a size near the largest chunk, all zeros.
+std::string ProfileBomb() {
+  std::string profile;
+  Put32(profile, 7900000);
+  profile += std::string(7900000 - 4, '\0');
+  return Chunk("iCCP", std::string("icc\0\0", 5) + Deflate(profile));
+}
+
+// A flat side x side colour picture as a JPEG with full-resolution chroma; progressive
+// files keep every coefficient while decoding, twice the picture's bytes.
+std::string Jpeg(int side, bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &bytes, &size);
+  c.image_width = static_cast<JDIMENSION>(side);
+  c.image_height = static_cast<JDIMENSION>(side);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 30, TRUE);
+  c.optimize_coding = TRUE;
+  for (int i = 0; i < 3; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+  if (progressive) jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(static_cast<size_t>(side) * 3);
+  for (size_t x = 0; x < row.size(); x += 3) row[x] = 0x33, row[x + 1] = 0x66, row[x + 2] = 0x99;
+  JSAMPROW rows[1] = {row.data()};
+  while (c.next_scanline < c.image_height) jpeg_write_scanlines(&c, rows, 1);
+  jpeg_finish_compress(&c);
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  jpeg_destroy_compress(&c);
+  std::free(bytes);
+  return out;
+}
+
+// The peak resident size (KB) of `kelvane inspect path`, or -1 when it did not run.
+long InspectPeakKb(const std::string& path, const std::string& registry) {
+  std::vector<std::string> strings{KELV_KELVANE_PATH, "inspect", path};
+  std::vector<char*> argv;
+  for (std::string& a : strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings{"KELVANE_REGISTRY=" + registry};
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("KELVANE_REGISTRY=", 0) != 0) envStrings.push_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  return usage.ru_maxrss;
+}
+
+TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"zTXt-before-and-after-pixels", Png(TextBomb("zTXt", 50), TextBomb("zTXt", 50))},
+      {"iTXt", Png(TextBomb("iTXt", 100), "")},
+      {"iCCP", Png(ProfileBomb(), "")},
+  };
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  const std::string plain = dir.file("plain.png");
+  std::ofstream(plain, std::ios::binary) << Png("", "");
+  const long baseline = InspectPeakKb(plain, registry);
+  ASSERT_GT(baseline, 0);
+  for (const Case& c : cases) {
+    ASSERT_LT(c.bytes.size(), 1u << 20) << c.name;
+    const std::string path = dir.file(std::string(c.name) + ".png");
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const long peak = InspectPeakKb(path, registry);
+    ASSERT_GT(peak, 0) << c.name;
+    EXPECT_LT(peak - baseline, kAllowedExtraKb)
+        << c.name << ": " << peak << " KB against " << baseline << " KB";
+  }
+}
+
+// The same large picture, progressive or not, in under 1 MB: the progressive one may not
+// make the decoder keep much more than the other.
+TEST(BoundedMemory, SmallProgressiveJpegStaysNearTheSamePictureBaseline) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  long peaks[2] = {0, 0};
+  for (bool progressive : {false, true}) {
+    const std::string bytes = Jpeg(6000, progressive);
+    ASSERT_LT(bytes.size(), 1u << 20);
+    const std::string path = dir.file(progressive ? "progressive.jpg" : "baseline.jpg");
+    std::ofstream(path, std::ios::binary) << bytes;
+    peaks[progressive] = InspectPeakKb(path, registry);
+    ASSERT_GT(peaks[progressive], 0);
+  }
+  EXPECT_LT(peaks[1] - peaks[0], kAllowedExtraKb) << peaks[1] << " KB against " << peaks[0];
+}
+
+}  // namespace
+}  // namespace kelv::test

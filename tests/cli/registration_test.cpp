@@ -1,0 +1,304 @@
+// Registration as other processes see it: whole or not at all, whatever stops the writer;
+// first runs at the same time on a new registry; failures of the disk reported as such.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/run_command.h"
+#include "win32/registry.h"
+
+extern char** environ;
+
+namespace kelv::test {
+namespace {
+
+constexpr int kClassCount = 58;
+constexpr const char* kPluginList = "SOFTWARE\\TALIX\\Movra20\\Plugins";
+
+bool KeyHasDefault(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD type = 0, size = 0;
+  LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS && type == REG_SZ && size > 1;
+}
+
+DWORD SubkeyCount(HKEY root, const char* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD count = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return count;
+}
+
+// What a reader finds in the registry file, in one snapshot: the number of listed
+// classes, or -1 with the reason when the set is not whole (a listed class without its
+// keys, or class keys the list does not name).
+struct Seen {
+  int listed = 0;
+  std::string broken;
+};
+
+Seen ReadRegistration(const std::string& registry) {
+  Seen seen;
+  if (KelvRegistryOpen(registry.c_str()) != ERROR_SUCCESS) {
+    seen.broken = std::string("cannot open: ") + KelvRegistryLastError();
+    return seen;
+  }
+  if (KelvRegistryBeginBatch(KELV_BATCH_READ) != ERROR_SUCCESS) {
+    seen.broken = std::string("no snapshot: ") + KelvRegistryLastError();
+    return seen;
+  }
+  HKEY list = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPluginList, 0, KEY_READ, &list) == ERROR_SUCCESS) {
+    for (DWORD i = 0;; ++i) {
+      char name[64];
+      DWORD nameLength = sizeof(name);
+      char progId[256];
+      DWORD size = sizeof(progId);
+      if (RegEnumValueA(list, i, name, &nameLength, nullptr, nullptr,
+                        reinterpret_cast<BYTE*>(progId), &size) != ERROR_SUCCESS) {
+        break;
+      }
+      ++seen.listed;
+      const std::string clsid = std::string("CLSID\\") + name;
+      for (const std::string& path :
+           {clsid, clsid + "\\InprocServer32", clsid + "\\ProgID",
+            clsid + "\\VersionIndependentProgID", std::string(progId) + "\\CLSID"}) {
+        if (!KeyHasDefault(HKEY_CLASSES_ROOT, path)) seen.broken = "no " + path;
+      }
+    }
+    RegCloseKey(list);
+  }
+  const DWORD classKeys = SubkeyCount(HKEY_CLASSES_ROOT, "CLSID");
+  if (classKeys != static_cast<DWORD>(seen.listed)) {
+    seen.broken += " " + std::to_string(classKeys) + " class keys for " +
+                   std::to_string(seen.listed) + " listed";
+  }
+  if (seen.listed != 0 && seen.listed != kClassCount) {
+    seen.broken += " " + std::to_string(seen.listed) + " of " + std::to_string(kClassCount);
+  }
+  KelvRegistryEndBatch(FALSE, nullptr);
+  KelvRegistryOpen(":memory:");
+  return seen;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& registry) {
+  std::vector<std::string> strings{KELV_KELVANE_PATH};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> envStrings{"KELVANE_REGISTRY=" + registry};
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "KELVANE_REGISTRY=", 17) != 0) envStrings.push_back(*e);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void SleepMicroseconds(long us) {
+  timespec t{us / 1000000, (us % 1000000) * 1000};
+  while (nanosleep(&t, &t) != 0) {
+  }
+}
+
+std::vector<std::string> Environment(const std::string& registry) {
+  return {"KELVANE_REGISTRY=" + registry};
+}
+
+// Register and unregister, each stopped by SIGKILL at a random moment, while a reader
+// looks at the registry before and after every kill: it finds all 58 classes or none.
+TEST(Registration, KilledRegisterOrUnregisterNeverLeavesPartOfTheModule) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  // The kills fall between a quarter of a whole run's length and its end, where the
+  // writes are.
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunCommand(KELV_KELVANE_PATH, {"register"}, Environment(registry)).status, 0);
+  const long whole = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                           std::chrono::steady_clock::now() - start)
+                                           .count());
+  std::mt19937 random(18);
+  std::uniform_int_distribution<long> delay(whole / 4, whole);
+  int killed = 0;
+  for (int run = 0; run < 50; ++run) {
+    const char* command = run % 2 == 0 ? "unregister" : "register";
+    pid_t pid = Spawn({command}, registry);
+    ASSERT_GT(pid, 0);
+    SleepMicroseconds(delay(random));
+    Seen during = ReadRegistration(registry);
+    EXPECT_EQ(during.broken, "") << command << " run " << run << " while running";
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    killed += WIFSIGNALED(status);
+    Seen after = ReadRegistration(registry);
+    EXPECT_EQ(after.broken, "") << command << " run " << run << " after the kill";
+  }
+  // The moments must have reached some writers before they finished.
+  EXPECT_GT(killed, 0);
+  // What the kills left still works as a registry.
+  CommandResult list = RunCommand(KELV_KELVANE_PATH, {"list"}, Environment(registry));
+  EXPECT_EQ(list.status, 0) << list.err;
+}
+
+int CountPluginLines(const std::string& listing) {
+  int lines = 0;
+  for (char c : listing) lines += c == '\n';
+  return lines - 1;  // the heading
+}
+
+TEST(Registration, ConcurrentFirstRunsAllSeeEveryClass) {
+  constexpr int kProcesses = 8;
+  for (int round = 0; round < 5; ++round) {
+    TempDir dir;
+    const std::string registry = dir.file("registry.db");
+    std::vector<std::string> outs(kProcesses), errs(kProcesses);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kProcesses; ++i) {
+      outs[i] = dir.file("out" + std::to_string(i));
+      errs[i] = dir.file("err" + std::to_string(i));
+      const std::string script = "exec \"$0\" list >\"$1\" 2>\"$2\"";
+      std::vector<std::string> strings{"/bin/sh",         "-c",    script,
+                                       KELV_KELVANE_PATH, outs[i], errs[i]};
+      std::vector<char*> argv;
+      for (std::string& a : strings) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      std::string env = "KELVANE_REGISTRY=" + registry;
+      std::vector<char*> envp{env.data(), nullptr};
+      pid_t pid = -1;
+      ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), envp.data()), 0);
+      pids.push_back(pid);
+    }
+    for (int i = 0; i < kProcesses; ++i) {
+      int status = 0;
+      waitpid(pids[i], &status, 0);
+      CommandResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
+      std::ifstream out(outs[i]), err(errs[i]);
+      r.out.assign(std::istreambuf_iterator<char>(out), {});
+      r.err.assign(std::istreambuf_iterator<char>(err), {});
+      EXPECT_EQ(r.status, 0) << "round " << round << ": " << r.err;
+      EXPECT_EQ(CountPluginLines(r.out), kClassCount) << "round " << round << ": " << r.err;
+    }
+  }
+}
+
+TEST(Registration, CommandsLeaveNoWriteAheadLog) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  for (const char* command : {"register", "list"}) {
+    CommandResult r = RunCommand(KELV_KELVANE_PATH, {command}, Environment(registry));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(registry + "-wal")) << command;
+  }
+}
+
+// A registry whose classes an older version left half written is completed, with a note.
+TEST(Registration, PartialSetIsRepairedAtStartWithANote) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  ASSERT_EQ(RunCommand(KELV_KELVANE_PATH, {"register"}, Environment(registry)).status, 0);
+  // One class loses its list entry, another its server key: an unregistration stopped
+  // part way, one class at a time.
+  ASSERT_EQ(KelvRegistryOpen(registry.c_str()), ERROR_SUCCESS);
+  HKEY list = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kPluginList, 0, KEY_ALL_ACCESS, &list),
+            ERROR_SUCCESS);
+  char first[64], second[64];
+  DWORD length = sizeof(first);
+  ASSERT_EQ(RegEnumValueA(list, 0, first, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  length = sizeof(second);
+  ASSERT_EQ(RegEnumValueA(list, 1, second, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(list, first), ERROR_SUCCESS);
+  RegCloseKey(list);
+  const std::string server = std::string("CLSID\\") + second + "\\InprocServer32";
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, server.c_str()), ERROR_SUCCESS);
+  KelvRegistryOpen(":memory:");
+  EXPECT_NE(ReadRegistration(registry).broken, "");
+
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, {"list"}, Environment(registry));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("incomplete"), std::string::npos) << r.err;
+  EXPECT_EQ(CountPluginLines(r.out), kClassCount);
+  EXPECT_EQ(ReadRegistration(registry).broken, "");
+  // Once whole, no further note.
+  r = RunCommand(KELV_KELVANE_PATH, {"list"}, Environment(registry));
+  EXPECT_EQ(r.err, "");
+}
+
+// A small file system of its own, mounted for the test (root only).
+class SmallDisk {
+ public:
+  explicit SmallDisk(const char* options) {
+    std::filesystem::create_directories(dir_.file("mnt"));
+    mounted_ = mount("tmpfs", path().c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  std::string path() const { return dir_.file("mnt"); }
+  bool MakeReadOnly() {
+    return mount(nullptr, path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+TEST(Registration, WriteFailuresAreReportedWithTheReasonAndLeaveNothing) {
+  SmallDisk disk("size=160k");
+  if (!disk.mounted()) GTEST_SKIP() << "needs the right to mount a tmpfs";
+  const std::string registry = disk.path() + "/registry.db";
+  // A registry with its tables but no classes, then too little room for them.
+  ASSERT_EQ(RunCommand(KELV_KELVANE_PATH, {"unregister"}, Environment(registry)).status, 0);
+  CommandResult full = RunCommand(KELV_KELVANE_PATH, {"register"}, Environment(registry));
+  EXPECT_NE(full.status, 0);
+  EXPECT_EQ(full.out, "");
+  EXPECT_NE(full.err.find("full"), std::string::npos) << full.err;
+  Seen seen = ReadRegistration(registry);
+  EXPECT_EQ(seen.broken, "");
+  EXPECT_EQ(seen.listed, 0);
+
+  ASSERT_TRUE(disk.MakeReadOnly());
+  CommandResult readOnly = RunCommand(KELV_KELVANE_PATH, {"register"}, Environment(registry));
+  EXPECT_NE(readOnly.status, 0);
+  EXPECT_EQ(readOnly.out, "");
+  std::string reason = readOnly.err;
+  for (char& c : reason) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(reason.find("read-only"), std::string::npos) << readOnly.err;
+}
+
+}  // namespace
+}  // namespace kelv::test
