@@ -7,7 +7,8 @@
 #   fuzz.sh [SECONDS] [HARNESS...]
 #
 # KELV_FUZZ_BUILD names the build folder (default build-fuzz), KELV_FUZZ_JOBS the
-# parallel compile jobs. Each harness keeps its growing corpus in
+# parallel compile jobs, KELV_FUZZ_SEED libFuzzer's random seed (default 0: a new one
+# each run; a fixed seed makes a run repeatable, as CI wants). Each harness keeps its growing corpus in
 # <build>/corpus/<harness>/ and writes crashing inputs to <build>/artifacts/. The exit
 # status is non-zero when a harness found a crash, a leak, a timeout or an input that
 # allocates more than 400 MB.
@@ -17,6 +18,7 @@ seconds=${1:-30}
 [ $# -gt 0 ] && shift
 build=${KELV_FUZZ_BUILD:-$root/build-fuzz}
 jobs=${KELV_FUZZ_JOBS:-$(nproc)}
+seed=${KELV_FUZZ_SEED:-0}
 fixtures="$root/../shared/fixtures"
 
 if [ $# -gt 0 ]; then
@@ -45,7 +47,7 @@ for harness in "${harnesses[@]}"; do
   echo "== $harness: ${seconds}s, seeds: ${seeds[*]:-none}" >&2
   if ! "$build/bin/$harness" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
     -malloc_limit_mb=400 -rss_limit_mb=2048 -use_value_profile=1 -timeout=60 \
-    -max_len=1048576 -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness-" \
+    -max_len=1048576 -seed="$seed" -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness-" \
     2>"$build/$harness.log"; then
     failed+=("$harness")
     tail -n 40 "$build/$harness.log" >&2
