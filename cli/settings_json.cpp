@@ -24,11 +24,14 @@ struct Json {
   double number = 0;
   std::string text;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: names[i] names values[i] (two vectors, since a pair cannot hold
+  // the type it is declared in).
+  std::vector<std::string> names;
+  std::vector<Json> values;
 
   const Json* Find(const std::string& key) const {
-    for (const auto& [name, value] : members) {
-      if (name == key) return &value;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == key) return &values[i];
     }
     return nullptr;
   }
@@ -69,7 +72,8 @@ class Reader {
         Json key, value;
         Space();
         if (!String(key) || !Take(':') || !Value(value, depth + 1)) return false;
-        out.members.emplace_back(key.text, std::move(value));
+        out.names.push_back(key.text);
+        out.values.push_back(std::move(value));
       } while (Take(','));
       return Take('}');
     }
