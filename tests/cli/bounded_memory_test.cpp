@@ -27,6 +27,15 @@ namespace {
 
 constexpr long kAllowedExtraKb = 64 * 1024;
 
+// Peaks are measured as the process's largest resident size; under AddressSanitizer freed
+// blocks stay in its quarantine and every allocation has its shadow, so the comparison
+// means something only in an ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeaksComparable = false;
+#else
+constexpr bool kPeaksComparable = true;
+#endif
+
 void Put32(std::string& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(v >> shift));
 }
@@ -144,6 +153,7 @@ long InspectPeakKb(const std::string& path, const std::string& registry) {
 }
 
 TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
+  if (!kPeaksComparable) GTEST_SKIP() << "peak memory is measured in ordinary builds";
   struct Case {
     const char* name;
     std::string bytes;
@@ -173,6 +183,7 @@ TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
 // The same large picture, progressive or not, in under 1 MB: the progressive one may not
 // make the decoder keep much more than the other.
 TEST(BoundedMemory, SmallProgressiveJpegStaysNearTheSamePictureBaseline) {
+  if (!kPeaksComparable) GTEST_SKIP() << "peak memory is measured in ordinary builds";
   TempDir dir;
   const std::string registry = dir.file("registry.db");
   long peaks[2] = {0, 0};
