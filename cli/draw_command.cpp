@@ -154,6 +154,7 @@ int DrawCommand(Args args) {
 
   host::Image image;
   if (!host::ReadPicture(args[1], image, error)) return Fail(error);
+  const bool deep = host::HasFinerSamples(image);
   host::Selection selection(image.width, image.height);
   host::DrawingHost host(image, selection);
   host.SetMode(mode);
@@ -187,7 +188,7 @@ int DrawCommand(Args args) {
   }
   if (hasSave && !WriteSettingsJson(savePath, tool, toolQuery, error)) return Fail(error);
 
-  if (!host::WritePicture(args[2], image, error)) return Fail(error);
+  if (!host::WritePicture(args[2], image, error, deep)) return Fail(error);
   Say("drew with %s on %dx%d pixels: %s\n", toolName.c_str(), image.width, image.height,
       args[2].c_str());
   // What the eye dropper and the zoom tool hand to the host.

@@ -63,6 +63,7 @@ int StrokeCommand(Args args) {
 
   host::Image image;
   if (!host::ReadPicture(args[1], image, error)) return Fail(error);
+  const bool deep = host::HasFinerSamples(image);
   host::Selection selection(image.width, image.height);
   host::DrawingHost host(image, selection);
   host.SetBrush(static_cast<IBitmapPixelFilter*>(brush.get()));
@@ -76,7 +77,7 @@ int StrokeCommand(Args args) {
   const HRESULT hr = host.StrokeWithBrush(*services.Segments(path), &changed);
   services.DestroyPath(&path);
   if (FAILED(hr)) return Fail(FailureText(name, "the stroke", hr));
-  if (!host::WritePicture(args[2], image, error)) return Fail(error);
+  if (!host::WritePicture(args[2], image, error, deep)) return Fail(error);
   const RECT shown = host::FlipRect(changed, image.height);
   Say("stroked with %s: dabs over (%d,%d)-(%d,%d): %s\n", name.c_str(), shown.left, shown.top,
       shown.right, shown.bottom, args[2].c_str());

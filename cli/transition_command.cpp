@@ -76,11 +76,12 @@ int TransitionCommand(Args args) {
   host::Document animation;
   status = host::RunTransition(plugin, start, end, frames, assignments, animation);
   if (!status.ok) return Fail(status.message);
+  const bool deep = host::HasFinerSamples(start) || host::HasFinerSamples(end);
   const size_t numbered = outPath.find("%03d");
   if (numbered != std::string::npos) {
     for (int32_t i = 0; i < animation.frameCount(); ++i) {
       const std::string path = NumberedPath(outPath, numbered, i);
-      if (!host::WritePngImage(path, animation.frames[i].layers[0], error)) return Fail(error);
+      if (!host::WritePicture(path, animation.frames[i].layers[0], error, deep)) return Fail(error);
     }
   } else {
     host::ConvertOptions options;

@@ -550,25 +550,23 @@ bool ReadPicture(const std::string& path, Image& out, std::string& error) {
   return true;
 }
 
-namespace {
-
-// True when some sample would change if it were kept in 8 bits.
-bool NeedsSixteenBits(const Image& image) {
+bool HasFinerSamples(const Image& image) {
   for (const Pixel64& p : image.pixels) {
     if (p.red % 257 || p.green % 257 || p.blue % 257 || p.alpha % 257) return true;
   }
   return false;
 }
 
-}  // namespace
-
-bool WritePicture(const std::string& path, const Image& image, std::string& error) {
-  // 8-bit pictures go to PNG directly; one with finer samples goes through the PNG export
-  // filter, which keeps 16 bits a channel.
-  if (CanonicalExtension(FileExtension(path)) == "png" && !NeedsSixteenBits(image))
-    return WritePngImage(path, image, error);
+bool WritePicture(const std::string& path, const Image& image, std::string& error,
+                  bool sixteenBits) {
+  // 8-bit pictures go to PNG directly; finer ones through the PNG export filter, which
+  // keeps 16 bits a channel.
+  const bool png = CanonicalExtension(FileExtension(path)) == "png";
+  if (png && !sixteenBits) return WritePngImage(path, image, error);
+  ConvertOptions options;
+  if (png) options.format = kBufferBGRA64;
   Status status = EnsurePluginsRegistered();
-  if (status.ok) status = ExportFile(Document::SinglePicture(image), path, ConvertOptions{});
+  if (status.ok) status = ExportFile(Document::SinglePicture(image), path, options);
   if (!status.ok) {
     error = status.message;
     return false;

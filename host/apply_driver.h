@@ -144,6 +144,11 @@ bool ParseSelection(const std::string& text, int32_t width, int32_t height, Sele
 // Pictures by file name: PNG directly, other formats through the import and export
 // filters of the file's extension (the first frame of a file with several).
 bool ReadPicture(const std::string& path, Image& out, std::string& error);
-bool WritePicture(const std::string& path, const Image& image, std::string& error);
+// A picture read from a file with finer samples than 8 bits (sixteenBits) is written to
+// PNG at 16 bits a channel.
+bool WritePicture(const std::string& path, const Image& image, std::string& error,
+                  bool sixteenBits = false);
+// True when some sample would change if it were kept in 8 bits.
+bool HasFinerSamples(const Image& image);
 
 }  // namespace kelv::host

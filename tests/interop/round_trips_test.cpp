@@ -191,10 +191,10 @@ TEST_F(RoundTrips, SixteenBitPicturesStaySixteenBit) {
 
 // The commands that take a single picture (draw, transition and the rest) read it through
 // the import filter too: a 16-bit PNG without gAMA keeps its values (it once came out
-// brightened, read as linear light).
+// brightened, read as linear light) and write it back at 16 bits where nothing narrowed it.
 TEST_F(RoundTrips, SinglePictureCommandsReadSixteenBitPngsAsTheyAre) {
   if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick reads the output";
-  // 2 x 1 RGB at 16 bits: 0x8001 reads as 128 in 8 bits, not brighter.
+  // 2 x 1 RGB at 16 bits; 0x8001 is no 8-bit value.
   const std::vector<uint8_t> row = {0x80, 0x01, 0x80, 0x01, 0x80, 0x01,
                                     0x40, 0x00, 0x40, 0x00, 0x40, 0x00};
   WriteFile(dir_.file("deep.png"), PngBuilder(2, 1, 16, 2).Image({row}).Finish());
@@ -202,10 +202,11 @@ TEST_F(RoundTrips, SinglePictureCommandsReadSixteenBitPngsAsTheyAre) {
   CommandResult r = Run({"draw", "BMPDrawLine", dir_.file("deep.png"), dir_.file("out.png"),
                          "--gesture", "down 5,5;up 6,6"});
   ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Identify("%z", dir_.file("out.png")), "16");
   const host::Image out = Magick(dir_.file("out.png"));
   ASSERT_EQ(out.width, 2);
-  EXPECT_NEAR(out.at(0, 0).red, 0x8001, 128);
-  EXPECT_NEAR(out.at(1, 0).green, 0x4000, 128);
+  EXPECT_EQ(out.at(0, 0).red, 0x8001);
+  EXPECT_EQ(out.at(1, 0).green, 0x4000);
 }
 
 // The output keeps the input's own settings where the formats match, else its filter's
