@@ -1,24 +1,61 @@
-// The AVIFile library's reference count and the Video for Windows version query.
+// The AVIFile library's reference count, the Video for Windows version query, and the
+// loading of the video library that does the work on movies (avi/video_calls.h).
+#include <dlfcn.h>
+
 #include <atomic>
+#include <mutex>
+#include <string>
 
-#include "win32/vfw.h"
+#include "avi/video_calls.h"
 
-extern "C" {
-#include <libavutil/log.h>
+namespace kelv::avi {
+namespace {
+
+std::atomic<int> g_users{0};
+std::atomic<const VideoCalls*> g_calls{nullptr};
+std::once_flag g_loadOnce;
+
+// The folder of the platform library itself, with its trailing slash ("" if unknown).
+std::string PlatformFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<const void*>(&VideoLibrary), &info) || !info.dli_fname) return {};
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-namespace {
-std::atomic<int> g_users{0};
+void Load() {
+  // A program built with the video code inside it (the movie fuzzer) uses its own.
+  void* symbol = dlsym(RTLD_DEFAULT, kVideoCallsSymbol);
+  if (!symbol) {
+    void* library = dlopen((PlatformFolder() + kVideoLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) library = dlopen(kVideoLibraryName, RTLD_NOW | RTLD_LOCAL);
+    // Loaded for the rest of the process: its objects may outlive any one user.
+    if (library) symbol = dlsym(library, kVideoCallsSymbol);
+  }
+  if (symbol) g_calls = reinterpret_cast<VideoCallsFunction>(symbol)();
+}
+
 }  // namespace
 
+const VideoCalls* VideoLibrary() {
+  std::call_once(g_loadOnce, Load);
+  return g_calls.load();
+}
+
+const VideoCalls* LoadedVideoLibrary() {
+  return g_calls.load();
+}
+
+}  // namespace kelv::avi
+
 extern "C" WINBASEAPI void WINAPI AVIFileInit() {
-  // The libraries print nothing of their own: failures come back as status values.
-  if (g_users.fetch_add(1) == 0) av_log_set_level(AV_LOG_QUIET);
+  kelv::avi::g_users.fetch_add(1);
 }
 
 extern "C" WINBASEAPI void WINAPI AVIFileExit() {
-  int users = g_users.load();
-  while (users > 0 && !g_users.compare_exchange_weak(users, users - 1)) {
+  int users = kelv::avi::g_users.load();
+  while (users > 0 && !kelv::avi::g_users.compare_exchange_weak(users, users - 1)) {
   }
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "avi/avi_internal.h"
+#include "avi/video_calls.h"
 #include "win32/kelv_video.h"
 #include "win32/registry.h"
 
@@ -53,6 +53,12 @@ VideoChoice ReadRegistryChoice() {
   return choice;
 }
 
+// A stream of a movie the video library opened (none while it is not loaded).
+bool IsFileStream(PAVISTREAM stream) {
+  const kelv::avi::VideoCalls* calls = kelv::avi::LoadedVideoLibrary();
+  return calls && calls->isFileStream(stream);
+}
+
 VideoChoice ReadVideoChoice() {
   VideoChoice choice = ReadRegistryChoice();
   if (DWORD handler = g_processHandler.load(); handler != 0) choice.handler = handler;
@@ -81,7 +87,7 @@ extern "C" WINBASEAPI BOOL WINAPI AVISaveOptions(HWND, UINT, int nStreams, PAVIS
     if (FAILED(ppavi[i]->Info(&info, sizeof(info)))) return FALSE;
     options->fccType = info.fccType;
     // Streams of an opened file are copied as they are.
-    if (info.fccType != streamtypeVIDEO || kelv::avi::AsFileStream(ppavi[i])) continue;
+    if (info.fccType != streamtypeVIDEO || IsFileStream(ppavi[i])) continue;
     options->fccHandler = choice.handler;
     if (choice.quality != 0xFFFFFFFFu) options->dwQuality = choice.quality;
     options->dwFlags |= AVICOMPRESSF_VALID;

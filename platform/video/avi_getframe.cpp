@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "avi/avi_internal.h"
+#include "video/avi_internal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -254,11 +254,9 @@ void* FrameDecoder::Frame(int64_t pos) {
 }
 
 }  // namespace
-}  // namespace kelv::avi
 
-extern "C" WINBASEAPI PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi,
-                                                             LPBITMAPINFOHEADER lpbiWanted) {
-  kelv::avi::FileStream* stream = kelv::avi::AsFileStream(pavi);
+PGETFRAME GetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted) {
+  FileStream* stream = AsFileStream(pavi);
   if (!stream || stream->info().fccType != streamtypeVIDEO) return nullptr;
   int bits = 0;
   if (lpbiWanted) {
@@ -269,7 +267,7 @@ extern "C" WINBASEAPI PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi,
     bits = lpbiWanted->biBitCount;
     if (bits == 0) return nullptr;
   }
-  auto* decoder = new (std::nothrow) kelv::avi::FrameDecoder(stream);
+  auto* decoder = new (std::nothrow) FrameDecoder(stream);
   if (!decoder) return nullptr;
   if (!decoder->Start(bits)) {
     decoder->Release();
@@ -278,13 +276,9 @@ extern "C" WINBASEAPI PGETFRAME WINAPI AVIStreamGetFrameOpen(PAVISTREAM pavi,
   return decoder;
 }
 
-extern "C" WINBASEAPI LPVOID WINAPI AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
-  auto* decoder = dynamic_cast<kelv::avi::FrameDecoder*>(pg);
+LPVOID GetFrame(PGETFRAME pg, LONG lPos) {
+  auto* decoder = dynamic_cast<FrameDecoder*>(pg);
   return decoder ? decoder->Frame(lPos) : nullptr;
 }
 
-extern "C" WINBASEAPI HRESULT WINAPI AVIStreamGetFrameClose(PGETFRAME pg) {
-  if (!pg) return AVIERR_BADHANDLE;
-  pg->Release();
-  return S_OK;
-}
+}  // namespace kelv::avi

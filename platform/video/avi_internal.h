@@ -1,4 +1,4 @@
-// The AVIFile objects shared by the files of this folder: an opened movie, its streams,
+// The AVIFile objects shared by the files of the video library: an opened movie, its streams,
 // and the helpers that turn libavformat's view of a stream into AVIFile's records.
 #pragma once
 
@@ -90,6 +90,16 @@ FileStream* AsFileStream(IAVIStream* stream);
 inline uint32_t DibStride(int32_t width, int32_t bits) {
   return static_cast<uint32_t>(((static_cast<int64_t>(width) * bits + 31) / 32) * 4);
 }
+
+// What the video library's calls (avi/video_calls.h) do, by file: avi_file.cpp opens
+// movies and their streams, avi_getframe.cpp decodes frames, avi_save.cpp saves.
+HRESULT OpenFile(PAVIFILE* file, LPCSTR path);
+HRESULT GetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index);
+BOOL IsFileStream(PAVISTREAM stream);
+PGETFRAME GetFrameOpen(PAVISTREAM stream, LPBITMAPINFOHEADER wanted);
+LPVOID GetFrame(PGETFRAME frames, LONG position);
+HRESULT Save(LPCSTR path, AVISAVECALLBACK callback, int count, PAVISTREAM* streams,
+             LPAVICOMPRESSOPTIONS* options);
 
 // The largest frame side and frame the decompressor and the save accept.
 constexpr int32_t kMaxFrameSide = 16384;

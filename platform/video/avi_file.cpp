@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "avi/avi_internal.h"
+#include "video/avi_internal.h"
 #include "win32/crt.h"
 
 namespace kelv::avi {
@@ -285,38 +285,22 @@ HRESULT STDMETHODCALLTYPE FileStream::SetInfo(AVISTREAMINFOW*, LONG) {
 
 }  // namespace kelv::avi
 
-using kelv::avi::FileStream;
-using kelv::avi::MovieFile;
+namespace kelv::avi {
 
-extern "C" WINBASEAPI HRESULT WINAPI AVIFileOpenA(PAVIFILE* ppfile, LPCSTR szFile, UINT uMode,
-                                                  LPCLSID) {
-  if (!ppfile) return AVIERR_BADPARAM;
-  *ppfile = nullptr;
-  if (!szFile) return AVIERR_BADPARAM;
-  if (uMode & (OF_WRITE | OF_READWRITE | OF_CREATE)) return AVIERR_UNSUPPORTED;
+HRESULT OpenFile(PAVIFILE* ppfile, LPCSTR szFile) {
   MovieFile* file = nullptr;
   HRESULT result = MovieFile::Open(szFile, &file);
   *ppfile = file;
   return result;
 }
 
-extern "C" WINBASEAPI ULONG WINAPI AVIFileAddRef(PAVIFILE pfile) {
-  return pfile ? pfile->AddRef() : 0;
-}
-extern "C" WINBASEAPI ULONG WINAPI AVIFileRelease(PAVIFILE pfile) {
-  return pfile ? pfile->Release() : 0;
-}
-
-extern "C" WINBASEAPI HRESULT WINAPI AVIFileGetStream(PAVIFILE pfile, PAVISTREAM* ppavi,
-                                                      DWORD fccType, LONG lParam) {
-  if (!ppavi) return AVIERR_BADPARAM;
-  *ppavi = nullptr;
+HRESULT GetStream(PAVIFILE pfile, PAVISTREAM* ppavi, DWORD fccType, LONG lParam) {
   auto* file = dynamic_cast<MovieFile*>(pfile);
   if (!file || lParam < 0) return AVIERR_BADPARAM;
   LONG seen = 0;
   AVFormatContext* format = file->format();
   for (unsigned i = 0; i < format->nb_streams; ++i) {
-    if (fccType != 0 && kelv::avi::StreamTypeOf(format->streams[i]) != fccType) continue;
+    if (fccType != 0 && StreamTypeOf(format->streams[i]) != fccType) continue;
     if (seen++ != lParam) continue;
     auto* stream = new (std::nothrow) FileStream(file, static_cast<int>(i));
     if (!stream) return AVIERR_MEMORY;
@@ -326,43 +310,8 @@ extern "C" WINBASEAPI HRESULT WINAPI AVIFileGetStream(PAVIFILE pfile, PAVISTREAM
   return AVIERR_NODATA;
 }
 
-extern "C" WINBASEAPI ULONG WINAPI AVIStreamAddRef(PAVISTREAM pavi) {
-  return pavi ? pavi->AddRef() : 0;
-}
-extern "C" WINBASEAPI ULONG WINAPI AVIStreamRelease(PAVISTREAM pavi) {
-  return pavi ? pavi->Release() : 0;
+BOOL IsFileStream(PAVISTREAM stream) {
+  return AsFileStream(stream) != nullptr;
 }
 
-extern "C" WINBASEAPI HRESULT WINAPI AVIStreamInfoA(PAVISTREAM pavi, LPAVISTREAMINFOA psi,
-                                                    LONG lSize) {
-  if (!pavi || !psi || lSize < 0) return AVIERR_BADPARAM;
-  AVISTREAMINFOW wide{};
-  HRESULT result = pavi->Info(&wide, sizeof(wide));
-  if (FAILED(result)) return result;
-  AVISTREAMINFOA ansi{};
-  std::memcpy(&ansi, &wide, offsetof(AVISTREAMINFOA, szName));
-  WideCharToMultiByte(CP_ACP, 0, wide.szName, -1, ansi.szName, sizeof(ansi.szName), nullptr,
-                      nullptr);
-  ansi.szName[sizeof(ansi.szName) - 1] = 0;
-  std::memcpy(psi, &ansi, std::min<size_t>(static_cast<size_t>(lSize), sizeof(ansi)));
-  return S_OK;
-}
-
-extern "C" WINBASEAPI LONG WINAPI AVIStreamStart(PAVISTREAM pavi) {
-  AVISTREAMINFOW info{};
-  return pavi && SUCCEEDED(pavi->Info(&info, sizeof(info))) ? static_cast<LONG>(info.dwStart) : -1;
-}
-extern "C" WINBASEAPI LONG WINAPI AVIStreamLength(PAVISTREAM pavi) {
-  AVISTREAMINFOW info{};
-  return pavi && SUCCEEDED(pavi->Info(&info, sizeof(info))) ? static_cast<LONG>(info.dwLength) : -1;
-}
-extern "C" WINBASEAPI HRESULT WINAPI AVIStreamReadFormat(PAVISTREAM pavi, LONG lPos,
-                                                         LPVOID lpFormat, LONG* lpcbFormat) {
-  return pavi ? pavi->ReadFormat(lPos, lpFormat, lpcbFormat) : AVIERR_BADPARAM;
-}
-extern "C" WINBASEAPI HRESULT WINAPI AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples,
-                                                   LPVOID lpBuffer, LONG cbBuffer, LONG* plBytes,
-                                                   LONG* plSamples) {
-  return pavi ? pavi->Read(lStart, lSamples, lpBuffer, cbBuffer, plBytes, plSamples)
-              : AVIERR_BADPARAM;
-}
+}  // namespace kelv::avi

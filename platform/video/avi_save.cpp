@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "avi/avi_internal.h"
+#include "video/avi_internal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -487,12 +487,11 @@ HRESULT Saver::Run(const char* target, AVISAVECALLBACK callback, int count, PAVI
 }
 
 }  // namespace
-}  // namespace kelv::avi
 
-extern "C" WINBASEAPI HRESULT WINAPI AVISaveVA(LPCSTR szFile, CLSID*, AVISAVECALLBACK lpfnCallback,
-                                               int nStreams, PAVISTREAM* ppavi,
-                                               LPAVICOMPRESSOPTIONS* plpOptions) {
-  if (!szFile || nStreams <= 0 || !ppavi) return AVIERR_BADPARAM;
-  kelv::avi::Saver saver;
+HRESULT Save(LPCSTR szFile, AVISAVECALLBACK lpfnCallback, int nStreams, PAVISTREAM* ppavi,
+             LPAVICOMPRESSOPTIONS* plpOptions) {
+  Saver saver;
   return saver.Run(szFile, lpfnCallback, nStreams, ppavi, plpOptions);
 }
+
+}  // namespace kelv::avi
