@@ -15,8 +15,9 @@ struct VideoCalls {
   BOOL (*isFileStream)(PAVISTREAM stream);
   PGETFRAME (*getFrameOpen)(PAVISTREAM stream, LPBITMAPINFOHEADER wanted);
   LPVOID (*getFrame)(PGETFRAME frames, LONG position);
-  HRESULT (*save)(LPCSTR path, AVISAVECALLBACK callback, int count, PAVISTREAM* streams,
-                  LPAVICOMPRESSOPTIONS* options);
+  HRESULT (*save)
+  (LPCSTR path, AVISAVECALLBACK callback, int count, PAVISTREAM* streams,
+   LPAVICOMPRESSOPTIONS* options);
 };
 
 // The library's one exported function, by this name: its calls.

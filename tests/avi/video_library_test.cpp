@@ -1,0 +1,38 @@
+// The movie code and FFmpeg load when a movie is first opened or saved, not with every
+// program: a command that touches no movie does not pay for loading them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/run_command.h"
+
+namespace {
+
+using kelv::test::CommandResult;
+using kelv::test::RunCommand;
+
+// Whether the dynamic loader, as it reports on standard error, loaded a library whose
+// name contains `name` while the command ran.
+bool Loads(const std::vector<std::string>& args, const std::string& name) {
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, args, {"LD_DEBUG=libs"});
+  return r.err.find("calling init: ") != std::string::npos &&
+         r.err.find(name) != std::string::npos;
+}
+
+TEST(VideoLibrary, LoadsOnlyWhenAMovieIsOpened) {
+  struct Case {
+    std::vector<std::string> args;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"--version"}, false},
+      {{"list"}, false},
+      {{"inspect", KELV_SOURCE_DIR "/tests/avi/inputs/stream-rectangle-overflow.avi"}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Loads(c.args, "libkelvvideo"), c.loads) << c.args[0];
+    EXPECT_EQ(Loads(c.args, "libavformat"), c.loads) << c.args[0];
+  }
+}
+
+}  // namespace
