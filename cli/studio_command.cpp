@@ -1,22 +1,14 @@
 // kelvane studio: the interactive host, a page in the user's browser served from the
 // loopback address only.
-#include <httplib.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "cli/command.h"
+#include "cli/studio_http/studio_http.h"
 #include "host/plugin_catalog.h"
-#include "host/studio/access_check.h"
-#include "host/studio/studio_server.h"
-
-extern char** environ;
 
 namespace kelv::cli {
 namespace {
@@ -35,31 +27,25 @@ constexpr const char* kHelp =
     "Only this machine can reach the server, and only with the token; files are read\n"
     "and written only where the page names them. Ctrl-C stops it.\n";
 
-class RequestFields final : public host::studio::Fields {
- public:
-  explicit RequestFields(const httplib::Request& request) : request_(request) {}
-  bool Has(const std::string& name) const override { return request_.has_param(name.c_str()); }
-  std::string Get(const std::string& name) const override {
-    return request_.get_param_value(name.c_str());
+// Serves the studio through its web server library, loaded here so that other commands
+// do not load the HTTP library and the TLS libraries it brings. The library lies where
+// the program's run path finds its other libraries.
+int ServeStudio(int port, const std::string& file, bool noBrowser, std::string& error) {
+  void* library = dlopen(studio::kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  auto serve = library
+                   ? reinterpret_cast<studio::ServeFunction>(dlsym(library, studio::kServeSymbol))
+                   : nullptr;
+  if (!serve) {
+    const char* reason = dlerror();
+    error = std::string("cannot load the studio's web server (") +
+            (reason ? reason : studio::kLibraryName) + ")";
+    return 1;
   }
-
- private:
-  const httplib::Request& request_;
-};
-
-// Starts $BROWSER with the address, without waiting for it.
-void OpenBrowser(const std::string& url) {
-  const char* browser = std::getenv("BROWSER");
-  if (!browser || !*browser) return;
-  const std::string program = browser;
-  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawnp(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    std::fprintf(stderr, "kelvane: cannot start the browser '%s'\n", program.c_str());
-    return;
-  }
-  // The browser may live on after the server; whenever it ends, it is reaped.
-  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  studio::ServeOptions options;
+  options.port = port;
+  options.file = file;
+  options.openBrowser = !noBrowser;
+  return serve(options, error);
 }
 
 int StudioCommand(Args args) {
@@ -88,68 +74,11 @@ int StudioCommand(Args args) {
   const host::Status registered = host::EnsurePluginsRegistered();
   if (!registered.ok) return Fail(registered.message);
 
-  // Ctrl-C and SIGTERM are taken by a thread of their own, which stops the server; the
-  // server's threads inherit the blocked mask.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  // A page that goes away mid-answer must not end the server.
-  signal(SIGPIPE, SIG_IGN);
-
-  httplib::Server server;
-  server.set_payload_max_length(1 << 20);
-  // The library's default also shares the port with any other server of this user
-  // (SO_REUSEPORT), which would split the page's requests between two studios.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
-  if (port == 0) {
-    port = server.bind_to_any_port("127.0.0.1");
-  } else if (!server.bind_to_port("127.0.0.1", port)) {
-    port = -1;
-  }
-  if (port <= 0) return Fail("cannot listen on 127.0.0.1" + (hasPort ? ":" + portText : ""));
-
-  const std::string token = host::studio::NewAccessToken();
-  host::studio::Studio studio(token, port, args.empty() ? std::string() : args[0]);
-  auto handle = [&studio](const httplib::Request& request, httplib::Response& response) {
-    RequestFields fields(request);
-    host::studio::Request r;
-    r.method = request.method;
-    r.path = request.path;
-    r.host = request.get_header_value("Host");
-    r.token = request.has_header("X-Studio-Token") ? request.get_header_value("X-Studio-Token")
-                                                   : request.get_param_value("token");
-    r.fields = &fields;
-    host::studio::Reply reply = studio.Handle(r);
-    response.status = reply.status;
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Content-Type-Options", "nosniff");
-    response.set_content(reply.body, reply.contentType.c_str());
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  server.Put(".*", handle);
-  server.Delete(".*", handle);
-
-  std::thread stopper([&server, stopSignals] {
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    server.stop();
-  });
-
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/?token=" + token;
-  std::printf("kelvane studio: %s\n", url.c_str());
-  std::fflush(stdout);
-  if (!noBrowser) OpenBrowser(url);
-  server.listen_after_bind();
-  // Whatever stopped the server, the signal thread is let go the same way.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
-  return 0;
+  std::string serveError;
+  const int status =
+      ServeStudio(port, args.empty() ? std::string() : args[0], noBrowser, serveError);
+  if (!serveError.empty()) return Fail(serveError);
+  return status;
 }
 
 const CommandRegistration kStudio({"studio", "studio [FILE] [--port N] [--no-browser]",

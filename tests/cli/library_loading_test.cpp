@@ -1,5 +1,6 @@
-// The movie code and FFmpeg load when a movie is first opened or saved, not with every
-// program: a command that touches no movie does not pay for loading them.
+// Libraries that bring many others load only when their work is asked for: the movie code
+// and FFmpeg when a movie is first opened or saved, the studio's web server and its HTTP
+// library with `kelvane studio`. Other commands do not pay for loading them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,7 +20,7 @@ bool Loads(const std::vector<std::string>& args, const std::string& name) {
          r.err.find(name) != std::string::npos;
 }
 
-TEST(VideoLibrary, LoadsOnlyWhenAMovieIsOpened) {
+TEST(LibraryLoading, MovieAndWebLibrariesLoadOnlyForTheirWork) {
   struct Case {
     std::vector<std::string> args;
     bool loads;
@@ -32,6 +33,8 @@ TEST(VideoLibrary, LoadsOnlyWhenAMovieIsOpened) {
   for (const Case& c : cases) {
     EXPECT_EQ(Loads(c.args, "libkelvvideo"), c.loads) << c.args[0];
     EXPECT_EQ(Loads(c.args, "libavformat"), c.loads) << c.args[0];
+    EXPECT_FALSE(Loads(c.args, "libkelvstudio")) << c.args[0];
+    EXPECT_FALSE(Loads(c.args, "httplib")) << c.args[0];
   }
 }
 
