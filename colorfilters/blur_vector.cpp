@@ -12,6 +12,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "colorfilters/vector_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kelv {
 namespace HWY_NAMESPACE {
@@ -188,18 +190,18 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kelv {
 
-HWY_EXPORT(HorizontalRow);
-HWY_EXPORT(VerticalRow);
+KELV_VECTOR_EXPORT(HorizontalRow);
+KELV_VECTOR_EXPORT(VerticalRow);
 
 void BlurRowHorizontallyToPlanes(const Pixel32* in, uint8_t* out, size_t planeStep, int32_t width,
                                  const BlurKernel& kernel, uint8_t* scratch) {
-  HWY_DYNAMIC_DISPATCH(HorizontalRow)(in, out, planeStep, width, &kernel, scratch);
+  KELV_VECTOR_DISPATCH(HorizontalRow)(in, out, planeStep, width, &kernel, scratch);
 }
 
 void BlurRowVerticallyFromPlanes(const uint8_t* work, size_t planeStep, int32_t y,
                                  const Pixel32* source, Pixel64* out, int32_t width,
                                  const BlurKernel& kernel) {
-  HWY_DYNAMIC_DISPATCH(VerticalRow)(work, planeStep, y, source, out, width, &kernel);
+  KELV_VECTOR_DISPATCH(VerticalRow)(work, planeStep, y, source, out, width, &kernel);
 }
 
 }  // namespace kelv

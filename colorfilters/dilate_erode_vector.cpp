@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "colorfilters/vector_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kelv {
 namespace HWY_NAMESPACE {
@@ -84,15 +86,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kelv {
 
-HWY_EXPORT(DilateRows);
-HWY_EXPORT(ErodeRows);
+KELV_VECTOR_EXPORT(DilateRows);
+KELV_VECTOR_EXPORT(ErodeRows);
 
 void DilatePixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height) {
-  HWY_DYNAMIC_DISPATCH(DilateRows)(source, pixels, width, height);
+  KELV_VECTOR_DISPATCH(DilateRows)(source, pixels, width, height);
 }
 
 void ErodePixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height) {
-  HWY_DYNAMIC_DISPATCH(ErodeRows)(source, pixels, width, height);
+  KELV_VECTOR_DISPATCH(ErodeRows)(source, pixels, width, height);
 }
 
 }  // namespace kelv

@@ -13,6 +13,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "colorfilters/vector_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kelv {
 namespace HWY_NAMESPACE {
@@ -90,14 +92,14 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kelv {
 
-HWY_EXPORT(EmbossRows);
+KELV_VECTOR_EXPORT(EmbossRows);
 
 void EmbossPixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
                         EmbossParameters parameters) {
   // A strength that is not a finite number takes the per-pixel kernel's own path.
   if (!std::isfinite(parameters.strength))
     return EmbossPixels(source, pixels, width, height, parameters);
-  HWY_DYNAMIC_DISPATCH(EmbossRows)(source, pixels, width, height, &parameters);
+  KELV_VECTOR_DISPATCH(EmbossRows)(source, pixels, width, height, &parameters);
 }
 
 }  // namespace kelv

@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "colorfilters/vector_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kelv {
 namespace HWY_NAMESPACE {
@@ -101,15 +103,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kelv {
 
-HWY_EXPORT(InvertRun);
-HWY_EXPORT(GrayscaleRun);
+KELV_VECTOR_EXPORT(InvertRun);
+KELV_VECTOR_EXPORT(GrayscaleRun);
 
 void InvertPixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, bool preserve) {
-  HWY_DYNAMIC_DISPATCH(InvertRun)(source, pixels, count, preserve);
+  KELV_VECTOR_DISPATCH(InvertRun)(source, pixels, count, preserve);
 }
 
 void GrayscalePixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend) {
-  HWY_DYNAMIC_DISPATCH(GrayscaleRun)(source, pixels, count, blend);
+  KELV_VECTOR_DISPATCH(GrayscaleRun)(source, pixels, count, blend);
 }
 
 }  // namespace kelv

@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "colorfilters/vector_dispatch.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace kelv {
 namespace HWY_NAMESPACE {
@@ -99,11 +101,11 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace kelv {
 
-HWY_EXPORT(SharpenRowsVector);
+KELV_VECTOR_EXPORT(SharpenRowsVector);
 
 void SharpenPixelsVector(const Pixel64* source, Pixel64* pixels, int32_t width, int32_t height,
                          const SharpenKernel& kernel) {
-  HWY_DYNAMIC_DISPATCH(SharpenRowsVector)(source, pixels, width, height, &kernel);
+  KELV_VECTOR_DISPATCH(SharpenRowsVector)(source, pixels, width, height, &kernel);
 }
 
 }  // namespace kelv

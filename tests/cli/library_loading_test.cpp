@@ -1,6 +1,7 @@
 // Libraries that bring many others load only when their work is asked for: the movie code
 // and FFmpeg when a movie is first opened or saved, the studio's web server and its HTTP
-// library with `kelvane studio`. Other commands do not pay for loading them.
+// library with `kelvane studio`. Other commands do not pay for loading them, and no
+// command loads Highway's library.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,6 +36,9 @@ TEST(LibraryLoading, MovieAndWebLibrariesLoadOnlyForTheirWork) {
     EXPECT_EQ(Loads(c.args, "libavformat"), c.loads) << c.args[0];
     EXPECT_FALSE(Loads(c.args, "libkelvstudio")) << c.args[0];
     EXPECT_FALSE(Loads(c.args, "httplib")) << c.args[0];
+    // The vector kernels choose their instruction set themselves (Highway's library would
+    // time the processor's clock whenever it loads).
+    EXPECT_FALSE(Loads(c.args, "libhwy")) << c.args[0];
   }
 }
 

@@ -10,7 +10,7 @@
 #include "tests/colorfilters/pixel_test_support.h"
 
 #if KELV_VECTOR_KERNELS
-#include <hwy/targets.h>
+#include "colorfilters/vector_dispatch.h"
 #endif
 
 namespace kelv::test {
@@ -284,12 +284,12 @@ void CompareVectorPasses() {
 
 TEST(BlurPasses, VectorPassesMatchPerPixelPasses) {
   // Every instruction set of this processor that the passes are built for.
-  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
     CompareVectorPasses();
   }
-  hwy::SetSupportedTargetsForTest(0);
+  kelv::vector::ChooseTargetForTest(0);
 }
 #endif
 

@@ -8,7 +8,7 @@
 #include "tests/colorfilters/pixel_test_support.h"
 
 #if KELV_VECTOR_KERNELS
-#include <hwy/targets.h>
+#include "colorfilters/vector_dispatch.h"
 #endif
 
 namespace kelv::test {
@@ -93,9 +93,9 @@ TEST(DilateErodeKernel, VectorKernelsMatchPerPixelKernels) {
   const std::pair<Kernel, Kernel> kernels[] = {{DilatePixels, DilatePixelsVector},
                                                {ErodePixels, ErodePixelsVector}};
   uint32_t seed = 60;
-  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
     for (int32_t width : {1, 2, 3, 4, 5, 8, 9, 17, 33}) {
       const int32_t height = 3;
       const auto source = RandomImage(static_cast<size_t>(width + 2) * (height + 2), ++seed);
@@ -112,7 +112,7 @@ TEST(DilateErodeKernel, VectorKernelsMatchPerPixelKernels) {
       }
     }
   }
-  hwy::SetSupportedTargetsForTest(0);
+  kelv::vector::ChooseTargetForTest(0);
 }
 #endif
 

@@ -9,7 +9,7 @@
 #include "tests/colorfilters/pixel_test_support.h"
 
 #if KELV_VECTOR_KERNELS
-#include <hwy/targets.h>
+#include "colorfilters/vector_dispatch.h"
 #endif
 
 namespace kelv::test {
@@ -111,9 +111,9 @@ TEST(EmbossKernel, MatchesReferenceOnRandomImage) {
 #if KELV_VECTOR_KERNELS
 TEST(EmbossKernel, VectorKernelMatchesPerPixelKernel) {
   uint32_t seed = 70;
-  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
     for (int32_t width : {1, 3, 7, 8, 15, 16, 17, 33}) {
       const int32_t height = 3;
       const auto source = RandomImage(static_cast<size_t>(width + 2) * (height + 2), ++seed);
@@ -134,7 +134,7 @@ TEST(EmbossKernel, VectorKernelMatchesPerPixelKernel) {
       }
     }
   }
-  hwy::SetSupportedTargetsForTest(0);
+  kelv::vector::ChooseTargetForTest(0);
 }
 #endif
 

@@ -6,7 +6,7 @@
 #include "tests/colorfilters/pixel_test_support.h"
 
 #if KELV_VECTOR_KERNELS
-#include <hwy/targets.h>
+#include "colorfilters/vector_dispatch.h"
 #endif
 
 namespace kelv::test {
@@ -64,9 +64,9 @@ TEST(InvertKernel, MatchesReferenceOnRandomImage) {
 #if KELV_VECTOR_KERNELS
 TEST(InvertKernel, VectorKernelMatchesPerPixelKernel) {
   // Lengths around every vector size, so the per-pixel rest runs too.
-  for (int64_t target : hwy::SupportedAndGeneratedTargets()) {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
     for (size_t count : {1u, 7u, 16u, 33u, 3000u}) {
       const std::vector<Pixel64> source = RandomImage(count, 21 + count);
       const std::vector<Pixel64> region = RandomImage(count, 22 + count);
@@ -79,7 +79,7 @@ TEST(InvertKernel, VectorKernelMatchesPerPixelKernel) {
       }
     }
   }
-  hwy::SetSupportedTargetsForTest(0);
+  kelv::vector::ChooseTargetForTest(0);
 }
 #endif
 
