@@ -32,13 +32,13 @@ TEST(LibraryLoading, MovieAndWebLibrariesLoadOnlyForTheirWork) {
       {{"inspect", KELV_SOURCE_DIR "/tests/avi/inputs/stream-rectangle-overflow.avi"}, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Loads(c.args, "libkelvvideo"), c.loads) << c.args[0];
-    EXPECT_EQ(Loads(c.args, "libavformat"), c.loads) << c.args[0];
-    EXPECT_FALSE(Loads(c.args, "libkelvstudio")) << c.args[0];
-    EXPECT_FALSE(Loads(c.args, "httplib")) << c.args[0];
+    EXPECT_EQ(Loads(c.args, "/libkelvvideo."), c.loads) << c.args[0];
+    EXPECT_EQ(Loads(c.args, "/libavformat."), c.loads) << c.args[0];
+    EXPECT_FALSE(Loads(c.args, "/libkelvstudio.")) << c.args[0];
+    EXPECT_FALSE(Loads(c.args, "/libcpp-httplib.")) << c.args[0];
     // The vector kernels choose their instruction set themselves (Highway's library would
     // time the processor's clock whenever it loads).
-    EXPECT_FALSE(Loads(c.args, "libhwy")) << c.args[0];
+    EXPECT_FALSE(Loads(c.args, "/libhwy.")) << c.args[0];
   }
 }
 
