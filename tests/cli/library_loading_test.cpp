@@ -16,7 +16,7 @@ using kelv::test::RunCommand;
 // Whether the dynamic loader, as it reports on standard error, loaded a library whose
 // name contains `name` while the command ran.
 bool Loads(const std::vector<std::string>& args, const std::string& name) {
-  CommandResult r = RunCommand(KELV_KELVANE_PATH, args, {"LD_DEBUG=libs"});
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, args, {"LD_DEBUG=libs", "KELVANE_REGISTRY=:memory:"});
   return r.err.find("calling init: ") != std::string::npos &&
          r.err.find(name) != std::string::npos;
 }
