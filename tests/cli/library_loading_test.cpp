@@ -37,8 +37,8 @@ TEST(LibraryLoading, MovieAndWebLibrariesLoadOnlyForTheirWork) {
     EXPECT_FALSE(Loads(c.args, "/libkelvstudio.")) << c.args[0];
     EXPECT_FALSE(Loads(c.args, "/libcpp-httplib.")) << c.args[0];
     // The vector kernels choose their instruction set themselves (Highway's library would
-    // time the processor's clock whenever it loads).
-    EXPECT_FALSE(Loads(c.args, "/libhwy.")) << c.args[0];
+    // time the processor's clock whenever it loads); FFmpeg's codecs bring it themselves.
+    if (!c.loads) EXPECT_FALSE(Loads(c.args, "/libhwy.")) << c.args[0];
   }
 }
 
