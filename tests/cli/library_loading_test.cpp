@@ -38,7 +38,9 @@ TEST(LibraryLoading, MovieAndWebLibrariesLoadOnlyForTheirWork) {
     EXPECT_FALSE(Loads(c.args, "/libcpp-httplib.")) << c.args[0];
     // The vector kernels choose their instruction set themselves (Highway's library would
     // time the processor's clock whenever it loads); FFmpeg's codecs bring it themselves.
-    if (!c.loads) EXPECT_FALSE(Loads(c.args, "/libhwy.")) << c.args[0];
+    if (!c.loads) {
+      EXPECT_FALSE(Loads(c.args, "/libhwy.")) << c.args[0];
+    }
   }
 }
 
