@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <unordered_set>
 
 namespace kelv::host {
@@ -161,6 +162,24 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   }
   if (out.size() > static_cast<size_t>(maxColors)) out.resize(static_cast<size_t>(maxColors));
   return {};
+}
+
+PaletteLookup::PaletteLookup(const PaletteEntry* entries, int32_t count)
+    : matcher_(entries, count),
+      opaque_(static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t)))),
+      translucent_(static_cast<uint64_t*>(std::calloc(size_t{1} << kSlotBits, sizeof(uint64_t)))) {
+  if (!opaque_ || !translucent_) throw std::bad_alloc();
+}
+
+uint32_t PaletteLookup::Search(uint32_t key, PaletteEntry pixel) {
+  const uint32_t index = matcher_.Match(pixel);
+  if (pixel.alpha == 255) {
+    // Indices of palettes beyond 65,535 entries do not fit; they are searched again.
+    if (index < kIndexMask) opaque_[key & 0xFFFFFF] = static_cast<uint16_t>(index + 1);
+  } else {
+    translucent_[Slot(key)] = (uint64_t{key} << 32) | kFilled | index;
+  }
+  return index;
 }
 
 }  // namespace kelv::host
