@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <new>
-#include <unordered_set>
 
 namespace kelv::host {
 namespace {
@@ -21,6 +20,50 @@ PaletteEntry Unpack(uint32_t v) {
   return PaletteEntry{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                       static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
 }
+
+// A pixel as the palette sees it: prepared for the mode and narrowed to 8 bits. Opaque
+// pixels stay as they are in every mode, which spares them the preparation.
+PaletteEntry Prepared(const Pixel64& pixel, int32_t mode, Pixel64 background) {
+  if (pixel.alpha == 65535) return ToEntry(pixel);
+  return ToEntry(PrepareForMode(pixel, mode, background));
+}
+
+// The distinct colours of a picture, up to a few hundred (a table twice as large, open
+// addressing; the colour of the previous pixel is checked first, for runs).
+class ColourSet {
+ public:
+  explicit ColourSet(size_t limit) : limit_(limit) {
+    size_t slots = 16;
+    while (slots < 2 * limit) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+  // Adds a colour; false once the set holds limit colours.
+  bool Add(uint32_t key) {
+    if (key == last_ && count_ > 0) return count_ < limit_;
+    last_ = key;
+    const size_t mask = slots_.size() - 1;
+    const uint64_t stored = (uint64_t{1} << 32) | key;
+    for (size_t slot = (key * 0x9E3779B1u) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == stored) break;
+      if (slots_[slot] == 0) {
+        slots_[slot] = stored;
+        keys_.push_back(key);
+        ++count_;
+        break;
+      }
+    }
+    return count_ < limit_;
+  }
+  size_t size() const { return count_; }
+  const std::vector<uint32_t>& keys() const { return keys_; }
+
+ private:
+  size_t limit_;
+  std::vector<uint64_t> slots_;  // 1 << 32 | colour; 0 is empty
+  std::vector<uint32_t> keys_;
+  size_t count_ = 0;
+  uint32_t last_ = 0;
+};
 
 struct AttrDeleter {
   void operator()(liq_attr* a) const { liq_attr_destroy(a); }
@@ -68,7 +111,7 @@ Status Quantize(const std::vector<const Image*>& images, int32_t maxColors, int3
     if (!image || image->empty()) continue;
     rgba.resize(image->pixels.size() * 4);
     for (size_t i = 0; i < image->pixels.size(); ++i) {
-      PaletteEntry e = ToEntry(PrepareForMode(image->pixels[i], mode, background));
+      PaletteEntry e = Prepared(image->pixels[i], mode, background);
       if (e.alpha == 0) e = PaletteEntry{0, 0, 0, 0};
       uint8_t* p = &rgba[i * 4];
       p[0] = e.red;
@@ -108,28 +151,43 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   }
   // The distinct colours as they will be rendered (all fully transparent pixels are one
   // colour, which mode 2 keeps apart), counted only until there are too many for an
-  // exact palette; and their mean, for a palette of one entry.
-  std::unordered_set<uint32_t> colours;
+  // exact palette; and their mean, for a palette of one entry (only a palette of at most
+  // two entries can come to one for the colours). The scan stops once nothing more is to
+  // be learnt from it.
+  const size_t limit = static_cast<size_t>(maxColors) + 1;
+  ColourSet colours(limit);
+  bool full = false;
   bool anyTransparent = false;
+  const bool wantsMean = maxColors <= 2;
   uint64_t sum[4] = {0, 0, 0, 0};
   uint64_t counted = 0;
-  const size_t limit = static_cast<size_t>(maxColors) + 1;
   for (const Image* image : images) {
     if (!image) continue;
     for (const Pixel64& pixel : image->pixels) {
-      PaletteEntry e = ToEntry(PrepareForMode(pixel, mode, background));
+      if (full && !wantsMean) {
+        // Mode 2, until a pixel it makes transparent turns up.
+        if (pixel.alpha < 32768) anyTransparent = true;
+        if (anyTransparent) break;
+        continue;
+      }
+      PaletteEntry e = Prepared(pixel, mode, background);
       if (e.alpha == 0) {
         anyTransparent = true;
         if (mode == 2) continue;  // entry 0 stands for them
         e = PaletteEntry{0, 0, 0, 0};
       }
-      if (colours.size() < limit) colours.insert(Pack(e));
-      sum[0] += e.blue;
-      sum[1] += e.green;
-      sum[2] += e.red;
-      sum[3] += e.alpha;
       ++counted;
+      if (!full) full = !colours.Add(Pack(e));
+      if (wantsMean) {
+        sum[0] += e.blue;
+        sum[1] += e.green;
+        sum[2] += e.red;
+        sum[3] += e.alpha;
+      } else if (full && (mode != 2 || anyTransparent)) {
+        break;
+      }
     }
+    if (full && !wantsMean && (mode != 2 || anyTransparent)) break;
   }
   const bool reserveTransparent = mode == 2 && anyTransparent;
   if (reserveTransparent) out.push_back(PaletteEntry{0, 0, 0, 0});
@@ -137,7 +195,7 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   if (room <= 0 || counted == 0) return {};
 
   if (colours.size() <= static_cast<size_t>(room)) {
-    std::vector<uint32_t> keys(colours.begin(), colours.end());
+    std::vector<uint32_t> keys = colours.keys();
     std::sort(keys.begin(), keys.end());
     for (uint32_t key : keys) out.push_back(Unpack(key));
     return {};
