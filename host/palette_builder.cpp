@@ -5,6 +5,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -23,7 +24,8 @@ PaletteEntry Unpack(uint32_t v) {
 
 // A pixel as the palette sees it: prepared for the mode and narrowed to 8 bits. Opaque
 // pixels stay as they are in every mode, which spares them the preparation.
-PaletteEntry Prepared(const Pixel64& pixel, int32_t mode, Pixel64 background) {
+[[gnu::always_inline]] inline PaletteEntry Prepared(const Pixel64& pixel, int32_t mode,
+                                                    Pixel64 background) {
   if (pixel.alpha == 65535) return ToEntry(pixel);
   return ToEntry(PrepareForMode(pixel, mode, background));
 }
@@ -161,6 +163,9 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   const bool wantsMean = maxColors <= 2;
   uint64_t sum[4] = {0, 0, 0, 0};
   uint64_t counted = 0;
+  // The last opaque pixel as 64 bits and its colour (0 is no opaque pixel's value).
+  uint64_t lastOpaque = 0;
+  uint32_t lastOpaqueKey = 0;
   for (const Image* image : images) {
     if (!image) continue;
     for (const Pixel64& pixel : image->pixels) {
@@ -170,15 +175,30 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
         if (anyTransparent) break;
         continue;
       }
-      PaletteEntry e = Prepared(pixel, mode, background);
-      if (e.alpha == 0) {
-        anyTransparent = true;
-        if (mode == 2) continue;  // entry 0 stands for them
-        e = PaletteEntry{0, 0, 0, 0};
+      uint32_t key;
+      if (pixel.alpha == 65535) {
+        // Opaque pixels are kept as they are in every mode; a repeated one is narrowed
+        // once.
+        uint64_t raw;
+        std::memcpy(&raw, &pixel, sizeof(raw));
+        if (raw != lastOpaque) {
+          lastOpaque = raw;
+          lastOpaqueKey = Pack(ToEntry(pixel));
+        }
+        key = lastOpaqueKey;
+      } else {
+        PaletteEntry e = ToEntry(PrepareForMode(pixel, mode, background));
+        if (e.alpha == 0) {
+          anyTransparent = true;
+          if (mode == 2) continue;  // entry 0 stands for them
+          e = PaletteEntry{0, 0, 0, 0};
+        }
+        key = Pack(e);
       }
       ++counted;
-      if (!full) full = !colours.Add(Pack(e));
+      if (!full) full = !colours.Add(key);
       if (wantsMean) {
+        const PaletteEntry e = Unpack(key);
         sum[0] += e.blue;
         sum[1] += e.green;
         sum[2] += e.red;
