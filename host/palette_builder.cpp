@@ -108,21 +108,30 @@ Status Quantize(const std::vector<const Image*>& images, int32_t maxColors, int3
   }
   std::unique_ptr<liq_histogram, HistogramDeleter> hist(liq_histogram_create(attr.get()));
   if (!hist) return Status::Error("the quantizer cannot start");
-  std::vector<uint8_t> rgba;
+  // Red, green, blue, alpha bytes as the quantizer reads them, in one buffer for the
+  // frames in turn (the quantizer is done with a frame once it is in the histogram);
+  // every byte is written before it is read, so it is not cleared first.
+  std::unique_ptr<uint8_t[]> rgba;
+  size_t capacity = 0;
   for (const Image* image : images) {
     if (!image || image->empty()) continue;
-    rgba.resize(image->pixels.size() * 4);
-    for (size_t i = 0; i < image->pixels.size(); ++i) {
-      PaletteEntry e = Prepared(image->pixels[i], mode, background);
+    const size_t count = image->pixels.size();
+    if (count > capacity) {
+      rgba = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
+      capacity = count;
+    }
+    const Pixel64* pixels = image->pixels.data();
+    uint8_t* out = rgba.get();
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      PaletteEntry e = Prepared(pixels[i], mode, background);
       if (e.alpha == 0) e = PaletteEntry{0, 0, 0, 0};
-      uint8_t* p = &rgba[i * 4];
-      p[0] = e.red;
-      p[1] = e.green;
-      p[2] = e.blue;
-      p[3] = e.alpha;
+      out[0] = e.red;
+      out[1] = e.green;
+      out[2] = e.blue;
+      out[3] = e.alpha;
     }
     std::unique_ptr<liq_image, ImageDeleter> picture(
-        liq_image_create_rgba(attr.get(), rgba.data(), image->width, image->height, 0));
+        liq_image_create_rgba(attr.get(), rgba.get(), image->width, image->height, 0));
     if (!picture || liq_histogram_add_image(hist.get(), attr.get(), picture.get()) != LIQ_OK) {
       return Status::Error("the quantizer cannot take the pixels");
     }
