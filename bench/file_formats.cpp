@@ -1,6 +1,8 @@
 // Import and export throughput of the file filters, per format variant, through the
 // host's drivers (the module found through an in-memory registry): megapixels per
-// second for a generated 1024 x 768 picture.
+// second for a generated 1024 x 768 picture, or for the PNG file KELV_BENCH_PICTURE
+// names. KELV_BENCH_MODULE names another module to register than the one built beside
+// the benchmark (to compare builds).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ using namespace kelv;
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-host::Image Picture() {
+host::Image Generated() {
   host::Image image(kWidth, kHeight);
   for (int32_t y = 0; y < kHeight; ++y) {
     for (int32_t x = 0; x < kWidth; ++x) {
@@ -29,6 +31,26 @@ host::Image Picture() {
     }
   }
   return image;
+}
+
+// The picture every variant is timed on, read once.
+const host::Image& Picture() {
+  static const host::Image picture = [] {
+    const char* path = std::getenv("KELV_BENCH_PICTURE");
+    if (!path || !*path) return Generated();
+    host::Image image;
+    std::string error;
+    if (!host::ReadPngImage(path, image, error)) {
+      std::fprintf(stderr, "bench_file_formats: %s: %s\n", path, error.c_str());
+      std::exit(1);
+    }
+    return image;
+  }();
+  return picture;
+}
+
+double Megapixels() {
+  return double(Picture().width) * Picture().height / 1e6;
 }
 
 struct Variant {
@@ -74,8 +96,8 @@ void Export(benchmark::State& state, const Variant& v) {
       break;
     }
   }
-  state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
-                                               benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(Megapixels(), benchmark::Counter::kIsIterationInvariantRate);
   unlink(path.c_str());
 }
 
@@ -96,8 +118,8 @@ void Import(benchmark::State& state, const Variant& v) {
     }
     benchmark::DoNotOptimize(document.frames.data());
   }
-  state.counters["Mpx/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6,
-                                               benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["Mpx/s"] =
+      benchmark::Counter(Megapixels(), benchmark::Counter::kIsIterationInvariantRate);
   unlink(path.c_str());
 }
 
@@ -106,7 +128,8 @@ void Import(benchmark::State& state, const Variant& v) {
 int main(int argc, char** argv) {
   // A registry of this run only, holding the module built beside the benchmark.
   setenv("KELVANE_REGISTRY", ":memory:", 1);
-  host::Status status = host::RegisterModule(KELV_MODULE_PATH);
+  const char* module = std::getenv("KELV_BENCH_MODULE");
+  host::Status status = host::RegisterModule(module && *module ? module : KELV_MODULE_PATH);
   if (!status.ok) {
     std::fprintf(stderr, "bench_file_formats: %s\n", status.message.c_str());
     return 1;

@@ -5,8 +5,9 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
-#include <unordered_set>
+#include <new>
 
 namespace kelv::host {
 namespace {
@@ -20,6 +21,51 @@ PaletteEntry Unpack(uint32_t v) {
   return PaletteEntry{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                       static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
 }
+
+// A pixel as the palette sees it: prepared for the mode and narrowed to 8 bits. Opaque
+// pixels stay as they are in every mode, which spares them the preparation.
+[[gnu::always_inline]] inline PaletteEntry Prepared(const Pixel64& pixel, int32_t mode,
+                                                    Pixel64 background) {
+  if (pixel.alpha == 65535) return ToEntry(pixel);
+  return ToEntry(PrepareForMode(pixel, mode, background));
+}
+
+// The distinct colours of a picture, up to a few hundred (a table twice as large, open
+// addressing; the colour of the previous pixel is checked first, for runs).
+class ColourSet {
+ public:
+  explicit ColourSet(size_t limit) : limit_(limit) {
+    size_t slots = 16;
+    while (slots < 2 * limit) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+  // Adds a colour; false once the set holds limit colours.
+  bool Add(uint32_t key) {
+    if (key == last_ && count_ > 0) return count_ < limit_;
+    last_ = key;
+    const size_t mask = slots_.size() - 1;
+    const uint64_t stored = (uint64_t{1} << 32) | key;
+    for (size_t slot = (key * 0x9E3779B1u) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == stored) break;
+      if (slots_[slot] == 0) {
+        slots_[slot] = stored;
+        keys_.push_back(key);
+        ++count_;
+        break;
+      }
+    }
+    return count_ < limit_;
+  }
+  size_t size() const { return count_; }
+  const std::vector<uint32_t>& keys() const { return keys_; }
+
+ private:
+  size_t limit_;
+  std::vector<uint64_t> slots_;  // 1 << 32 | colour; 0 is empty
+  std::vector<uint32_t> keys_;
+  size_t count_ = 0;
+  uint32_t last_ = 0;
+};
 
 struct AttrDeleter {
   void operator()(liq_attr* a) const { liq_attr_destroy(a); }
@@ -62,21 +108,30 @@ Status Quantize(const std::vector<const Image*>& images, int32_t maxColors, int3
   }
   std::unique_ptr<liq_histogram, HistogramDeleter> hist(liq_histogram_create(attr.get()));
   if (!hist) return Status::Error("the quantizer cannot start");
-  std::vector<uint8_t> rgba;
+  // Red, green, blue, alpha bytes as the quantizer reads them, in one buffer for the
+  // frames in turn (the quantizer is done with a frame once it is in the histogram);
+  // every byte is written before it is read, so it is not cleared first.
+  std::unique_ptr<uint8_t[]> rgba;
+  size_t capacity = 0;
   for (const Image* image : images) {
     if (!image || image->empty()) continue;
-    rgba.resize(image->pixels.size() * 4);
-    for (size_t i = 0; i < image->pixels.size(); ++i) {
-      PaletteEntry e = ToEntry(PrepareForMode(image->pixels[i], mode, background));
+    const size_t count = image->pixels.size();
+    if (count > capacity) {
+      rgba = std::make_unique_for_overwrite<uint8_t[]>(count * 4);
+      capacity = count;
+    }
+    const Pixel64* pixels = image->pixels.data();
+    uint8_t* out = rgba.get();
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      PaletteEntry e = Prepared(pixels[i], mode, background);
       if (e.alpha == 0) e = PaletteEntry{0, 0, 0, 0};
-      uint8_t* p = &rgba[i * 4];
-      p[0] = e.red;
-      p[1] = e.green;
-      p[2] = e.blue;
-      p[3] = e.alpha;
+      out[0] = e.red;
+      out[1] = e.green;
+      out[2] = e.blue;
+      out[3] = e.alpha;
     }
     std::unique_ptr<liq_image, ImageDeleter> picture(
-        liq_image_create_rgba(attr.get(), rgba.data(), image->width, image->height, 0));
+        liq_image_create_rgba(attr.get(), rgba.get(), image->width, image->height, 0));
     if (!picture || liq_histogram_add_image(hist.get(), attr.get(), picture.get()) != LIQ_OK) {
       return Status::Error("the quantizer cannot take the pixels");
     }
@@ -107,28 +162,61 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   }
   // The distinct colours as they will be rendered (all fully transparent pixels are one
   // colour, which mode 2 keeps apart), counted only until there are too many for an
-  // exact palette; and their mean, for a palette of one entry.
-  std::unordered_set<uint32_t> colours;
+  // exact palette; and their mean, for a palette of one entry (only a palette of at most
+  // two entries can come to one for the colours). The scan stops once nothing more is to
+  // be learnt from it.
+  const size_t limit = static_cast<size_t>(maxColors) + 1;
+  ColourSet colours(limit);
+  bool full = false;
   bool anyTransparent = false;
+  const bool wantsMean = maxColors <= 2;
   uint64_t sum[4] = {0, 0, 0, 0};
   uint64_t counted = 0;
-  const size_t limit = static_cast<size_t>(maxColors) + 1;
+  // The last opaque pixel as 64 bits and its colour (0 is no opaque pixel's value).
+  uint64_t lastOpaque = 0;
+  uint32_t lastOpaqueKey = 0;
   for (const Image* image : images) {
     if (!image) continue;
     for (const Pixel64& pixel : image->pixels) {
-      PaletteEntry e = ToEntry(PrepareForMode(pixel, mode, background));
-      if (e.alpha == 0) {
-        anyTransparent = true;
-        if (mode == 2) continue;  // entry 0 stands for them
-        e = PaletteEntry{0, 0, 0, 0};
+      if (full && !wantsMean) {
+        // Mode 2, until a pixel it makes transparent turns up.
+        if (pixel.alpha < 32768) anyTransparent = true;
+        if (anyTransparent) break;
+        continue;
       }
-      if (colours.size() < limit) colours.insert(Pack(e));
-      sum[0] += e.blue;
-      sum[1] += e.green;
-      sum[2] += e.red;
-      sum[3] += e.alpha;
+      uint32_t key;
+      if (pixel.alpha == 65535) {
+        // Opaque pixels are kept as they are in every mode; a repeated one is narrowed
+        // once.
+        uint64_t raw;
+        std::memcpy(&raw, &pixel, sizeof(raw));
+        if (raw != lastOpaque) {
+          lastOpaque = raw;
+          lastOpaqueKey = Pack(ToEntry(pixel));
+        }
+        key = lastOpaqueKey;
+      } else {
+        PaletteEntry e = ToEntry(PrepareForMode(pixel, mode, background));
+        if (e.alpha == 0) {
+          anyTransparent = true;
+          if (mode == 2) continue;  // entry 0 stands for them
+          e = PaletteEntry{0, 0, 0, 0};
+        }
+        key = Pack(e);
+      }
       ++counted;
+      if (!full) full = !colours.Add(key);
+      if (wantsMean) {
+        const PaletteEntry e = Unpack(key);
+        sum[0] += e.blue;
+        sum[1] += e.green;
+        sum[2] += e.red;
+        sum[3] += e.alpha;
+      } else if (full && (mode != 2 || anyTransparent)) {
+        break;
+      }
     }
+    if (full && !wantsMean && (mode != 2 || anyTransparent)) break;
   }
   const bool reserveTransparent = mode == 2 && anyTransparent;
   if (reserveTransparent) out.push_back(PaletteEntry{0, 0, 0, 0});
@@ -136,7 +224,7 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   if (room <= 0 || counted == 0) return {};
 
   if (colours.size() <= static_cast<size_t>(room)) {
-    std::vector<uint32_t> keys(colours.begin(), colours.end());
+    std::vector<uint32_t> keys = colours.keys();
     std::sort(keys.begin(), keys.end());
     for (uint32_t key : keys) out.push_back(Unpack(key));
     return {};
@@ -161,6 +249,24 @@ Status BuildPalette(const std::vector<const Image*>& images, int32_t maxColors, 
   }
   if (out.size() > static_cast<size_t>(maxColors)) out.resize(static_cast<size_t>(maxColors));
   return {};
+}
+
+PaletteLookup::PaletteLookup(const PaletteEntry* entries, int32_t count)
+    : matcher_(entries, count),
+      opaque_(static_cast<uint16_t*>(std::calloc(size_t{1} << 24, sizeof(uint16_t)))),
+      translucent_(static_cast<uint64_t*>(std::calloc(size_t{1} << kSlotBits, sizeof(uint64_t)))) {
+  if (!opaque_ || !translucent_) throw std::bad_alloc();
+}
+
+uint32_t PaletteLookup::Search(uint32_t key, PaletteEntry pixel) {
+  const uint32_t index = matcher_.Match(pixel);
+  if (pixel.alpha == 255) {
+    // Indices of palettes beyond 65,535 entries do not fit; they are searched again.
+    if (index < kIndexMask) opaque_[key & 0xFFFFFF] = static_cast<uint16_t>(index + 1);
+  } else {
+    translucent_[Slot(key)] = (uint64_t{key} << 32) | kFilled | index;
+  }
+  return index;
 }
 
 }  // namespace kelv::host

@@ -2,6 +2,7 @@
 #include "fileformats/bmp/bmp_rle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kelv {
@@ -162,21 +163,58 @@ class RleWriter {
   size_t length_ = 0;
 };
 
+// Eight bytes at a time: loaded as one little-endian word (byte 0 lowest), so that the
+// lowest byte a test flags is the first one in memory.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+// The first zero byte of v (0 to 7), or 8. The test may also flag bytes above a zero
+// one (a borrow), never one below it.
+uint32_t FirstZeroByte(uint64_t v) {
+  const uint64_t zero = (v - kEveryByte) & ~v & (kEveryByte << 7);
+  return zero != 0 ? static_cast<uint32_t>(std::countr_zero(zero)) / 8 : 8;
+}
+
+// The bytes before the first pair of equal neighbours among the first n, or n.
+uint32_t LiteralLength(const uint8_t* p, uint32_t n) {
+  uint32_t j = 0;
+  for (; j + 9 <= n; j += 8) {
+    const uint32_t k = FirstZeroByte(Load8(p + j) ^ Load8(p + j + 1));
+    if (k < 8) return j + k;
+  }
+  for (; j + 1 < n; ++j) {
+    if (p[j] == p[j + 1]) return j;
+  }
+  return n;
+}
+
+// How many of the first n bytes (n at least 1) repeat the first.
+uint32_t RunLength(const uint8_t* p, uint32_t n) {
+  const uint64_t repeated = kEveryByte * p[0];
+  uint32_t run = 0;
+  for (; run + 8 <= n; run += 8) {
+    const uint64_t differs = Load8(p + run) ^ repeated;
+    if (differs != 0) return run + static_cast<uint32_t>(std::countr_zero(differs)) / 8;
+  }
+  while (run < n && p[run] == p[0]) ++run;
+  return run;
+}
+
 bool EncodeRow8(const uint8_t* row, uint32_t stride, RleWriter& w) {
   uint32_t x = 0;
   while (x < stride) {
-    uint32_t n = std::min<uint32_t>(stride - x, 255);
-    // Literal length: the bytes before the first pair of equal neighbours.
-    uint32_t literal = n;
-    for (uint32_t j = 0; j + 1 < n; ++j) {
-      if (row[x + j] == row[x + j + 1]) {
-        literal = j;
-        break;
-      }
-    }
+    const uint32_t n = std::min<uint32_t>(stride - x, 255);
+    // Bytes before a pair of equal neighbours go as one absolute run, unless there are
+    // fewer than three of them (the shortest absolute run): then a run of the first.
+    const uint32_t literal = LiteralLength(row + x, n);
     if (literal < 3) {
-      uint32_t run = 1;
-      while (run < n && row[x + run] == row[x]) ++run;
+      const uint32_t run = RunLength(row + x, n);
       if (!w.Put(static_cast<uint8_t>(run), row[x])) return false;
       x += run;
     } else {

@@ -60,9 +60,17 @@ GifCandidate EncodeGifFrame(const GifFrameSource& s, const uint32_t* reference, 
     const uint8_t* line = s.indices + size_t{r} * s.stride;
     const uint32_t* ref = reference + size_t{r} * s.width;
     const uint32_t* age = s.ages ? s.ages + size_t{r} * s.width : nullptr;
-    for (uint32_t x = 0; x < s.width; ++x) {
-      if (palette.values[line[x]] != ref[x] || (age && age[x] > s.frame)) Include(rect, have, x, r);
-    }
+    auto changed = [&](uint32_t x) {
+      return palette.values[line[x]] != ref[x] || (age && age[x] > s.frame);
+    };
+    // The row's first and last changed pixels are all the rectangle needs of it.
+    uint32_t first = 0;
+    while (first < s.width && !changed(first)) ++first;
+    if (first == s.width) continue;
+    uint32_t last = s.width - 1;
+    while (!changed(last)) --last;
+    Include(rect, have, first, r);
+    Include(rect, have, last, r);
   }
   // Nothing changed: one pixel at the bottom left.
   if (!have) rect = GifRect{0, 0, 0, 0};

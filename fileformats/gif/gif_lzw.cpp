@@ -125,8 +125,6 @@ size_t GifLzwDecoder::Read(uint8_t* out, size_t count) {
 
 namespace {
 
-constexpr uint32_t kHashSlots = 9973;  // a prime
-constexpr uint32_t kHashStep = 2039;
 constexpr uint16_t kEmpty = 0xFFFF;
 
 class LzwWriter {
@@ -176,45 +174,48 @@ class LzwWriter {
   uint32_t blockLength_ = 0;
 };
 
+// The strings after the roots, found by (prefix, suffix): open addressing over twice as
+// many slots as there can be strings. A slot holds prefix << 20 | suffix << 12 | code;
+// all ones marks an empty one (code 4095 cannot have prefix 4095).
 class LzwTable {
  public:
   explicit LzwTable(uint32_t clear) : clear_(clear) { Reset(); }
 
   void Reset() {
     std::memset(slots_, 0xFF, sizeof(slots_));
-    next_ = 0;
-    for (uint32_t i = 0; i < clear_ + 2; ++i) Add(kEmpty, static_cast<uint8_t>(i));
+    next_ = clear_ + 2;  // the roots, the clear and the end code
   }
   // The code of (prefix, suffix), or kEmpty.
   uint16_t Find(uint16_t prefix, uint8_t suffix) const {
-    for (uint32_t h = Hash(prefix, suffix);; h = (h + kHashStep) % kHashSlots) {
-      const uint16_t code = slots_[h];
-      if (code == kEmpty) return kEmpty;
-      if (prefix_[code] == prefix && suffix_[code] == suffix) return code;
+    const uint32_t key = Key(prefix, suffix);
+    for (uint32_t h = Hash(key);; h = (h + 1) & (kSlots - 1)) {
+      const uint32_t slot = slots_[h];
+      if (slot == kEmptySlot) return kEmpty;
+      if ((slot >> 12) == key) return static_cast<uint16_t>(slot & 0xFFF);
     }
   }
-  // Adds the string and returns its code; kEmpty once the table is full.
+  // Adds the string (not in the table yet) and returns its code; kEmpty once the table
+  // is full.
   uint16_t Add(uint16_t prefix, uint8_t suffix) {
     if (next_ >= kLzwMaxCodes) return kEmpty;
     const auto code = static_cast<uint16_t>(next_++);
-    prefix_[code] = prefix;
-    suffix_[code] = suffix;
-    uint32_t h = Hash(prefix, suffix);
-    while (slots_[h] != kEmpty) h = (h + kHashStep) % kHashSlots;
-    slots_[h] = code;
+    const uint32_t key = Key(prefix, suffix);
+    uint32_t h = Hash(key);
+    while (slots_[h] != kEmptySlot) h = (h + 1) & (kSlots - 1);
+    slots_[h] = (key << 12) | code;
     return code;
   }
 
  private:
-  static uint32_t Hash(uint16_t prefix, uint8_t suffix) {
-    return static_cast<uint16_t>((uint32_t{suffix} << 8) ^ prefix) % kHashSlots;
-  }
+  static constexpr uint32_t kSlots = 2 * kLzwMaxCodes;
+  static constexpr uint32_t kEmptySlot = 0xFFFFFFFFu;
+  static uint32_t Key(uint16_t prefix, uint8_t suffix) { return uint32_t{prefix} << 8 | suffix; }
+  static uint32_t Hash(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - 13); }
+  static_assert(kSlots == 1u << 13);
 
   uint32_t clear_;
   uint32_t next_ = 0;
-  uint16_t slots_[kHashSlots];
-  uint16_t prefix_[kLzwMaxCodes];
-  uint8_t suffix_[kLzwMaxCodes];
+  uint32_t slots_[kSlots];
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of encoder output through the decoders, and the buffer bounds of both directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -161,6 +162,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, BmpRleRoundTrip,
                          [](const testing::TestParamInfo<RoundTripCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// RLE8 as a plain walk over the bytes: at each position, the bytes before the first
+// pair of equal neighbours (within 255) go as an absolute run when there are at least
+// three, else the run of the first byte goes as a run code.
+std::vector<uint8_t> EncodeRle8ByteByByte(const std::vector<uint8_t>& pixels, uint32_t stride,
+                                          int32_t height) {
+  std::vector<uint8_t> out;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* row = pixels.data() + size_t{stride} * y;
+    uint32_t x = 0;
+    while (x < stride) {
+      const uint32_t n = std::min<uint32_t>(stride - x, 255);
+      uint32_t literal = n;
+      for (uint32_t j = 0; j + 1 < n; ++j) {
+        if (row[x + j] == row[x + j + 1]) {
+          literal = j;
+          break;
+        }
+      }
+      if (literal < 3) {
+        uint32_t run = 1;
+        while (run < n && row[x + run] == row[x]) ++run;
+        out.insert(out.end(), {static_cast<uint8_t>(run), row[x]});
+        x += run;
+      } else {
+        out.insert(out.end(), {0, static_cast<uint8_t>(literal)});
+        out.insert(out.end(), row + x, row + x + literal);
+        if (literal & 1) out.push_back(0);
+        x += literal;
+      }
+    }
+    out.insert(out.end(), {0, 0});
+  }
+  out.insert(out.end(), {0, 1});
+  return out;
+}
+
+TEST(BmpRle8, EncodesAsAPlainWalkOverTheBytes) {
+  // Rows of every width up to a few words and past the 255 limit, with runs of every
+  // length, pairs at every offset within a word, few and many values.
+  std::mt19937 rng(77);
+  std::vector<uint32_t> strides;
+  for (uint32_t w = 1; w <= 40; ++w) strides.push_back(w);
+  for (uint32_t w : {254u, 255u, 256u, 257u, 511u, 1000u, 4096u}) strides.push_back(w);
+  for (uint32_t stride : strides) {
+    for (int pattern = 0; pattern < 5; ++pattern) {
+      const int32_t height = 3;
+      std::vector<uint8_t> pixels(size_t{stride} * height);
+      uint8_t value = 0;
+      uint32_t left = 0;
+      for (uint8_t& p : pixels) {
+        switch (pattern) {
+          case 0:  // many values: long literals with rare pairs
+            p = static_cast<uint8_t>(rng());
+            break;
+          case 1:  // two values: pairs and short runs everywhere
+            p = static_cast<uint8_t>(rng() & 1);
+            break;
+          case 2:  // runs of 1 to 600
+            if (left == 0) {
+              value = static_cast<uint8_t>(rng());
+              left = 1 + rng() % 600;
+            }
+            --left;
+            p = value;
+            break;
+          case 3:  // runs of 1 to 12, around a word
+            if (left == 0) {
+              value = static_cast<uint8_t>(rng() % 7);
+              left = 1 + rng() % 12;
+            }
+            --left;
+            p = value;
+            break;
+          default:  // one value
+            p = 9;
+            break;
+        }
+      }
+      ASSERT_EQ(Encode(false, pixels, stride, height), EncodeRle8ByteByByte(pixels, stride, height))
+          << "stride " << stride << ", pattern " << pattern;
+    }
+  }
+}
 
 TEST(BmpRleEncoder, StopsAtTheCapacityItIsGiven) {
   std::vector<uint8_t> pixels(64);

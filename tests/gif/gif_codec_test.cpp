@@ -2,7 +2,9 @@
 // width of a color count, and the parser's refusals.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "fileformats/gif/gif_format.h"
@@ -91,6 +93,65 @@ TEST(GifLzw, FullTableIsFollowedByAClearIn12Bits) {
   }
   EXPECT_GE(clears, 2);
   EXPECT_EQ(Decode(data, pixels.size()), pixels);
+}
+
+// The codes LZW gives with a plain map for its table: clear first, a code per longest
+// known string, the width grown once a code beyond it has been added, and a clear (in
+// 12 bits) when the table is full.
+std::vector<Code> CodesByMap(const std::vector<uint8_t>& pixels, uint32_t s) {
+  const uint32_t clear = 1u << s;
+  std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+  uint32_t next = clear + 2, width = s + 1;
+  std::vector<Code> codes{{clear, width}};
+  int64_t k = -1;
+  for (uint8_t p : pixels) {
+    if (k < 0) {
+      k = p;
+      continue;
+    }
+    const auto known = table.find({static_cast<uint32_t>(k), p});
+    if (known != table.end()) {
+      k = known->second;
+      continue;
+    }
+    codes.push_back({static_cast<uint32_t>(k), width});
+    const uint32_t added = next < 4096 ? next++ : 4096;
+    if (added < 4096) table[{static_cast<uint32_t>(k), p}] = added;
+    if (added > (1u << width) - 1 && ++width > 12) {
+      codes.push_back({clear, 12});
+      table.clear();
+      next = clear + 2;
+      width = s + 1;
+    }
+    k = p;
+  }
+  if (k >= 0) codes.push_back({static_cast<uint32_t>(k), width});
+  codes.push_back({clear + 1, width});
+  return codes;
+}
+
+TEST(GifLzw, CodesAreThoseOfAPlainTable) {
+  // Noise (the table fills and clears many times), long runs, and few values repeating
+  // in long strings.
+  std::mt19937 random(21);
+  for (uint32_t s : {2u, 4u, 8u}) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      std::vector<uint8_t> pixels(60000);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t r = random();
+        pixels[i] = pattern == 0   ? static_cast<uint8_t>(r % (1u << s))
+                    : pattern == 1 ? static_cast<uint8_t>((i / (1 + r % 400)) % (1u << s))
+                                   : static_cast<uint8_t>((i * i / 97 + r % 2) % (1u << s));
+      }
+      const std::vector<Code> codes = ListCodes(Encode(pixels, s));
+      const std::vector<Code> expected = CodesByMap(pixels, s);
+      ASSERT_EQ(codes.size(), expected.size()) << "code size " << s << ", pattern " << pattern;
+      for (size_t i = 0; i < codes.size(); ++i) {
+        ASSERT_EQ(codes[i].code, expected[i].code) << "code " << i;
+        ASSERT_EQ(codes[i].width, expected[i].width) << "code " << i;
+      }
+    }
+  }
 }
 
 TEST(GifLzw, RoundTripsAtEveryCodeSize) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <set>
 
 namespace kelv::host {
@@ -83,6 +85,73 @@ TEST(BuildPalette, RefusesBadCountsAndModes) {
   EXPECT_FALSE(BuildPalette({&image}, 0, 1, kWhite, palette).ok);
   EXPECT_FALSE(BuildPalette({&image}, 257, 1, kWhite, palette).ok);
   EXPECT_FALSE(BuildPalette({&image}, 16, 3, kWhite, palette).ok);
+}
+
+// The nearest entry by a scan of the whole palette, lower index on a tie.
+uint32_t NearestByScan(const std::vector<PaletteEntry>& palette, PaletteEntry p) {
+  uint32_t best = 0;
+  int64_t bestDistance = INT64_MAX;
+  for (uint32_t i = 0; i < palette.size(); ++i) {
+    const PaletteEntry& e = palette[i];
+    const int64_t dr = e.red - p.red, dg = e.green - p.green, db = e.blue - p.blue,
+                  da = e.alpha - p.alpha;
+    const int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+TEST(PaletteLookup, GivesTheMatchersEntryForEveryColourAndRepeat) {
+  // Palettes with ties and translucent entries, one with an entry of alpha 0; every
+  // colour asked for again later (from the tables) after others that may have taken its
+  // slot, and again at once.
+  std::mt19937 random(11);
+  for (size_t size : {1u, 2u, 16u, 256u, 700u}) {
+    std::vector<PaletteEntry> palette(size);
+    for (auto& e : palette) {
+      const uint32_t bits = random();
+      e = PaletteEntry{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
+                       uint8_t(random() % 3 ? 255 : bits >> 24)};
+    }
+    if (size > 4) palette[size - 1] = palette[size / 2];
+    if (size == 16) palette[5].alpha = 0;
+    std::vector<PaletteEntry> pixels(30000);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const uint32_t bits = random();
+      PaletteEntry& p = pixels[i];
+      p = PaletteEntry{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), 255};
+      if (i % 3 == 1) p.alpha = uint8_t(bits >> 24);
+      if (i % 7 == 2) p.alpha = 0;
+      if (i % 5 == 3) p = palette[random() % size];
+    }
+    PaletteMatcher matcher(palette.data(), static_cast<int32_t>(size));
+    PaletteLookup lookup(palette.data(), static_cast<int32_t>(size));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const PaletteEntry& p : pixels) {
+        const uint32_t expected = matcher.Match(p);
+        if (p.alpha != 0) {
+          ASSERT_EQ(expected, NearestByScan(palette, p));
+        }
+        ASSERT_EQ(lookup.Match(p), expected) << "palette of " << size << ", pass " << pass;
+        ASSERT_EQ(lookup.Match(p), expected) << "palette of " << size << ", repeated";
+      }
+    }
+  }
+}
+
+TEST(PaletteLookup, IndicesBeyondSixteenBitsLessOneAreSearchedEachTime) {
+  // The last index of a 65,536-entry palette has no room in the opaque table.
+  std::vector<PaletteEntry> palette(65536);
+  for (uint32_t i = 0; i < palette.size(); ++i) {
+    palette[i] = PaletteEntry{uint8_t(i), uint8_t(i >> 8), 7, 255};
+  }
+  PaletteLookup lookup(palette.data(), static_cast<int32_t>(palette.size()));
+  for (uint32_t i : {65535u, 0u, 65534u, 65535u, 300u, 65535u}) {
+    EXPECT_EQ(lookup.Match(palette[i]), i);
+  }
 }
 
 }  // namespace
