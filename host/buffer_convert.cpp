@@ -1,6 +1,8 @@
 // Conversion between the file filters' buffer formats and host images.
 #include "host/buffer_convert.h"
 
+#include "host/palette_builder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -367,7 +369,7 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
     }
     if (usable <= 0) return Status::Error("an indexed format needs a palette");
   }
-  PaletteMatcher matcher(request.palette, usable);
+  PaletteLookup matcher(request.palette, usable);
   // Alpha is kept only where the format has a channel for it.
   const bool keepsAlpha =
       format == kBufferBGRA32 || format == kBufferBGRA64 || IsIndexedFormat(format);
