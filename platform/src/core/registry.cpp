@@ -261,9 +261,12 @@ const char* kSchema =
     " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
     " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');";
 
-// The stamps' table and the triggers that clear it. A value written again with the same
-// type and bytes changes nothing and keeps the stamps.
+// Made with the first stamp: the stamps' table and the triggers that clear it (a value
+// written again with the same type and bytes changes nothing and keeps the stamps), and
+// an index that hands a key's values out in their enumeration order without sorting
+// them for every index asked for.
 const char* kStampSchema =
+    "CREATE INDEX IF NOT EXISTS kelv_values_in_order ON reg_values(key, id);"
     "CREATE TABLE IF NOT EXISTS kelv_stamps(name TEXT PRIMARY KEY, data BLOB NOT NULL);"
     "CREATE TRIGGER IF NOT EXISTS kelv_key_made AFTER INSERT ON reg_keys"
     " BEGIN DELETE FROM kelv_stamps; END;"
