@@ -379,34 +379,42 @@ TEST_F(Registry, BadPaths) {
 }
 
 TEST_F(Registry, EnumerationOrderAndEnd) {
-  HKEY key = Create(HKEY_CURRENT_USER, "Order");
-  for (const char* name : {"b", "A", "c", "Ba"}) RegCloseKey(Create(key, name));
-  // Subkeys by name with ASCII letters compared as capitals.
-  EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"A", "b", "Ba", "c"}));
-  // Values in the order they were first created; an update keeps the place.
-  for (const char* name : {"zeta", "Alpha", "mid"}) SetDword(key, name, 1);
-  SetDword(key, "ZETA", 2);
-  EXPECT_EQ(Values(key), (std::vector<std::string>{"zeta", "Alpha", "mid"}));
-  RegDeleteValueA(key, "zeta");
-  SetDword(key, "zeta", 3);
-  EXPECT_EQ(Values(key), (std::vector<std::string>{"Alpha", "mid", "zeta"}));
-  char name[8];
-  DWORD length = sizeof name;
-  EXPECT_EQ(RegEnumKeyExA(key, 4, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
-  length = sizeof name;
-  EXPECT_EQ(RegEnumValueA(key, 3, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
-  // A name buffer without room for the terminator is too small.
-  length = 2;
-  EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_MORE_DATA);
-  length = 3;
-  EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(length, 2u);
-  EXPECT_STREQ(name, "Ba");
-  RegCloseKey(key);
+  // Without and with the index the first stamp adds.
+  for (bool stamped : {false, true}) {
+    ASSERT_EQ(KelvRegistryOpen(":memory:"), ERROR_SUCCESS);
+    if (stamped) {
+      ASSERT_EQ(KelvRegistrySetStamp("s", "t"), ERROR_SUCCESS);
+    }
+    SCOPED_TRACE(stamped ? "stamped" : "never stamped");
+    HKEY key = Create(HKEY_CURRENT_USER, "Order");
+    for (const char* name : {"b", "A", "c", "Ba"}) RegCloseKey(Create(key, name));
+    // Subkeys by name with ASCII letters compared as capitals.
+    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"A", "b", "Ba", "c"}));
+    // Values in the order they were first created; an update keeps the place.
+    for (const char* name : {"zeta", "Alpha", "mid"}) SetDword(key, name, 1);
+    SetDword(key, "ZETA", 2);
+    EXPECT_EQ(Values(key), (std::vector<std::string>{"zeta", "Alpha", "mid"}));
+    RegDeleteValueA(key, "zeta");
+    SetDword(key, "zeta", 3);
+    EXPECT_EQ(Values(key), (std::vector<std::string>{"Alpha", "mid", "zeta"}));
+    char name[8];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(key, 4, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    length = sizeof name;
+    EXPECT_EQ(RegEnumValueA(key, 3, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    // A name buffer without room for the terminator is too small.
+    length = 2;
+    EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+    length = 3;
+    EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(length, 2u);
+    EXPECT_STREQ(name, "Ba");
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(Registry, QueryInfoKey) {
