@@ -178,8 +178,36 @@ Status CallModuleEntry(const std::string& modulePath, const char* entry) {
   return result;
 }
 
+// The stamp a registration leaves for its module, and what it holds: the module's
+// path, size and modification time, so that a module built or installed again is asked
+// about its registration once more.
+std::string StampName(const std::string& modulePath) {
+  return "registration " + modulePath;
+}
+
+std::optional<std::string> ModuleIdentity(const std::string& modulePath) {
+  struct stat st;
+  if (stat(modulePath.c_str(), &st) != 0) return std::nullopt;
+  return modulePath + "\n" + std::to_string(st.st_size) + "\n" + std::to_string(st.st_mtim.tv_sec) +
+         "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// True when the module's stamp is there and still describes the file: nothing in the
+// registry has changed since that module's whole registration was written.
+bool StampMatches(const std::string& modulePath) {
+  const std::optional<std::string> identity = ModuleIdentity(modulePath);
+  if (!identity) return false;
+  std::string stored(identity->size() + 1, '\0');
+  DWORD size = static_cast<DWORD>(stored.size());
+  if (KelvRegistryGetStamp(StampName(modulePath).c_str(), stored.data(), &size) != ERROR_SUCCESS) {
+    return false;
+  }
+  return size == stored.size() && stored.compare(0, identity->size(), *identity) == 0;
+}
+
 // Runs a module's registration entry inside one write batch: its writes land together,
-// or none of them when the entry or any write fails.
+// or none of them when the entry or any write fails. A registration ends with the
+// module's stamp, the last write of the batch, so that only a whole one leaves it.
 Status RunInOneTransaction(const std::string& modulePath, const char* entry, const char* verb) {
   if (GetFileAttributesA(modulePath.c_str()) == INVALID_FILE_ATTRIBUTES) {
     return Status::Error("module not found: " + modulePath);
@@ -191,6 +219,12 @@ Status RunInOneTransaction(const std::string& modulePath, const char* entry, con
   }
   Status status = CallModuleEntry(modulePath, entry);
   if (!status.ok) return status;  // the batch rolls back
+  if (std::strcmp(entry, "DllRegisterServer") == 0) {
+    if (const std::optional<std::string> identity = ModuleIdentity(modulePath)) {
+      // A failed write fails the batch, which the commit reports.
+      KelvRegistrySetStamp(StampName(modulePath).c_str(), identity->c_str());
+    }
+  }
   if (LONG rc = batch.Commit(); rc != ERROR_SUCCESS) {
     return Status::Error(std::string("cannot ") + verb + " " + modulePath + ": " +
                          RegistryReason(rc));
@@ -292,8 +326,23 @@ Status PrepareRegistryFolder() {
 
 Status EnsurePluginsRegistered() {
   std::vector<RegisteredPlugin> plugins;
-  Status status = ListRegisteredPlugins(plugins);
-  if (!status.ok) return status;
+  std::vector<std::string> modules;
+  std::vector<std::string> unstamped;
+  {
+    // One snapshot for the list, the servers and the stamps.
+    RegistryBatch snapshot(KELV_BATCH_READ);
+    Status status = ListRegisteredPlugins(plugins);
+    if (!status.ok) return status;
+    for (const RegisteredPlugin& plugin : plugins) {
+      // A class that lost its keys counts for the default module.
+      std::string server = ServerOf(plugin);
+      if (server.empty()) server = DefaultModulePath();
+      if (std::find(modules.begin(), modules.end(), server) == modules.end()) {
+        modules.push_back(server);
+        if (!StampMatches(server)) unstamped.push_back(server);
+      }
+    }
+  }
   if (plugins.empty()) return RegisterModule(DefaultModulePath());
   // A module that was moved or removed (an install in another place) leaves its classes
   // pointing at nothing: the module beside the program takes their place.
@@ -301,32 +350,33 @@ Status EnsurePluginsRegistered() {
   const std::string here = DefaultModulePath();
   if (!server.empty() && GetFileAttributesA(server.c_str()) == INVALID_FILE_ATTRIBUTES &&
       here != server && GetFileAttributesA(here.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    status = RegisterModule(here);
+    Status status = RegisterModule(here);
     if (status.ok) Note("the registered module " + server + " is gone; registered " + here);
     return status;
   }
-  // Registrations are whole since they run in one transaction, but a registration or
-  // unregistration that an older version was stopped in left part of a module behind:
-  // every module the list names (or the default one, where a class lost its keys) is
-  // asked what its registration would still write.
-  std::vector<std::string> modules;
-  for (const RegisteredPlugin& plugin : plugins) {
-    std::string server = ServerOf(plugin);
-    if (server.empty()) server = DefaultModulePath();
-    if (std::find(modules.begin(), modules.end(), server) == modules.end()) {
-      modules.push_back(server);
-    }
-  }
-  for (const std::string& module : modules) {
+  // Registrations are whole since they run in one transaction and leave a stamp, which any
+  // later change to the registry removes. A module without its stamp (registered by an
+  // older version or another host, rebuilt since, or the registry changed since) is asked
+  // what its registration would still write: a registration or unregistration that an
+  // older version was stopped in left part of a module behind.
+  for (const std::string& module : unstamped) {
+    // Loaded once for both the question and the registration.
+    HMODULE held = LoadLibraryA(module.c_str());
     std::optional<DWORD> missing = MissingRegistrations(module);
-    if (!missing || *missing == 0) continue;
-    Note("the registration of " + module + " was incomplete (" + std::to_string(*missing) +
-         " entries missing, left by an interrupted register or unregister); registering it "
-         "again");
-    // A registry that cannot be written (a read-only file) still serves what it holds.
-    if (Status repaired = RegisterModule(module); !repaired.ok) {
-      Note(repaired.message);
+    if (missing && *missing == 0) {
+      // Whole: registered again only to leave the stamp (in vain where the registry
+      // cannot be written, which then asks again next time).
+      RegisterModule(module);
+    } else if (missing) {
+      Note("the registration of " + module + " was incomplete (" + std::to_string(*missing) +
+           " entries missing, left by an interrupted register or unregister); registering it "
+           "again");
+      // A registry that cannot be written (a read-only file) still serves what it holds.
+      if (Status repaired = RegisterModule(module); !repaired.ok) {
+        Note(repaired.message);
+      }
     }
+    if (held) FreeLibrary(held);
   }
   return {};
 }

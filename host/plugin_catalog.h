@@ -46,7 +46,9 @@ struct Status {
 // The registered plug-ins in registry order; an error when the registry cannot be read.
 Status ListRegisteredPlugins(std::vector<RegisteredPlugin>& out);
 
-// Loads the module and calls its DllRegisterServer / DllUnregisterServer.
+// Loads the module and calls its DllRegisterServer / DllUnregisterServer, each in one
+// registry transaction. A registration's last write is the registry stamp
+// "registration MODULEPATH" naming the module file's path, size and modification time.
 Status RegisterModule(const std::string& modulePath);
 Status UnregisterModule(const std::string& modulePath);
 
@@ -54,7 +56,9 @@ Status UnregisterModule(const std::string& modulePath);
 std::string DefaultModulePath();
 
 // Registers the default module when no plug-in is registered yet, or when the module
-// the registry names is gone (with a note).
+// the registry names is gone (with a note). A module the registry names whose stamp is
+// missing or describes another file is asked what its registration would still write,
+// and registered again (with a note when something was missing).
 Status EnsurePluginsRegistered();
 
 // Makes the folder of $KELVANE_REGISTRY when it does not exist yet (with a note).

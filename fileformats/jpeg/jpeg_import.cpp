@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include <jerror.h>
 
@@ -63,6 +64,11 @@ int32_t StandardQuality(const JQUANT_TBL* table) {
 
 int32_t FormatForComponents(int32_t components) {
   return components == 1 ? kBufferGray8 : components == 3 ? kBufferBGR24 : -1;
+}
+
+// Rewrites width RGB pixels as BGR, in place (for a library without BGR output).
+void SwapRedAndBlue(uint8_t* row, uint32_t width) {
+  for (uint32_t x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
 }
 
 uint32_t RowStride(int32_t width, int32_t components) {
@@ -180,26 +186,18 @@ HRESULT JpegImportFilter::DecodeRows(uint8_t* buffer, uint32_t stride,
   const uint32_t height = d.output_height;
   const uint32_t width = d.output_width;
   const uint32_t step = std::max<uint32_t>(1, height / 100);
-  JSAMPARRAY rows =
-      (*d.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d), JPOOL_IMAGE, stride, kRowsPerRead);
+  // Scanlines go straight into their rows of the bottom-up buffer.
+  JSAMPROW rows[kRowsPerRead];
   while (d.output_scanline < height) {
     const uint32_t first = d.output_scanline;
     const auto want = static_cast<JDIMENSION>(std::min<uint32_t>(kRowsPerRead, height - first));
+    for (JDIMENSION k = 0; k < want; ++k)
+      rows[k] = buffer + size_t{height - first - k - 1} * stride;
     const JDIMENSION got = jpeg_read_scanlines(&d, rows, want);
     if (got == 0) return E_FAIL;
     for (JDIMENSION k = 0; k < got; ++k) {
       const uint32_t h = first + k;
-      uint8_t* out = buffer + size_t{height - h - 1} * stride;
-      const JSAMPLE* in = rows[k];
-      if (d.output_components == 1) {
-        std::memcpy(out, in, width);
-      } else {
-        for (uint32_t x = 0; x < width; ++x) {
-          out[3 * x] = in[3 * x + 2];
-          out[3 * x + 1] = in[3 * x + 1];
-          out[3 * x + 2] = in[3 * x];
-        }
-      }
+      if (d.out_color_space == JCS_RGB) SwapRedAndBlue(rows[k], width);
       if (h % step == 0 && progress(static_cast<float>(h) / static_cast<float>(height)) < 0) {
         return E_FAIL;
       }
@@ -237,6 +235,11 @@ HRESULT STDMETHODCALLTYPE JpegImportFilter::ReadFrame(IProgressSink* sink, int32
   // and to the file; a file that would need more fails instead of exhausting memory.
   decompressor_.mem->max_memory_to_use = static_cast<long>(std::min<uint64_t>(
       LibraryMemoryLimit(uint64_t{stride} * static_cast<uint32_t>(height_), fileBytes), LONG_MAX));
+#ifdef JCS_EXTENSIONS
+  // Colour pictures in the buffer's own byte order: the library's conversion writes the
+  // same values as for RGB, only placed the other way round.
+  if (decompressor_.out_color_space == JCS_RGB) decompressor_.out_color_space = JCS_EXT_BGR;
+#endif
   jpeg_start_decompress(&decompressor_);
   // The same file gives the same picture; anything else would not fit the host's buffer.
   if (static_cast<int32_t>(decompressor_.output_width) != width_ ||

@@ -12,6 +12,7 @@ namespace kelv {
 namespace {
 
 constexpr size_t kSignatureBytes = 8;
+constexpr size_t kIdatReadBytes = 1u << 20;
 
 // One inch is exactly 0.0254 m.
 constexpr double kMetresPerInch = 0.0254;
@@ -93,6 +94,9 @@ HRESULT STDMETHODCALLTYPE PngImportFilter::Open(LPCWSTR path) {
   }
   png_init_io(png_, file_.get());
   png_set_sig_bytes(png_, kSignatureBytes);
+  // Compressed pixels are read in pieces of up to kIdatReadBytes (the library's own are
+  // 8 KB, a read from the file each).
+  png_set_compression_buffer_size(png_, kIdatReadBytes);
   png_read_info(png_, info_);
   return S_OK;
 }

@@ -55,7 +55,19 @@ DWORD SubkeyCount(HKEY root, const char* path) {
 struct Seen {
   int listed = 0;
   std::string broken;
+  bool stamped = false;  // the module's registration stamp is there
 };
+
+// The stamp a registration of the module leaves ("registration" and the module's path).
+std::string StampName(const std::string& module) {
+  return "registration " + std::filesystem::canonical(module).string();
+}
+
+bool HasStamp(const std::string& module) {
+  char text[4096];
+  DWORD size = sizeof(text);
+  return KelvRegistryGetStamp(StampName(module).c_str(), text, &size) == ERROR_SUCCESS;
+}
 
 Seen ReadRegistration(const std::string& registry) {
   Seen seen;
@@ -96,6 +108,7 @@ Seen ReadRegistration(const std::string& registry) {
   if (seen.listed != 0 && seen.listed != kClassCount) {
     seen.broken += " " + std::to_string(seen.listed) + " of " + std::to_string(kClassCount);
   }
+  seen.stamped = HasStamp(KELV_MODULE_PATH);
   KelvRegistryEndBatch(FALSE, nullptr);
   KelvRegistryOpen(":memory:");
   return seen;
@@ -156,12 +169,15 @@ TEST(Registration, KilledRegisterOrUnregisterNeverLeavesPartOfTheModule) {
     SleepMicroseconds(delay(random));
     Seen during = ReadRegistration(registry);
     EXPECT_EQ(during.broken, "") << command << " run " << run << " while running";
+    // The stamp comes with a whole registration and goes with any change.
+    EXPECT_EQ(during.stamped, during.listed == kClassCount) << command << " run " << run;
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     killed += WIFSIGNALED(status);
     Seen after = ReadRegistration(registry);
     EXPECT_EQ(after.broken, "") << command << " run " << run << " after the kill";
+    EXPECT_EQ(after.stamped, after.listed == kClassCount) << command << " run " << run;
   }
   // The moments must have reached some writers before they finished.
   EXPECT_GT(killed, 0);
@@ -254,6 +270,50 @@ TEST(Registration, PartialSetIsRepairedAtStartWithANote) {
   // Once whole, no further note.
   r = RunCommand(KELV_KELVANE_PATH, {"list"}, Environment(registry));
   EXPECT_EQ(r.err, "");
+}
+
+// How many times a command loaded the module at path: once to use it, once more when it
+// asked the module what its registration writes.
+int ModuleLoads(const std::string& registry, const std::string& module) {
+  CommandResult r = RunCommand(KELV_KELVANE_PATH, {"info", "TALIX.BMPInvertCF"},
+                               {"KELVANE_REGISTRY=" + registry, "LD_DEBUG=files"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string init = "calling init: " + std::filesystem::canonical(module).string() + "\n";
+  int loads = 0;
+  for (size_t at = r.err.find(init); at != std::string::npos; at = r.err.find(init, at + 1)) {
+    ++loads;
+  }
+  return loads;
+}
+
+// At start a command trusts a registration that nothing has changed since, and asks the
+// module again after any change to the registry or to the module's file.
+TEST(Registration, StartAsksTheModuleOnlyAfterAChange) {
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  // A module of its own, so that its file can be changed.
+  const std::string module = dir.file("libkelvmain.so");
+  std::filesystem::copy_file(KELV_MODULE_PATH, module);
+  ASSERT_EQ(RunCommand(KELV_KELVANE_PATH, {"register", module}, Environment(registry)).status, 0);
+  EXPECT_EQ(ModuleLoads(registry, module), 1);
+  EXPECT_EQ(ModuleLoads(registry, module), 1);
+
+  // Any change to the registry, here one that leaves the registration whole.
+  ASSERT_EQ(KelvRegistryOpen(registry.c_str()), ERROR_SUCCESS);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Unrelated", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  KelvRegistryOpen(":memory:");
+  EXPECT_EQ(ModuleLoads(registry, module), 2);
+  EXPECT_EQ(ModuleLoads(registry, module), 1);
+
+  // The module's file written again (as a new build or install would).
+  const auto written = std::filesystem::last_write_time(module);
+  std::filesystem::last_write_time(module, written + std::chrono::seconds(1));
+  EXPECT_EQ(ModuleLoads(registry, module), 2);
+  EXPECT_EQ(ModuleLoads(registry, module), 1);
 }
 
 // A small file system of its own, mounted for the test (root only).

@@ -2,6 +2,7 @@
 #include "win32/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -378,34 +379,42 @@ TEST_F(Registry, BadPaths) {
 }
 
 TEST_F(Registry, EnumerationOrderAndEnd) {
-  HKEY key = Create(HKEY_CURRENT_USER, "Order");
-  for (const char* name : {"b", "A", "c", "Ba"}) RegCloseKey(Create(key, name));
-  // Subkeys by name with ASCII letters compared as capitals.
-  EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"A", "b", "Ba", "c"}));
-  // Values in the order they were first created; an update keeps the place.
-  for (const char* name : {"zeta", "Alpha", "mid"}) SetDword(key, name, 1);
-  SetDword(key, "ZETA", 2);
-  EXPECT_EQ(Values(key), (std::vector<std::string>{"zeta", "Alpha", "mid"}));
-  RegDeleteValueA(key, "zeta");
-  SetDword(key, "zeta", 3);
-  EXPECT_EQ(Values(key), (std::vector<std::string>{"Alpha", "mid", "zeta"}));
-  char name[8];
-  DWORD length = sizeof name;
-  EXPECT_EQ(RegEnumKeyExA(key, 4, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
-  length = sizeof name;
-  EXPECT_EQ(RegEnumValueA(key, 3, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_NO_MORE_ITEMS);
-  // A name buffer without room for the terminator is too small.
-  length = 2;
-  EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_MORE_DATA);
-  length = 3;
-  EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
-            ERROR_SUCCESS);
-  EXPECT_EQ(length, 2u);
-  EXPECT_STREQ(name, "Ba");
-  RegCloseKey(key);
+  // Without and with the index the first stamp adds.
+  for (bool stamped : {false, true}) {
+    ASSERT_EQ(KelvRegistryOpen(":memory:"), ERROR_SUCCESS);
+    if (stamped) {
+      ASSERT_EQ(KelvRegistrySetStamp("s", "t"), ERROR_SUCCESS);
+    }
+    SCOPED_TRACE(stamped ? "stamped" : "never stamped");
+    HKEY key = Create(HKEY_CURRENT_USER, "Order");
+    for (const char* name : {"b", "A", "c", "Ba"}) RegCloseKey(Create(key, name));
+    // Subkeys by name with ASCII letters compared as capitals.
+    EXPECT_EQ(SubKeys(key), (std::vector<std::string>{"A", "b", "Ba", "c"}));
+    // Values in the order they were first created; an update keeps the place.
+    for (const char* name : {"zeta", "Alpha", "mid"}) SetDword(key, name, 1);
+    SetDword(key, "ZETA", 2);
+    EXPECT_EQ(Values(key), (std::vector<std::string>{"zeta", "Alpha", "mid"}));
+    RegDeleteValueA(key, "zeta");
+    SetDword(key, "zeta", 3);
+    EXPECT_EQ(Values(key), (std::vector<std::string>{"Alpha", "mid", "zeta"}));
+    char name[8];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(key, 4, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    length = sizeof name;
+    EXPECT_EQ(RegEnumValueA(key, 3, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_NO_MORE_ITEMS);
+    // A name buffer without room for the terminator is too small.
+    length = 2;
+    EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_MORE_DATA);
+    length = 3;
+    EXPECT_EQ(RegEnumKeyExA(key, 2, name, &length, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(length, 2u);
+    EXPECT_STREQ(name, "Ba");
+    RegCloseKey(key);
+  }
 }
 
 TEST_F(Registry, QueryInfoKey) {
@@ -498,6 +507,165 @@ TEST_F(Registry, ProbeBatchCountsWritesThatWouldChangeSomething) {
   EXPECT_EQ(GetString(key, "other"), "old");
   EXPECT_EQ(SubKeys(key), std::vector<std::string>{});
   RegCloseKey(key);
+}
+
+std::string Stamp(const char* name) {
+  char text[64];
+  DWORD size = sizeof text;
+  LONG rc = KelvRegistryGetStamp(name, text, &size);
+  if (rc != ERROR_SUCCESS) return "<" + std::to_string(rc) + ">";
+  EXPECT_EQ(size, std::strlen(text) + 1) << name;
+  return text;
+}
+const std::string kNoStamp = "<" + std::to_string(ERROR_FILE_NOT_FOUND) + ">";
+
+TEST_F(Registry, StampsKeepTheirTextApartFromTheKeys) {
+  EXPECT_EQ(Stamp("module"), kNoStamp);  // before the first stamp of the registry
+  ASSERT_EQ(KelvRegistrySetStamp("module", "first"), ERROR_SUCCESS);
+  ASSERT_EQ(KelvRegistrySetStamp("other", "second"), ERROR_SUCCESS);
+  ASSERT_EQ(KelvRegistrySetStamp("MODULE", "third"), ERROR_SUCCESS);  // names keep their case
+  ASSERT_EQ(KelvRegistrySetStamp("module", "again"), ERROR_SUCCESS);
+  EXPECT_EQ(Stamp("module"), "again");
+  EXPECT_EQ(Stamp("MODULE"), "third");
+  EXPECT_EQ(Stamp("other"), "second");
+  EXPECT_EQ(Stamp("none"), kNoStamp);
+
+  char small[5];
+  std::memset(small, 0xBD, sizeof small);
+  DWORD size = sizeof small;
+  EXPECT_EQ(KelvRegistryGetStamp("module", small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 6u);
+  EXPECT_EQ(static_cast<unsigned char>(small[0]), 0xBDu);
+  size = 0;
+  EXPECT_EQ(KelvRegistryGetStamp("module", nullptr, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 6u);
+  EXPECT_EQ(KelvRegistryGetStamp("module", small, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(KelvRegistrySetStamp(nullptr, "x"), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(KelvRegistrySetStamp("x", nullptr), ERROR_INVALID_PARAMETER);
+  // No root has gained a key or a value.
+  for (HKEY root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    EXPECT_EQ(SubKeys(root), std::vector<std::string>{});
+    EXPECT_EQ(Values(root), std::vector<std::string>{});
+  }
+}
+
+// Any change to a key or a value, under any root, removes every stamp; what changes
+// nothing keeps them.
+TEST_F(Registry, EveryChangeRemovesEveryStamp) {
+  using Change = LONG (*)();
+  struct Case {
+    const char* what;
+    Change change;
+    bool removes;
+  };
+  static HKEY kept = nullptr;  // "Kept" under HKEY_CURRENT_USER, v = "text", subkey Sub
+  const Case cases[] = {
+      {"the same value again", [] { return SetString(kept, "v", "text"); }, false},
+      {"an existing key opened",
+       [] {
+         HKEY h = Create(HKEY_CURRENT_USER, "Kept\\Sub");
+         return RegCloseKey(h);
+       },
+       false},
+      {"a read", [] { return RegQueryValueExA(kept, "v", nullptr, nullptr, nullptr, nullptr); },
+       false},
+      {"a refused delete",
+       [] {
+         return RegDeleteKeyA(HKEY_CURRENT_USER, "Kept") == ERROR_ACCESS_DENIED
+                    ? LONG{ERROR_SUCCESS}
+                    : LONG{ERROR_INVALID_FUNCTION};
+       },
+       false},
+      {"other data", [] { return SetString(kept, "v", "texT"); }, true},
+      {"another type",
+       [] {
+         return RegSetValueExA(kept, "v", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("text"),
+                               5);
+       },
+       true},
+      {"a new value", [] { return SetDword(kept, "w", 0); }, true},
+      {"a value deleted", [] { return RegDeleteValueA(kept, "v"); }, true},
+      {"a key made",
+       [] {
+         HKEY h = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\New");
+         return RegCloseKey(h);
+       },
+       true},
+      {"a key deleted", [] { return RegDeleteKeyA(HKEY_CURRENT_USER, "Kept\\Sub"); }, true},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(KelvRegistryOpen(":memory:"), ERROR_SUCCESS);
+    kept = Create(HKEY_CURRENT_USER, "Kept");
+    ASSERT_EQ(SetString(kept, "v", "text"), ERROR_SUCCESS);
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Kept\\Sub"));
+    ASSERT_EQ(KelvRegistrySetStamp("one", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(KelvRegistrySetStamp("two", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(c.change(), ERROR_SUCCESS) << c.what;
+    EXPECT_EQ(Stamp("one"), c.removes ? kNoStamp : "1") << c.what;
+    EXPECT_EQ(Stamp("two"), c.removes ? kNoStamp : "2") << c.what;
+    RegCloseKey(kept);
+  }
+}
+
+// A stamp written last in a write batch stays only with the batch's writes; a probe batch
+// counts the stamps it would change.
+TEST_F(Registry, StampsInBatches) {
+  ASSERT_EQ(KelvRegistrySetStamp("s", "old"), ERROR_SUCCESS);
+  for (BOOL commit : {FALSE, TRUE}) {
+    ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_WRITE), ERROR_SUCCESS);
+    HKEY key = Create(HKEY_CLASSES_ROOT, "Batch");
+    EXPECT_EQ(SetString(key, nullptr, "x"), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(Stamp("s"), kNoStamp);  // the batch's own writes removed it
+    EXPECT_EQ(KelvRegistrySetStamp("s", "new"), ERROR_SUCCESS);
+    EXPECT_EQ(KelvRegistryEndBatch(commit, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(Stamp("s"), commit ? "new" : "old") << commit;
+  }
+
+  ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_PROBE), ERROR_SUCCESS);
+  EXPECT_EQ(KelvRegistrySetStamp("s", "new"), ERROR_SUCCESS);    // as it is
+  EXPECT_EQ(KelvRegistrySetStamp("s", "newer"), ERROR_SUCCESS);  // 1
+  EXPECT_EQ(KelvRegistrySetStamp("t", "x"), ERROR_SUCCESS);      // 2
+  DWORD changes = 0;
+  EXPECT_EQ(KelvRegistryEndBatch(TRUE, &changes), ERROR_SUCCESS);
+  EXPECT_EQ(changes, 2u);
+  EXPECT_EQ(Stamp("s"), "new");
+  EXPECT_EQ(Stamp("t"), kNoStamp);
+
+  ASSERT_EQ(KelvRegistryBeginBatch(KELV_BATCH_READ), ERROR_SUCCESS);
+  EXPECT_EQ(KelvRegistrySetStamp("s", "read"), ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(Stamp("s"), "new");
+  EXPECT_EQ(KelvRegistryEndBatch(FALSE, nullptr), ERROR_SUCCESS);
+}
+
+// The file itself removes the stamps: a program that writes the tables without knowing of
+// stamps (an older version of the registry) removes them all the same.
+TEST_F(Registry, WritersThatKnowNothingOfStampsRemoveThem) {
+  kelv::test::TempDir dir;
+  const std::string path = dir.file("stamped.db");
+  ASSERT_EQ(KelvRegistryOpen(path.c_str()), ERROR_SUCCESS);
+  HKEY key = Create(HKEY_CLASSES_ROOT, "CLSID\\{x}\\InprocServer32");
+  ASSERT_EQ(SetString(key, nullptr, "/lib/module.so"), ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Write {
+    const char* sql;
+    bool removes;
+  };
+  const Write writes[] = {
+      {"UPDATE reg_values SET data = data, type = type", false},
+      {"UPDATE reg_values SET data = CAST('/lib/other.so' AS BLOB)", true},
+      {"INSERT INTO reg_keys(parent, name, fold) VALUES (1, 'Other', 'OTHER')", true},
+      {"DELETE FROM reg_values", true},
+  };
+  for (const Write& w : writes) {
+    ASSERT_EQ(KelvRegistrySetStamp("module", "whole"), ERROR_SUCCESS);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, w.sql, nullptr, nullptr, nullptr), SQLITE_OK) << w.sql;
+    EXPECT_GT(sqlite3_changes(db), 0) << w.sql;
+    sqlite3_close(db);
+    EXPECT_EQ(Stamp("module"), w.removes ? kNoStamp : "whole") << w.sql;
+  }
 }
 
 TEST_F(Registry, ReadBatchSeesOneSnapshot) {

@@ -136,4 +136,17 @@ extern "C" WINBASEAPI LONG KelvRegistryBeginBatch(DWORD kind);
 // gives the system's reason).
 extern "C" WINBASEAPI LONG KelvRegistryEndBatch(BOOL commit, LPDWORD changes);
 
+// Stamps: short named texts kept beside the keys and values and never seen through the
+// Reg functions. Any change to a key or value (a key made or deleted, a value made,
+// deleted or given other data or another type), by any process, removes every stamp, so
+// a stamp that is found says that nothing has changed since it was written. Written in a
+// write batch, a stamp is kept or lost with the batch; in a probe batch, one that would
+// change counts as a change and is not written; in a read batch it fails.
+// ERROR_INVALID_PARAMETER for a null name or text.
+extern "C" WINBASEAPI LONG KelvRegistrySetStamp(LPCSTR name, LPCSTR text);
+// The stamp's text with its terminator, with size as for RegQueryValueExA (bytes,
+// ERROR_MORE_DATA and the needed size when the buffer is too small);
+// ERROR_FILE_NOT_FOUND when there is none.
+extern "C" WINBASEAPI LONG KelvRegistryGetStamp(LPCSTR name, LPSTR text, LPDWORD size);
+
 #endif  // _WIN32

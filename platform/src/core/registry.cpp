@@ -11,7 +11,10 @@
 // reg_values(id, key, name, fold, type, data). Ids are AUTOINCREMENT so a deleted key's
 // id never comes back: a handle to it reports ERROR_KEY_DELETED for good. Names are
 // stored as UTF-8 (converted from code page 1252) so the database reads well in any
-// SQLite tool; data are stored as the exact bytes given.
+// SQLite tool; data are stored as the exact bytes given. Stamps live in
+// kelv_stamps(name, data), made with the first stamp, together with the triggers that
+// empty it on every change to the other two tables: being part of the file, they fire
+// for every writer of it, whatever it knows of stamps.
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -257,6 +260,27 @@ const char* kSchema =
     " (1, 0, 'HKEY_CLASSES_ROOT', 'HKEY_CLASSES_ROOT'),"
     " (2, 0, 'HKEY_CURRENT_USER', 'HKEY_CURRENT_USER'),"
     " (3, 0, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');";
+
+// Made with the first stamp: the stamps' table and the triggers that clear it (a value
+// written again with the same type and bytes changes nothing and keeps the stamps), and
+// an index that hands a key's values out in their enumeration order without sorting
+// them for every index asked for.
+const char* kStampSchema =
+    "CREATE INDEX IF NOT EXISTS kelv_values_in_order ON reg_values(key, id);"
+    "CREATE TABLE IF NOT EXISTS kelv_stamps(name TEXT PRIMARY KEY, data BLOB NOT NULL);"
+    "CREATE TRIGGER IF NOT EXISTS kelv_key_made AFTER INSERT ON reg_keys"
+    " BEGIN DELETE FROM kelv_stamps; END;"
+    "CREATE TRIGGER IF NOT EXISTS kelv_key_changed AFTER UPDATE ON reg_keys"
+    " BEGIN DELETE FROM kelv_stamps; END;"
+    "CREATE TRIGGER IF NOT EXISTS kelv_key_deleted AFTER DELETE ON reg_keys"
+    " BEGIN DELETE FROM kelv_stamps; END;"
+    "CREATE TRIGGER IF NOT EXISTS kelv_value_made AFTER INSERT ON reg_values"
+    " BEGIN DELETE FROM kelv_stamps; END;"
+    "CREATE TRIGGER IF NOT EXISTS kelv_value_changed AFTER UPDATE ON reg_values"
+    " WHEN OLD.type IS NOT NEW.type OR OLD.data IS NOT NEW.data OR OLD.fold IS NOT NEW.fold"
+    " OR OLD.key IS NOT NEW.key BEGIN DELETE FROM kelv_stamps; END;"
+    "CREATE TRIGGER IF NOT EXISTS kelv_value_deleted AFTER DELETE ON reg_values"
+    " BEGIN DELETE FROM kelv_stamps; END;";
 
 // SQLite's message with the system's reason behind it, when there is one.
 std::string Reason(sqlite3* db) {
@@ -882,6 +906,66 @@ extern "C" WINBASEAPI LONG KelvRegistryEndBatch(BOOL commit, LPDWORD changes) {
   s.batchBroken = false;
   s.batchError.clear();
   return result;
+}
+
+namespace {
+
+// A stamp's data: 1 when found, 0 when there is none (or no table of stamps yet), -1
+// when the database failed.
+int ReadStamp(RegistryState& s, const std::string& name, std::string* data) {
+  Statement q(s.db, "SELECT data FROM kelv_stamps WHERE name = ?");
+  // Before the first stamp the table does not exist and the statement cannot be made.
+  if (!q.ok()) return 0;
+  int rc = q.Bind(1, name).Step();
+  if (rc == SQLITE_DONE) return 0;
+  if (rc != SQLITE_ROW) return -1;
+  *data = std::string(q.Blob(0));
+  return 1;
+}
+
+}  // namespace
+
+extern "C" WINBASEAPI LONG KelvRegistrySetStamp(LPCSTR name, LPCSTR text) {
+  if (!name || !text) return ERROR_INVALID_PARAMETER;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (LONG rc = EnsureOpenLocked(s); rc != ERROR_SUCCESS) return rc;
+  if (s.batch == KELV_BATCH_READ) return ERROR_INVALID_FUNCTION;
+  const std::string key = kelv::core::Cp1252ToUtf8(name);
+  const std::string data = text;
+  if (Probing(s)) {
+    std::string stored;
+    const int found = ReadStamp(s, key, &stored);
+    if (found < 0) return IoFailed(s);
+    if (found == 0 || stored != data) ++s.batchChanges;
+    return ERROR_SUCCESS;
+  }
+  Transaction txn(s.db, true);
+  if (!txn.began() || !Exec(s.db, kStampSchema)) return IoFailed(s);
+  Statement put(s.db, "INSERT OR REPLACE INTO kelv_stamps(name, data) VALUES (?, ?)");
+  if (put.Bind(1, key).BindBlob(2, data.data(), data.size()).Step() != SQLITE_DONE) {
+    return IoFailed(s);
+  }
+  return txn.Commit() ? ERROR_SUCCESS : IoFailed(s);
+}
+
+extern "C" WINBASEAPI LONG KelvRegistryGetStamp(LPCSTR name, LPSTR text, LPDWORD size) {
+  if (!name || !size || (text == nullptr && *size != 0)) return ERROR_INVALID_PARAMETER;
+  RegistryState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (LONG rc = EnsureOpenLocked(s); rc != ERROR_SUCCESS) return rc;
+  std::string data;
+  const int found = ReadStamp(s, kelv::core::Cp1252ToUtf8(name), &data);
+  if (found < 0) return IoFailed(s);
+  if (found == 0) return ERROR_FILE_NOT_FOUND;
+  const DWORD needed = static_cast<DWORD>(data.size() + 1);
+  if (*size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(text, data.c_str(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
 }
 
 extern "C" WINBASEAPI const char* KelvRegistryLastError() {
