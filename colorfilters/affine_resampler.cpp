@@ -210,25 +210,35 @@ HRESULT Resample(IBitmapCanvas* host, FilterRegion* region, const AffineTransfor
 
   double startX = 0, startY = 0;
   inverse.Map(region->left, region->top, &startX, &startY);
-  uint64_t rowX = static_cast<uint64_t>(ToFixed32(startX));
-  uint64_t rowY = static_cast<uint64_t>(ToFixed32(startY));
+  const uint64_t rowX = static_cast<uint64_t>(ToFixed32(startX));
+  const uint64_t rowY = static_cast<uint64_t>(ToFixed32(startY));
   const uint64_t columnStepX = static_cast<uint64_t>(ToFixed32(inverse.a()));
   const uint64_t columnStepY = static_cast<uint64_t>(ToFixed32(inverse.d()));
   const uint64_t rowStepX = static_cast<uint64_t>(ToFixed32(inverse.b()));
   const uint64_t rowStepY = static_cast<uint64_t>(ToFixed32(inverse.e()));
 
-  Pixel64* out = region->pixels;
-  for (int64_t j = 0; j < height; ++j) {
+  // A turned row reads across many source rows: in strips of columns those stay in the
+  // cache from one output row to the next. A strip's first position is the row's first
+  // stepped on by its offset, in the same modular arithmetic.
+  const bool turned = columnStepY != 0 || rowStepX != 0;
+  const int64_t stripWidth = turned ? 256 : width;
+  for (int64_t strip = 0; strip < width; strip += stripWidth) {
+    const size_t count = static_cast<size_t>(std::min(stripWidth, width - strip));
+    uint64_t x = rowX + static_cast<uint64_t>(strip) * columnStepX;
+    uint64_t y = rowY + static_cast<uint64_t>(strip) * columnStepY;
+    Pixel64* out = region->pixels + strip;
+    for (int64_t j = 0; j < height; ++j) {
 #if KELV_VECTOR_KERNELS
-    ResampleRowVector(sampled, rowX, rowY, columnStepX, columnStepY, region->left, region->top + j,
-                      out, static_cast<size_t>(width));
+      ResampleRowVector(sampled, x, y, columnStepX, columnStepY, region->left + strip,
+                        region->top + j, out, count);
 #else
-    ResampleRow(sampled, rowX, rowY, columnStepX, columnStepY, region->left, region->top + j, out,
-                static_cast<size_t>(width));
+      ResampleRow(sampled, x, y, columnStepX, columnStepY, region->left + strip, region->top + j,
+                  out, count);
 #endif
-    out += width;
-    rowX += rowStepX;
-    rowY += rowStepY;
+      out += width;
+      x += rowStepX;
+      y += rowStepY;
+    }
   }
   return S_OK;
 }

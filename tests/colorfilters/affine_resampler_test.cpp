@@ -428,6 +428,35 @@ TEST_P(ResampleAgainstReference, EveryPixelMatches) {
   EXPECT_EQ(host.requests[0].format, 1);
 }
 
+TEST(ResampleAgainstReferenceWide, TurnedRowsInStripsMatchEveryPixel) {
+  // Wider than a strip of columns, turned a little so each row crosses source rows.
+  FakeCanvas host(700, 24, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
+  TestRegion region(3, 1, 680, 23);
+  region.SetBounds(0, 0, 700, 24);
+  const FilterRegion& r = region.region;
+  const Pixel64 fill{111, 222, 333, 50000};
+  for (const double degrees : {1.5, -0.75}) {
+    const AffineTransform forward = RotateFilter::Transform(r, degrees, 97);
+    ASSERT_EQ(Resample(&host, &region.region, forward, kFillColor, fill), S_OK);
+    const HandInverse h =
+        RotateZoomInverse(350, 12, degrees * RotateFilter::kRadiansPerDegree, 0.97);
+    int mismatches = 0;
+    for (int64_t j = 0; j < region.height(); ++j) {
+      for (int64_t i = 0; i < region.width(); ++i) {
+        const Pixel64 expected = ReferencePixel(host, r, h, kFillColor, fill, i, j);
+        const Pixel64& actual = region.pixels()[j * region.width() + i];
+        if (actual != expected && ++mismatches <= 5) {
+          ADD_FAILURE() << degrees << " pixel (" << r.left + i << ", " << r.top + j
+                        << "): " << actual << " expected " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  EXPECT_TRUE(region.GuardsIntact());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Transforms, ResampleAgainstReference,
     ::testing::Values(RegionCase{"identity", 0, 100, 0}, RegionCase{"rotate 30 clear", 30, 100, 0},
