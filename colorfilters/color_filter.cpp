@@ -55,4 +55,11 @@ HRESULT CheckApplyArguments(IBitmapCanvas* host, const FilterRegion* region) {
   return S_OK;
 }
 
+bool FullyCovered(const Pixel64* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (pixels[i].alpha != 65535) return false;
+  }
+  return true;
+}
+
 }  // namespace kelv
