@@ -164,7 +164,8 @@ bool FullyCovered(const Pixel64* pixels, size_t count);
 // ApplyWithSource for a kernel that, on a fully covered region, needs nothing of the
 // region's pixels but the source: there the source is read into the region's buffer and
 // `inPlace(pixels, geometry)` works on it. The scratch buffer is still allocated first
-// (and left untouched), so the same regions fail alike.
+// (and left untouched), so the same regions fail alike. Strict rules always read into
+// the scratch buffer: a read that fails must leave the region's buffer as it was.
 template <class Kernel, class InPlaceKernel>
 HRESULT ApplyWithSource(IBitmapCanvas* host, FilterRegion* region, int32_t code, int32_t border,
                         SourceRules rules, Kernel&& kernel, InPlaceKernel&& inPlace) {
@@ -174,10 +175,9 @@ HRESULT ApplyWithSource(IBitmapCanvas* host, FilterRegion* region, int32_t code,
   {
     TrackedArray<Pixel64> source = AllocateTracked<Pixel64>(geometry.outerPixelCount());
     if (!source) return rules.strict ? E_FAIL : E_OUTOFMEMORY;
-    if (border == 0 && FullyCovered(region->pixels, geometry.pixelCount())) {
+    if (!rules.strict && border == 0 && FullyCovered(region->pixels, geometry.pixelCount())) {
       source.reset();
-      HRESULT read = RequestPixels(host, *region, 0, region->format, region->pixels);
-      if (rules.strict && FAILED(read)) return E_FAIL;
+      RequestPixels(host, *region, 0, region->format, region->pixels);
       inPlace(region->pixels, geometry);
     } else {
       HRESULT read = RequestPixels(host, *region, border, region->format, source.get());
