@@ -17,9 +17,12 @@ HRESULT STDMETHODCALLTYPE MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion*
   // blended a row of the block at a time, so the region is walked along its rows.
   constexpr int32_t kBlock = 16;
   const size_t height = static_cast<size_t>(g.height);
+  // Column buffers a cache line further apart than their length, so that the block's
+  // rows do not all fall into the same cache sets.
+  const size_t stride = height + 8;
   const SavedCoverage coverage = SaveCoverage(*region, g.pixelCount());
   TrackedArray<Pixel64> columns =
-      AllocateTracked<Pixel64>(static_cast<size_t>(std::min(kBlock, g.width)) * height);
+      AllocateTracked<Pixel64>(static_cast<size_t>(std::min(kBlock, g.width)) * stride);
   if ((!coverage && g.pixelCount() != 0) || (!columns && g.height != 0)) return E_OUTOFMEMORY;
 
   RequestPixels(host, *region, 0, region->format, region->pixels);
@@ -32,7 +35,7 @@ HRESULT STDMETHODCALLTYPE MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion*
       const int64_t x = int64_t{region->left} + first + k;
       const int64_t mirrored = int64_t{region->boundsLeft} + region->boundsRight - 1 - x;
       if (mirrored < INT32_MIN || mirrored >= INT32_MAX) continue;
-      Pixel64* column = columns.get() + static_cast<size_t>(k) * height;
+      Pixel64* column = columns.get() + static_cast<size_t>(k) * stride;
       PixelRequest request{static_cast<int32_t>(mirrored),
                            region->top,
                            static_cast<int32_t>(mirrored + 1),
@@ -51,7 +54,7 @@ HRESULT STDMETHODCALLTYPE MirrorFilter::Apply(IBitmapCanvas* host, FilterRegion*
       const uint16_t* rowCoverage = coverage.from(offset);
       for (int32_t k = 0; k < count; ++k) {
         if (!read[k]) continue;
-        const Pixel64& e = columns[static_cast<size_t>(k) * height + j];
+        const Pixel64& e = columns[static_cast<size_t>(k) * stride + j];
         if (rowCoverage) {
           BlendPixel(row[k], e, rowCoverage[k]);
         } else {
