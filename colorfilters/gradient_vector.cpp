@@ -40,12 +40,17 @@ HWY_INLINE V64 Divide65535(V64 x) {
   return hn::ShiftRight<16>(hn::Add(hn::Add(x, hn::Set(d, 1u)), hn::ShiftRight<16>(x)));
 }
 
+// The band colours as 64-bit words, aligned for gathering.
+struct BandWords {
+  HWY_ALIGN uint64_t word[kMaxBands + 1];
+  explicit BandWords(const BandTable& bands) { hwy::CopyBytes<sizeof word>(bands.colours, word); }
+};
+
 // BandPaint(InterpolateBands(colours[k], colours[k + 1], q), m) for the lanes of p;
 // pixels of coverage 0 are kept unless `uncovered` paints them too.
-HWY_INLINE void PaintLanes(Pixel64* p, const Pixel64* colours, VI k, V64 q, bool uncovered) {
+HWY_INLINE void PaintLanes(Pixel64* p, const uint64_t* table, VI k, V64 q, bool uncovered) {
   const D64 d;
   const DI di;
-  const uint64_t* table = reinterpret_cast<const uint64_t*>(colours);
   const V64 pixel = hn::LoadU(d, reinterpret_cast<const uint64_t*>(p));
   const V64 m = hn::ShiftRight<48>(pixel);
   const V64 a = hn::GatherIndex(d, table, k);
@@ -76,6 +81,7 @@ void LinearRows(FilterRegion& region, const BandTable& bands, const LinearSteps&
   const int64_t width = int64_t{region.right} - region.left;
   const int64_t height = int64_t{region.bottom} - region.top;
   if (width <= 0 || height <= 0) return;
+  const BandWords words(bands);
   const Pixel64& first = bands.colours[0];
   const Pixel64& last = bands.last();
   HWY_ALIGN int64_t offsets[HWY_MAX_BYTES / sizeof(int64_t)];
@@ -112,15 +118,15 @@ void LinearRows(FilterRegion& region, const BandTable& bands, const LinearSteps&
       const bool firstBelow = g.IsNegative(), lastBelow = end.IsNegative();
       const bool firstAbove = g.IsAbove(steps.end), lastAbove = end.IsAbove(steps.end);
       if (firstBelow && lastBelow) {
-        PaintLanes(p, bands.colours, firstBand, hn::Zero(d), true);
+        PaintLanes(p, words.word, firstBand, hn::Zero(d), true);
       } else if (firstAbove && lastAbove) {
         // colours[count] repeats the last band, so fraction 0 of it is the last colour.
-        PaintLanes(p, bands.colours, lastBand, hn::Zero(d), true);
+        PaintLanes(p, words.word, lastBand, hn::Zero(d), true);
       } else if (!firstBelow && !lastBelow && !firstAbove && !lastAbove) {
         // The walk is monotonic, so every position between lies in the range too.
         const VI position = hn::Add(hn::Set(di, static_cast<int64_t>(g)), laneOffsets);
         const V64 q = hn::BitCast(d, hn::ShiftLeft<2>(hn::And(position, fraction)));
-        PaintLanes(p, bands.colours, hn::ShiftRight<14>(position), q, false);
+        PaintLanes(p, words.word, hn::ShiftRight<14>(position), q, false);
       } else {
         WidePosition each = g;
         for (size_t k = 0; k < lanes; ++k, each += steps.column) paintOne(p[k], each);
@@ -142,6 +148,7 @@ void EllipticalRows(FilterRegion& region, const BandTable& bands, const EllipseG
   const int64_t width = int64_t{region.right} - region.left;
   const int64_t height = int64_t{region.bottom} - region.top;
   if (width <= 0 || height <= 0) return;
+  const BandWords words(bands);
   const double end = bands.count - 1;
   const double fx2 = ellipse.fx * ellipse.fx;
   const double fy2 = ellipse.fy * ellipse.fy;
@@ -166,7 +173,7 @@ void EllipticalRows(FilterRegion& region, const BandTable& bands, const EllipseG
       const auto inside = hn::IfThenElseZero(hn::RebindMask(df, within), distance);
       const VI k = hn::ConvertTo(di, inside);
       const VI q = hn::ConvertTo(di, hn::Mul(hn::Sub(inside, hn::ConvertTo(df, k)), scale));
-      PaintLanes(p, bands.colours, hn::IfThenElse(within, k, lastBand),
+      PaintLanes(p, words.word, hn::IfThenElse(within, k, lastBand),
                  hn::BitCast(d, hn::IfThenElseZero(within, q)), false);
     }
     for (; i < width; ++i, ++p) {

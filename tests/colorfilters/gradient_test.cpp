@@ -2,6 +2,7 @@
 // the elliptical band distance, each against a plain per-pixel reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -390,17 +391,20 @@ void ExpectVectorPaintsAlike(const char* what, Paint paint, PaintVector paintVec
       int32_t top = static_cast<int32_t>(random() % 200) - 100;
       if (trial % 50 == 7) left = kHi - width, top = kLo;
       TestRegion region(left, top, left + width, top + height);
-      const int32_t bw = trial % 40 == 3 ? 1 : 1 + static_cast<int32_t>(random() % 300);
-      const int32_t bh = 1 + static_cast<int32_t>(random() % 300);
-      const int32_t bl = left - static_cast<int32_t>(random() % 150);
-      const int32_t bt = top - static_cast<int32_t>(random() % 150);
-      region.SetBounds(bl, bt, bl + bw, bt + bh);
+      // Bounds about the region, held to the coordinate range.
+      auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kLo, kHi)); };
+      const int64_t bw = trial % 40 == 3 ? 1 : 1 + random() % 300;
+      const int64_t bh = 1 + random() % 300;
+      const int32_t bl = held(int64_t{left} - random() % 150);
+      const int32_t bt = held(int64_t{top} - random() % 150);
+      const int32_t br = held(bl + bw), bb = held(bt + bh);
+      region.SetBounds(bl, bt, br, bb);
       SetCoverage(region, trial);
       const std::vector<Pixel64> entry(region.pixels(), region.pixels() + region.count());
       const int32_t count = 2 + static_cast<int32_t>(random() % 15);
       const BandTable bands = RandomBands(count, trial + 5);
       TestRegion expected(left, top, left + width, top + height);
-      expected.SetBounds(bl, bt, bl + bw, bt + bh);
+      expected.SetBounds(bl, bt, br, bb);
       std::copy(entry.begin(), entry.end(), expected.pixels());
       const uint32_t setting = random();
       paint(expected.region, bands, count, setting);
