@@ -119,6 +119,8 @@ KELV_FILTER_BENCH(GaussianBlur, 0x42, 0);
 KELV_FILTER_BENCH(Sharpen, 0x28, 0);
 KELV_FILTER_BENCH(Dilate, 0x24, 0);
 KELV_FILTER_BENCH(Erode, 0x25, 0);
+KELV_FILTER_BENCH(Flip, 0x2B, 0);
+KELV_FILTER_BENCH(Mirror, 0x2E, 0);
 
 // The blur's cost grows linearly with the radius.
 void BM_GaussianBlurRadius(benchmark::State& state) {

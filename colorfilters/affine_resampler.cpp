@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "colorfilters/color_filter.h"
+#include "colorfilters/resample_row.h"
 
 namespace kelv {
 
@@ -88,47 +89,6 @@ int64_t WrapCoordinate(int64_t x, int64_t origin, int64_t extent) {
   return origin + offset;
 }
 
-namespace {
-
-// Floor division by the weight total W (1..1020) as a multiplication: with
-// m = ceil(2^38 / W), (n * m) >> 38 equals n / W for every n below 2^38 / W, and the
-// numerators stay below 1020 * 65535 < 2^26; n * m stays below 2^64.
-struct WeightReciprocals {
-  uint64_t m[1021] = {};
-  constexpr WeightReciprocals() {
-    for (uint64_t w = 1; w <= 1020; ++w) m[w] = ((uint64_t{1} << 38) + w - 1) / w;
-  }
-};
-constexpr WeightReciprocals kReciprocals;
-
-// The kernel, inlined into the resampler's loop.
-inline Pixel64 Bilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, const Pixel64& d,
-                        uint32_t fx, uint32_t fy) {
-  const uint32_t gx = 32768u - fx;
-  const uint32_t gy = 32768u - fy;
-  // Each weight is at most ((65535 * 32768) >> 15) * 32768 >> 23 = 255.
-  const uint32_t wa = (((a.alpha * gx) >> 15) * gy) >> 23;
-  const uint32_t wb = (((b.alpha * fx) >> 15) * gy) >> 23;
-  const uint32_t wc = (((c.alpha * gx) >> 15) * fy) >> 23;
-  const uint32_t wd = (((d.alpha * fx) >> 15) * fy) >> 23;
-  const uint32_t total = wa + wb + wc + wd;
-  if (total == 0) return Pixel64{0, 0, 0, 0};
-  const uint64_t reciprocal = kReciprocals.m[total];
-  auto divide = [reciprocal](uint32_t n) {
-    return static_cast<uint16_t>((uint64_t{n} * reciprocal) >> 38);
-  };
-  Pixel64 p;
-  p.blue = divide(wa * a.blue + wb * b.blue + wc * c.blue + wd * d.blue);
-  p.green = divide(wa * a.green + wb * b.green + wc * c.green + wd * d.green);
-  p.red = divide(wa * a.red + wb * b.red + wc * c.red + wd * d.red);
-  p.alpha = static_cast<uint16_t>(((((a.alpha * gx + b.alpha * fx) >> 15) * gy) +
-                                   (((c.alpha * gx + d.alpha * fx) >> 15) * fy)) >>
-                                  15);
-  return p;
-}
-
-}  // namespace
-
 Pixel64 SampleBilinear(const Pixel64& a, const Pixel64& b, const Pixel64& c, const Pixel64& d,
                        uint32_t fx, uint32_t fy) {
   return Bilinear(a, b, c, d, fx, fy);
@@ -183,6 +143,15 @@ bool FitsRequest(const SourceRect& r) {
 
 }  // namespace
 
+void ResampleRow(const ResampleSource& s, uint64_t x, uint64_t y, uint64_t stepX, uint64_t stepY,
+                 int64_t outX, int64_t outY, Pixel64* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = ResamplePixel(s, x, y, outX + static_cast<int64_t>(i), outY);
+    x += stepX;
+    y += stepY;
+  }
+}
+
 HRESULT Resample(IBitmapCanvas* host, FilterRegion* region, const AffineTransform& forward,
                  int32_t fillMode, Pixel64 fill) {
   if (!host || !region) return E_POINTER;
@@ -224,64 +193,52 @@ HRESULT Resample(IBitmapCanvas* host, FilterRegion* region, const AffineTransfor
                        source.get()};
   if (HRESULT hr = host->GetPixels(&request); FAILED(hr)) return hr;
 
-  auto fetched = [&](int64_t x, int64_t y) -> const Pixel64& {
-    return source[static_cast<size_t>((y - fetch.top) * fetchWidth + (x - fetch.left))];
-  };
-  // Samples inside the source box, its right and bottom edges included.
-  auto valid = [&](int64_t x, int64_t y) {
-    return !box.empty() && x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
-  };
+  ResampleSource sampled;
+  sampled.pixels = source.get();
+  sampled.left = fetch.left;
+  sampled.top = fetch.top;
+  sampled.width = fetchWidth;
+  sampled.box = box;
+  sampled.bounds = bounds;
+  sampled.wrap = wrap;
+  sampled.fillMode = fillMode;
+  sampled.fill = fill;
+  // Inside the source box (or, when wrapping, inside the bounds, where wrapping changes
+  // nothing) all four samples are read straight from the fetch buffer.
+  sampled.direct =
+      wrap ? SourceRect{bounds.left, bounds.top, bounds.right - 1, bounds.bottom - 1} : box;
 
   double startX = 0, startY = 0;
   inverse.Map(region->left, region->top, &startX, &startY);
-  // Unsigned stepping: positions far outside the picture may wrap around without harm,
-  // since every coordinate is tested or wrapped before it is read.
-  uint64_t rowX = static_cast<uint64_t>(ToFixed32(startX));
-  uint64_t rowY = static_cast<uint64_t>(ToFixed32(startY));
+  const uint64_t rowX = static_cast<uint64_t>(ToFixed32(startX));
+  const uint64_t rowY = static_cast<uint64_t>(ToFixed32(startY));
   const uint64_t columnStepX = static_cast<uint64_t>(ToFixed32(inverse.a()));
   const uint64_t columnStepY = static_cast<uint64_t>(ToFixed32(inverse.d()));
   const uint64_t rowStepX = static_cast<uint64_t>(ToFixed32(inverse.b()));
   const uint64_t rowStepY = static_cast<uint64_t>(ToFixed32(inverse.e()));
 
-  Pixel64* out = region->pixels;
-  for (int64_t j = 0; j < height; ++j) {
-    uint64_t x = rowX;
-    uint64_t y = rowY;
-    const int64_t outY = region->top + j;
-    for (int64_t i = 0; i < width; ++i) {
-      const int64_t x0 = static_cast<int64_t>(x) >> 32;
-      const int64_t y0 = static_cast<int64_t>(y) >> 32;
-      const uint32_t fx = static_cast<uint32_t>(x) >> 17;
-      const uint32_t fy = static_cast<uint32_t>(y) >> 17;
-      const int64_t outX = region->left + i;
-      // Inside the source box (or, when wrapping, inside the bounds, where wrapping
-      // changes nothing) all four samples are read straight from the fetch buffer.
-      const bool direct =
-          wrap ? x0 >= bounds.left && x0 + 1 < bounds.right && y0 >= bounds.top &&
-                     y0 + 1 < bounds.bottom
-               : x0 >= box.left && x0 < box.right && y0 >= box.top && y0 < box.bottom;
-      if (direct) {
-        const Pixel64* a = &fetched(x0, y0);
-        *out++ = Bilinear(a[0], a[1], a[fetchWidth], a[fetchWidth + 1], fx, fy);
-        x += columnStepX;
-        y += columnStepY;
-        continue;
-      }
-      auto sample = [&](int64_t sx, int64_t sy) -> Pixel64 {
-        if (wrap) {
-          return fetched(WrapCoordinate(sx, bounds.left, bounds.right - bounds.left),
-                         WrapCoordinate(sy, bounds.top, bounds.bottom - bounds.top));
-        }
-        if (valid(sx, sy)) return fetched(sx, sy);
-        return fillMode == kFillKeep ? fetched(outX, outY) : fill;
-      };
-      *out++ = Bilinear(sample(x0, y0), sample(x0 + 1, y0), sample(x0, y0 + 1),
-                        sample(x0 + 1, y0 + 1), fx, fy);
-      x += columnStepX;
-      y += columnStepY;
+  // A turned row reads across many source rows: in strips of columns those stay in the
+  // cache from one output row to the next. A strip's first position is the row's first
+  // stepped on by its offset, in the same modular arithmetic.
+  const bool turned = columnStepY != 0 || rowStepX != 0;
+  const int64_t stripWidth = turned ? 256 : width;
+  for (int64_t strip = 0; strip < width; strip += stripWidth) {
+    const size_t count = static_cast<size_t>(std::min(stripWidth, width - strip));
+    uint64_t x = rowX + static_cast<uint64_t>(strip) * columnStepX;
+    uint64_t y = rowY + static_cast<uint64_t>(strip) * columnStepY;
+    Pixel64* out = region->pixels + strip;
+    for (int64_t j = 0; j < height; ++j) {
+#if KELV_VECTOR_KERNELS
+      ResampleRowVector(sampled, x, y, columnStepX, columnStepY, region->left + strip,
+                        region->top + j, out, count);
+#else
+      ResampleRow(sampled, x, y, columnStepX, columnStepY, region->left + strip, region->top + j,
+                  out, count);
+#endif
+      out += width;
+      x += rowStepX;
+      y += rowStepY;
     }
-    rowX += rowStepX;
-    rowY += rowStepY;
   }
   return S_OK;
 }

@@ -47,11 +47,14 @@ HRESULT STDMETHODCALLTYPE BrightnessContrastFilter::Apply(IBitmapCanvas* host, F
     BuildBrightnessContrastTable(brightness, contrast, table_.entries.get());
   }
   const uint16_t* table = table_.entries.get();
-  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
-                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
-                           MapCoveredThroughTables(source, pixels, g.pixelCount(), table, table,
-                                                   table);
-                         });
+  return ApplyWithSource(
+      host, region, kResultFiltered, 0, SourceRules{},
+      [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+        MapCoveredThroughTables(source, pixels, g.pixelCount(), table, table, table);
+      },
+      [&](Pixel64* pixels, const RegionGeometry& g) {
+        MapCoveredInPlace(pixels, g.pixelCount(), table, table, table);
+      });
 }
 
 OptionPage* BrightnessContrastFilter::NewOptionPage(IOptionPageSite* site) {

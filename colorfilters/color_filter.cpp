@@ -55,4 +55,19 @@ HRESULT CheckApplyArguments(IBitmapCanvas* host, const FilterRegion* region) {
   return S_OK;
 }
 
+bool FullyCovered(const Pixel64* pixels, size_t count) {
+  // Blocks of alphas taken together, a loop the compiler turns into vector code.
+  constexpr size_t kBlock = 64;
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    uint32_t all = 0xFFFF;
+    for (size_t k = 0; k < kBlock; ++k) all &= pixels[i + k].alpha;
+    if (all != 0xFFFF) return false;
+  }
+  for (; i < count; ++i) {
+    if (pixels[i].alpha != 65535) return false;
+  }
+  return true;
+}
+
 }  // namespace kelv

@@ -158,6 +158,37 @@ HRESULT ApplyWithSource(IBitmapCanvas* host, FilterRegion* region, int32_t code,
   return rules.returnHandBackStatus ? put : S_OK;
 }
 
+// True when every one of count pixels has coverage (alpha) 65535.
+bool FullyCovered(const Pixel64* pixels, size_t count);
+
+// ApplyWithSource for a kernel that, on a fully covered region, needs nothing of the
+// region's pixels but the source: there the source is read into the region's buffer and
+// `inPlace(pixels, geometry)` works on it. The scratch buffer is still allocated first
+// (and left untouched), so the same regions fail alike. Strict rules always read into
+// the scratch buffer: a read that fails must leave the region's buffer as it was.
+template <class Kernel, class InPlaceKernel>
+HRESULT ApplyWithSource(IBitmapCanvas* host, FilterRegion* region, int32_t code, int32_t border,
+                        SourceRules rules, Kernel&& kernel, InPlaceKernel&& inPlace) {
+  if (HRESULT hr = CheckApplyArguments(host, region); FAILED(hr)) return hr;
+  RegionGeometry geometry;
+  if (!MeasureRegion(*region, border, &geometry)) return rules.strict ? E_FAIL : E_OUTOFMEMORY;
+  {
+    TrackedArray<Pixel64> source = AllocateTracked<Pixel64>(geometry.outerPixelCount());
+    if (!source) return rules.strict ? E_FAIL : E_OUTOFMEMORY;
+    if (!rules.strict && border == 0 && FullyCovered(region->pixels, geometry.pixelCount())) {
+      source.reset();
+      RequestPixels(host, *region, 0, region->format, region->pixels);
+      inPlace(region->pixels, geometry);
+    } else {
+      HRESULT read = RequestPixels(host, *region, border, region->format, source.get());
+      if (rules.strict && FAILED(read)) return E_FAIL;
+      kernel(static_cast<const Pixel64*>(source.get()), region->pixels, geometry);
+    }
+  }
+  HRESULT put = HandBack(host, region, code);
+  return rules.returnHandBackStatus ? put : S_OK;
+}
+
 // x * y / 65535 for two channel values, rounded down, in 32 bits.
 constexpr uint32_t MulDiv65535(uint32_t x, uint32_t y) {
   return x * y / 65535u;

@@ -18,6 +18,14 @@ inline uint16_t TintChannel(uint32_t s, uint32_t t, uint32_t l, uint32_t a) {
   return static_cast<uint16_t>((v * a + s * (65535u - a)) / 65535u);
 }
 
+// The colour channels of p from the source pixel s; alpha is not written.
+inline void TintPixel(const Pixel64& s, Pixel64& p, ColorizeTint tint) {
+  const uint32_t l = 2u * (uint32_t{s.blue} + s.green + s.red) / 3u;
+  p.red = TintChannel(s.red, tint.red, l, tint.blend);
+  p.green = TintChannel(s.green, tint.green, l, tint.blend);
+  p.blue = TintChannel(s.blue, tint.blue, l, tint.blend);
+}
+
 }  // namespace
 
 void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, ColorizeTint tint) {
@@ -26,13 +34,15 @@ void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, Colori
     for (size_t i = 0; i < count; ++i) pixels[i] = source[i];
     return;
   }
+  for (size_t i = 0; i < count; ++i) TintPixel(source[i], pixels[i], tint);
+}
+
+void ColorizeCoveredPixels(Pixel64* pixels, size_t count, ColorizeTint tint) {
+  if (tint.blend == 0) return;
   for (size_t i = 0; i < count; ++i) {
-    const Pixel64& s = source[i];
-    Pixel64& p = pixels[i];
-    const uint32_t l = 2u * (uint32_t{s.blue} + s.green + s.red) / 3u;
-    p.red = TintChannel(s.red, tint.red, l, a);
-    p.green = TintChannel(s.green, tint.green, l, a);
-    p.blue = TintChannel(s.blue, tint.blue, l, a);
+    const Pixel64 s = pixels[i];
+    TintPixel(s, pixels[i], tint);
+    pixels[i].alpha = 65535;
   }
 }
 
@@ -45,10 +55,22 @@ HRESULT STDMETHODCALLTYPE ColorizeFilter::Apply(IBitmapCanvas* host, FilterRegio
                                                 uint32_t) {
   auto channel = [this](uint32_t index) { return static_cast<uint32_t>(Integer(kRows[index])); };
   const ColorizeTint tint{channel(kRed), channel(kGreen), channel(kBlue), channel(kBlend)};
-  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
-                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
-                           ColorizePixels(source, pixels, g.pixelCount(), tint);
-                         });
+  return ApplyWithSource(
+      host, region, kResultFiltered, 0, SourceRules{},
+      [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+        ColorizePixelsVector(source, pixels, g.pixelCount(), tint);
+#else
+        ColorizePixels(source, pixels, g.pixelCount(), tint);
+#endif
+      },
+      [&](Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+        ColorizeCoveredPixelsVector(pixels, g.pixelCount(), tint);
+#else
+        ColorizeCoveredPixels(pixels, g.pixelCount(), tint);
+#endif
+      });
 }
 
 namespace {

@@ -20,6 +20,15 @@ struct ColorizeTint {
 // lightness and screened from it toward white above, blended with the source. Alpha is
 // then not written.
 void ColorizePixels(const Pixel64* source, Pixel64* pixels, size_t count, ColorizeTint tint);
+// ColorizePixels for pixels that all have coverage 65535, their source read into
+// `pixels` itself: the same pixels (with blend 0 the source as it is, otherwise alpha
+// 65535).
+void ColorizeCoveredPixels(Pixel64* pixels, size_t count, ColorizeTint tint);
+#if KELV_VECTOR_KERNELS
+// ColorizePixels and ColorizeCoveredPixels on vectors of pixels: the same pixels.
+void ColorizePixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, ColorizeTint tint);
+void ColorizeCoveredPixelsVector(Pixel64* pixels, size_t count, ColorizeTint tint);
+#endif
 
 class ColorizeFilter : public ColorFilter {
  public:

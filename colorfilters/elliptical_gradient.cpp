@@ -65,7 +65,11 @@ HRESULT STDMETHODCALLTYPE EllipticalGradientFilter::Apply(IBitmapCanvas* host, F
   const EllipseGeometry ellipse = ComputeEllipse(
       *region, bands.count, RealUnclamped(kRows[kXScaling]), RealUnclamped(kRows[kYScaling]),
       RealUnclamped(kRows[kXOffset]), RealUnclamped(kRows[kYOffset]), EllipticalStretchLimits());
+#if KELV_VECTOR_KERNELS
+  PaintEllipticalGradientVector(*region, bands, ellipse);
+#else
   PaintEllipticalGradient(*region, bands, ellipse);
+#endif
   HandBack(host, region, kResultPaint);
   return S_OK;
 }

@@ -26,6 +26,11 @@ EllipseGeometry ComputeEllipse(const FilterRegion& region, int32_t bandCount, do
 // (y - cy)^2 fy^2): the last band beyond n - 1, else the interpolated bands.
 void PaintEllipticalGradient(FilterRegion& region, const BandTable& bands,
                              const EllipseGeometry& ellipse);
+#if KELV_VECTOR_KERNELS
+// PaintEllipticalGradient on vectors of pixels: the same pixels.
+void PaintEllipticalGradientVector(FilterRegion& region, const BandTable& bands,
+                                   const EllipseGeometry& ellipse);
+#endif
 
 // A scaling 0..1 on a slider in hundredths with a percent label.
 constexpr SettingRow EllipseScalingRow(uint32_t index, const char* name, const char* meaning,

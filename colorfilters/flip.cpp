@@ -6,31 +6,26 @@ namespace kelv {
 
 void BlendByCoverage(Pixel64* pixels, const Pixel64* flipped, const uint16_t* coverage,
                      size_t count, size_t pixelStride) {
-  auto blend = [](uint32_t p, uint32_t e, uint32_t m) {
-    return static_cast<uint16_t>((p * (65535u - m) + e * m) / 65535u);
-  };
+  if (!coverage) {
+    for (size_t i = 0; i < count; ++i) pixels[i * pixelStride] = flipped[i];
+    return;
+  }
   for (size_t i = 0; i < count; ++i) {
-    const uint32_t m = coverage[i * pixelStride];
-    if (m == 0) continue;
-    Pixel64& p = pixels[i * pixelStride];
-    const Pixel64& e = flipped[i];
-    // Full coverage weighs the flipped pixel alone: e * 65535 / 65535 is e.
-    if (m == 65535) {
-      p = e;
-      continue;
-    }
-    p.blue = blend(p.blue, e.blue, m);
-    p.green = blend(p.green, e.green, m);
-    p.red = blend(p.red, e.red, m);
-    p.alpha = blend(p.alpha, e.alpha, m);
+    BlendPixel(pixels[i * pixelStride], flipped[i], coverage[i * pixelStride]);
   }
 }
 
-TrackedArray<uint16_t> SaveCoverage(const FilterRegion& region, size_t count) {
-  TrackedArray<uint16_t> coverage = AllocateTracked<uint16_t>(count);
-  if (!coverage) return coverage;
-  for (size_t i = 0; i < count; ++i) coverage[i] = region.pixels[i].alpha;
-  return coverage;
+SavedCoverage SaveCoverage(const FilterRegion& region, size_t count) {
+  SavedCoverage saved;
+  saved.table = AllocateTracked<uint16_t>(count);
+  if (!saved.table) return saved;
+  const Pixel64* pixels = region.pixels;
+  size_t i = 0;
+  while (i < count && pixels[i].alpha == 65535) ++i;
+  saved.full = i == count;
+  if (saved.full) return saved;
+  for (i = 0; i < count; ++i) saved.table[i] = pixels[i].alpha;
+  return saved;
 }
 
 HRESULT STDMETHODCALLTYPE FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) {
@@ -53,7 +48,7 @@ HRESULT STDMETHODCALLTYPE FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* r
   }
 
   // Both tables before the buffer is touched, so a failure leaves nothing half done.
-  TrackedArray<uint16_t> coverage = SaveCoverage(*region, g.pixelCount());
+  const SavedCoverage coverage = SaveCoverage(*region, g.pixelCount());
   TrackedArray<Pixel64> row = AllocateTracked<Pixel64>(static_cast<size_t>(g.width));
   if ((!coverage && g.pixelCount() != 0) || (!row && g.width != 0)) return E_OUTOFMEMORY;
 
@@ -68,7 +63,7 @@ HRESULT STDMETHODCALLTYPE FlipFilter::Apply(IBitmapCanvas* host, FilterRegion* r
                          region->format, row.get()};
     host->GetPixels(&request);
     const size_t offset = static_cast<size_t>(j) * g.width;
-    BlendByCoverage(region->pixels + offset, row.get(), coverage.get() + offset, g.width, 1);
+    BlendByCoverage(region->pixels + offset, row.get(), coverage.from(offset), g.width, 1);
   }
   HandBack(host, region, kResultFinal);
   return S_OK;

@@ -40,11 +40,14 @@ HRESULT STDMETHODCALLTYPE GammaCorrectionFilter::Apply(IBitmapCanvas* host, Filt
   const uint16_t* red = tables_[0].entries.get();
   const uint16_t* green = tables_[1].entries.get();
   const uint16_t* blue = tables_[2].entries.get();
-  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
-                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
-                           MapCoveredThroughTables(source, pixels, g.pixelCount(), red, green,
-                                                   blue);
-                         });
+  return ApplyWithSource(
+      host, region, kResultFiltered, 0, SourceRules{},
+      [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+        MapCoveredThroughTables(source, pixels, g.pixelCount(), red, green, blue);
+      },
+      [&](Pixel64* pixels, const RegionGeometry& g) {
+        MapCoveredInPlace(pixels, g.pixelCount(), red, green, blue);
+      });
 }
 
 namespace {

@@ -24,17 +24,35 @@ GrayscaleFilter::GrayscaleFilter(IUnknown* outer, const ColorFilterDescriptor& d
   DeclareSettings(kRows);
 }
 
+void GrayscaleCoveredPixels(Pixel64* pixels, size_t count, uint32_t blend) {
+  const auto alpha = static_cast<uint16_t>(((65535u * blend) >> 16) + 1u);
+  for (size_t i = 0; i < count; ++i) {
+    Pixel64& p = pixels[i];
+    const auto g = static_cast<uint16_t>((uint32_t{p.blue} + p.green + p.red) / 3u);
+    p.blue = p.green = p.red = g;
+    p.alpha = alpha;
+  }
+}
+
 HRESULT STDMETHODCALLTYPE GrayscaleFilter::Apply(IBitmapCanvas* host, FilterRegion* region,
                                                  uint32_t) {
   const auto blend = static_cast<uint32_t>(Integer(kRows[kBlend]));
-  return ApplyWithSource(host, region, kResultFiltered, 0, SourceRules{},
-                         [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
+  return ApplyWithSource(
+      host, region, kResultFiltered, 0, SourceRules{},
+      [&](const Pixel64* source, Pixel64* pixels, const RegionGeometry& g) {
 #if KELV_VECTOR_KERNELS
-                           GrayscalePixelsVector(source, pixels, g.pixelCount(), blend);
+        GrayscalePixelsVector(source, pixels, g.pixelCount(), blend);
 #else
-                           GrayscalePixels(source, pixels, g.pixelCount(), blend);
+        GrayscalePixels(source, pixels, g.pixelCount(), blend);
 #endif
-                         });
+      },
+      [&](Pixel64* pixels, const RegionGeometry& g) {
+#if KELV_VECTOR_KERNELS
+        GrayscaleCoveredPixelsVector(pixels, g.pixelCount(), blend);
+#else
+        GrayscaleCoveredPixels(pixels, g.pixelCount(), blend);
+#endif
+      });
 }
 
 OptionPage* GrayscaleFilter::NewOptionPage(IOptionPageSite* site) {

@@ -11,9 +11,14 @@ namespace kelv {
 // For every pixel with coverage m != 0: all three colour channels become
 // (blue + green + red) / 3 of the source, alpha ((m * blend) >> 16) + (m >> 15).
 void GrayscalePixels(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend);
+// GrayscalePixels for pixels that all have coverage 65535, their source read into
+// `pixels` itself: the same colours, and alpha ((65535 * blend) >> 16) + 1.
+void GrayscaleCoveredPixels(Pixel64* pixels, size_t count, uint32_t blend);
 #if KELV_VECTOR_KERNELS
-// GrayscalePixels on vectors of pixels (blend at most 65535): the same pixels.
+// GrayscalePixels and GrayscaleCoveredPixels on vectors of pixels (blend at most
+// 65535): the same pixels.
 void GrayscalePixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend);
+void GrayscaleCoveredPixelsVector(Pixel64* pixels, size_t count, uint32_t blend);
 #endif
 
 class GrayscaleFilter : public ColorFilter {

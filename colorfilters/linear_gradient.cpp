@@ -89,7 +89,11 @@ HRESULT STDMETHODCALLTYPE LinearGradientFilter::Apply(IBitmapCanvas* host, Filte
   const LinearSteps steps =
       ComputeLinearSteps(*region, bands.count, RealUnclamped(kRows[kAngle]),
                          RealUnclamped(kRows[kScaling]), LinearStretchLimits());
+#if KELV_VECTOR_KERNELS
+  PaintLinearGradientVector(*region, bands, steps);
+#else
   PaintLinearGradient(*region, bands, steps);
+#endif
   HandBack(host, region, kResultPaint);
   return S_OK;
 }

@@ -64,6 +64,11 @@ LinearSteps ComputeLinearSteps(const FilterRegion& region, int32_t bandCount, do
 // (coverage 0 included, with alpha 0), inside it the interpolated bands where the
 // coverage is not 0.
 void PaintLinearGradient(FilterRegion& region, const BandTable& bands, const LinearSteps& steps);
+#if KELV_VECTOR_KERNELS
+// PaintLinearGradient on vectors of pixels: the same pixels.
+void PaintLinearGradientVector(FilterRegion& region, const BandTable& bands,
+                               const LinearSteps& steps);
+#endif
 
 class LinearGradientFilter : public GradientFilter {
  public:

@@ -96,6 +96,25 @@ void GrayscaleRun(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t
   GrayscalePixels(source + i, pixels + i, count - i, blend);
 }
 
+void GrayscaleCoveredRun(Pixel64* pixels, size_t count, uint32_t blend) {
+  const D32 d;
+  const D16 d16;
+  const hn::Rebind<float, D32> df;
+  const hn::RebindToSigned<D32> di;
+  const size_t lanes = hn::Lanes(d);
+  const auto third = hn::Set(df, 3.0f);
+  const auto alpha = hn::Set(d16, static_cast<uint16_t>(((65535u * blend) >> 16) + 1u));
+  size_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    const Channels s = Load(pixels + i);
+    const auto sum = hn::Add(hn::Add(s.b, s.g), s.r);
+    const auto gray = Narrow(
+        hn::BitCast(d, hn::ConvertTo(di, hn::Div(hn::ConvertTo(df, hn::BitCast(di, sum)), third))));
+    hn::StoreInterleaved4(gray, gray, gray, alpha, d16, reinterpret_cast<uint16_t*>(pixels + i));
+  }
+  GrayscaleCoveredPixels(pixels + i, count - i, blend);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace kelv
 HWY_AFTER_NAMESPACE();
@@ -105,6 +124,7 @@ namespace kelv {
 
 KELV_VECTOR_EXPORT(InvertRun);
 KELV_VECTOR_EXPORT(GrayscaleRun);
+KELV_VECTOR_EXPORT(GrayscaleCoveredRun);
 
 void InvertPixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, bool preserve) {
   KELV_VECTOR_DISPATCH(InvertRun)(source, pixels, count, preserve);
@@ -112,6 +132,10 @@ void InvertPixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, bo
 
 void GrayscalePixelsVector(const Pixel64* source, Pixel64* pixels, size_t count, uint32_t blend) {
   KELV_VECTOR_DISPATCH(GrayscaleRun)(source, pixels, count, blend);
+}
+
+void GrayscaleCoveredPixelsVector(Pixel64* pixels, size_t count, uint32_t blend) {
+  KELV_VECTOR_DISPATCH(GrayscaleCoveredRun)(pixels, count, blend);
 }
 
 }  // namespace kelv

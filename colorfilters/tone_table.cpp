@@ -23,4 +23,12 @@ void MapCoveredThroughTables(const Pixel64* source, Pixel64* pixels, size_t coun
   }
 }
 
+void MapCoveredInPlace(Pixel64* pixels, size_t count, const uint16_t* red, const uint16_t* green,
+                       const uint16_t* blue) {
+  for (size_t i = 0; i < count; ++i) {
+    Pixel64& p = pixels[i];
+    p = Pixel64{blue[p.blue], green[p.green], red[p.red], 65535};
+  }
+}
+
 }  // namespace kelv

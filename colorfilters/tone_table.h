@@ -25,5 +25,9 @@ struct ToneTable {
 // through `blue`; alpha (the coverage) stays. Pixels with m = 0 are untouched.
 void MapCoveredThroughTables(const Pixel64* source, Pixel64* pixels, size_t count,
                              const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+// MapCoveredThroughTables for pixels that all have coverage 65535, their source read
+// into `pixels` itself: the same colours, and alpha 65535.
+void MapCoveredInPlace(Pixel64* pixels, size_t count, const uint16_t* red, const uint16_t* green,
+                       const uint16_t* blue);
 
 }  // namespace kelv

@@ -57,6 +57,53 @@ TEST(FlipApply, PartialCoverageMixesThePixelWithItsCounterpart) {
   }
 }
 
+TEST(FlipMirrorApply, WideRegionsFullyOrPartlyCoveredMatchTheBlendOfEveryPixel) {
+  // Wider than the blocks of columns mirror reads, with a partial last block.
+  const uint16_t kCoverage[] = {0, 1, 32768, 65534, 65535};
+  for (uint8_t xx : {kFlip, kMirror}) {
+    for (bool partly : {false, true}) {
+      SCOPED_TRACE(std::string(xx == kFlip ? "flip" : "mirror") + (partly ? " partly" : ""));
+      Filter filter(xx);
+      FakeCanvas host(45, 7, kCanvasInfoQuery);
+      host.FillPattern(PatternAlpha::kElevenSteps);
+      TestRegion region(3, 1, 40, 6);
+      region.SetBounds(0, 0, 45, 7);
+      auto coverage = [&](int32_t x, int32_t y) -> uint32_t {
+        return partly ? kCoverage[(x * 7 + y * 3) % 5] : 65535;
+      };
+      for (int32_t y = 1; y < 6; ++y) {
+        for (int32_t x = 3; x < 40; ++x)
+          region.at(x, y).alpha = static_cast<uint16_t>(coverage(x, y));
+      }
+      ASSERT_EQ(filter.Apply(host, region), S_OK);
+      auto mix = [](uint32_t p, uint32_t e, uint32_t m) {
+        return static_cast<uint16_t>((p * (65535 - m) + e * m) / 65535);
+      };
+      for (int32_t y = 1; y < 6; ++y) {
+        for (int32_t x = 3; x < 40; ++x) {
+          const Pixel64 p = host.Source(x, y);
+          const Pixel64 e = xx == kFlip ? host.Source(x, 7 - 1 - y) : host.Source(45 - 1 - x, y);
+          const uint32_t m = coverage(x, y);
+          const Pixel64 expected = m == 0
+                                       ? p
+                                       : Pixel64{mix(p.blue, e.blue, m), mix(p.green, e.green, m),
+                                                 mix(p.red, e.red, m), mix(p.alpha, e.alpha, m)};
+          ASSERT_EQ(region.at(x, y), expected) << x << "," << y;
+        }
+      }
+      EXPECT_TRUE(region.GuardsIntact());
+      // The region once, then each counterpart row or column in order.
+      ASSERT_EQ(host.requests.size(), xx == kFlip ? 1u + 5u : 1u + 37u);
+      for (size_t k = 1; k < host.requests.size(); ++k) {
+        const int32_t at = static_cast<int32_t>(k) - 1;
+        EXPECT_EQ(xx == kFlip ? host.requests[k].top : host.requests[k].left,
+                  xx == kFlip ? 7 - 1 - (1 + at) : 45 - 1 - (3 + at))
+            << k;
+      }
+    }
+  }
+}
+
 struct SelectionCase {
   const char* name;
   uint32_t category;

@@ -10,8 +10,14 @@
 #include <limits>
 #include <random>
 
+#include "colorfilters/resample_row.h"
 #include "colorfilters/rotate.h"
 #include "support/fake_canvas.h"
+#include "tests/colorfilters/pixel_test_support.h"
+
+#if KELV_VECTOR_KERNELS
+#include "colorfilters/vector_dispatch.h"
+#endif
 
 namespace kelv::test {
 namespace {
@@ -283,6 +289,103 @@ Pixel64 ReferencePixel(const FakeCanvas& host, const FilterRegion& r, const Hand
   return ReferenceBilinear(s, fx, fy);
 }
 
+#if KELV_VECTOR_KERNELS
+// A random fetch area with a source box, bounds and fill, read the way Resample reads it.
+struct RandomRowSource {
+  std::vector<Pixel64> pixels;
+  ResampleSource source;
+
+  RandomRowSource(std::mt19937& random, uint32_t seed) {
+    auto between = [&](int64_t low, int64_t high) {
+      return low + static_cast<int64_t>(random() % static_cast<uint32_t>(high - low + 1));
+    };
+    ResampleSource& s = source;
+    s.left = between(-20, 20);
+    s.top = between(-20, 20);
+    s.width = between(12, 70);
+    const int64_t height = between(6, 40);
+    pixels = RandomImage(static_cast<size_t>(s.width * height), seed);
+    // Opaque and clear runs too, so weight totals from 0 to 1020 all turn up.
+    for (Pixel64& p : pixels) {
+      if (random() % 3 == 0) p.alpha = random() % 2 ? 65535 : 0;
+    }
+    s.pixels = pixels.data();
+    auto inside = [&](int64_t margin) {
+      const int64_t left = between(s.left, s.left + s.width - 1 - margin);
+      const int64_t top = between(s.top, s.top + height - 1 - margin);
+      return SourceRect{left, top, between(left, s.left + s.width - margin),
+                        between(top, s.top + height - margin)};
+    };
+    // The fetch area holds the box and the column and row after it.
+    s.box = random() % 8 == 0 ? SourceRect{} : inside(2);
+    s.bounds = inside(0);
+    s.fillMode = static_cast<int32_t>(random() % 7);
+    s.wrap = (s.fillMode == kFillWrap || s.fillMode == kFillWrapToo) && !s.bounds.empty();
+    s.fill = RandomImage(1, seed + 1)[0];
+    s.direct =
+        s.wrap ? SourceRect{s.bounds.left, s.bounds.top, s.bounds.right - 1, s.bounds.bottom - 1}
+               : s.box;
+  }
+};
+
+TEST(ResampleRow, VectorRowsMatchPerPixelRows) {
+  // Rotations and zooms from a quarter to four times, whole and half steps, and steps so
+  // large that positions wrap around, over rows of lengths around every vector size.
+  std::mt19937 random(77);
+  const size_t lengths[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64};
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
+    for (uint32_t trial = 0; trial < 1000; ++trial) {
+      const RandomRowSource row(random, trial);
+      const ResampleSource& s = row.source;
+      const double angle = (random() % 3600) * M_PI / 1800;
+      const double zoom = 0.25 + (random() % 1000) * 0.00375;
+      uint64_t stepX = static_cast<uint64_t>(Fixed(std::cos(angle) / zoom));
+      uint64_t stepY = static_cast<uint64_t>(Fixed(std::sin(angle) / zoom));
+      switch (random() % 6) {
+        case 0:
+          stepX = uint64_t{1} << 32, stepY = 0;
+          break;
+        case 1:
+          stepX = uint64_t{1} << 31, stepY = random() % 2 ? uint64_t{1} << 31 : 0;
+          break;
+        case 2:
+          stepX = uint64_t{random()} << 32 | random(), stepY = uint64_t{random()} << 31;
+          break;
+        default:
+          break;
+      }
+      // Starts about the rectangle read straight, its edges included, or anywhere near
+      // the fetch area.
+      const SourceRect& near =
+          random() % 4 ? s.direct : SourceRect{s.left - 4, s.top - 4, s.left + s.width + 4, 60};
+      const double fraction = (random() % 32768) / 32768.0;
+      const double startX =
+          near.left - 1 + fraction + static_cast<double>(random() % (near.right - near.left + 3));
+      const double startY =
+          near.top - 1 + fraction + static_cast<double>(random() % (near.bottom - near.top + 3));
+      const uint64_t x = static_cast<uint64_t>(Fixed(startX));
+      const uint64_t y = static_cast<uint64_t>(Fixed(startY));
+      // Keeping the pixel at the output position reads the fetch area there.
+      const int64_t outY = s.top + static_cast<int64_t>(random() % 6);
+      for (size_t length : lengths) {
+        const size_t count = std::min<size_t>(length, static_cast<size_t>(s.width));
+        GuardedPixels expected(count), actual(count);
+        ResampleRow(s, x, y, stepX, stepY, s.left, outY, expected.data(), count);
+        ResampleRowVector(s, x, y, stepX, stepY, s.left, outY, actual.data(), count);
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(actual[i], expected[i])
+              << "trial " << trial << " length " << count << ": " << i;
+        }
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+  kelv::vector::ChooseTargetForTest(0);
+}
+#endif
+
 struct RegionCase {
   const char* name;
   double degrees;
@@ -323,6 +426,35 @@ TEST_P(ResampleAgainstReference, EveryPixelMatches) {
   // One read of the source, in format 1.
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0].format, 1);
+}
+
+TEST(ResampleAgainstReferenceWide, TurnedRowsInStripsMatchEveryPixel) {
+  // Wider than a strip of columns, turned a little so each row crosses source rows.
+  FakeCanvas host(700, 24, kCanvasInfoQuery);
+  host.FillPattern(PatternAlpha::kElevenSteps);
+  TestRegion region(3, 1, 680, 23);
+  region.SetBounds(0, 0, 700, 24);
+  const FilterRegion& r = region.region;
+  const Pixel64 fill{111, 222, 333, 50000};
+  for (const double degrees : {1.5, -0.75}) {
+    const AffineTransform forward = RotateFilter::Transform(r, degrees, 97);
+    ASSERT_EQ(Resample(&host, &region.region, forward, kFillColor, fill), S_OK);
+    const HandInverse h =
+        RotateZoomInverse(350, 12, degrees * RotateFilter::kRadiansPerDegree, 0.97);
+    int mismatches = 0;
+    for (int64_t j = 0; j < region.height(); ++j) {
+      for (int64_t i = 0; i < region.width(); ++i) {
+        const Pixel64 expected = ReferencePixel(host, r, h, kFillColor, fill, i, j);
+        const Pixel64& actual = region.pixels()[j * region.width() + i];
+        if (actual != expected && ++mismatches <= 5) {
+          ADD_FAILURE() << degrees << " pixel (" << r.left + i << ", " << r.top + j
+                        << "): " << actual << " expected " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+  EXPECT_TRUE(region.GuardsIntact());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kelv::test {
 namespace {
@@ -46,6 +47,23 @@ TEST(MeasureRegionTest, Cases) {
     EXPECT_EQ(g.outerWidth, test.outerWidth);
     EXPECT_EQ(g.outerHeight, test.outerHeight);
   }
+}
+
+TEST(FullyCoveredTest, OnePixelShortOfFullCoverageAnywhereIsNotFull) {
+  // Counts around the blocks the scan takes together; the short pixel first, last and
+  // in the middle of each.
+  for (size_t count : {1u, 63u, 64u, 65u, 200u}) {
+    std::vector<Pixel64> pixels(count, Pixel64{0, 0, 0, 65535});
+    EXPECT_TRUE(FullyCovered(pixels.data(), count)) << count;
+    for (size_t at : {size_t{0}, count / 2, count - 1}) {
+      for (uint16_t alpha : {0, 65534, 32767}) {
+        pixels[at].alpha = alpha;
+        EXPECT_FALSE(FullyCovered(pixels.data(), count)) << count << " at " << at;
+        pixels[at].alpha = 65535;
+      }
+    }
+  }
+  EXPECT_TRUE(FullyCovered(nullptr, 0));
 }
 
 TEST(AllocateTrackedTest, CountsBytesAndRefusesOverflow) {

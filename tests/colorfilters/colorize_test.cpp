@@ -6,6 +6,10 @@
 
 #include "tests/colorfilters/pixel_test_support.h"
 
+#if KELV_VECTOR_KERNELS
+#include "colorfilters/vector_dispatch.h"
+#endif
+
 namespace kelv::test {
 namespace {
 
@@ -68,6 +72,51 @@ TEST(ColorizeKernel, IgnoresCoverageAndMatchesReference) {
     EXPECT_TRUE(out.GuardsIntact());
   }
 }
+
+// Blend 0, the ends of the range, and tints on both sides of mid lightness.
+constexpr ColorizeTint kTints[] = {{65535, 0, 0, 65535},         {1, 2, 3, 4},
+                                   {40000, 20000, 60000, 30000}, {0, 65535, 0, 0},
+                                   {65535, 65535, 65535, 1},     {0, 0, 0, 65534}};
+
+TEST(ColorizeKernel, CoveredInPlaceMatchesTheKernelAtFullCoverage) {
+  const std::vector<Pixel64> source = RandomImage(3000, 43);
+  const std::vector<Pixel64> covered(source.size(), Pixel64{1, 2, 3, 65535});
+  for (const ColorizeTint& tint : kTints) {
+    GuardedPixels expected(covered), actual(source);
+    ColorizePixels(source.data(), expected.data(), source.size(), tint);
+    ColorizeCoveredPixels(actual.data(), source.size(), tint);
+    for (size_t i = 0; i < source.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << i;
+    EXPECT_TRUE(actual.GuardsIntact());
+  }
+}
+
+#if KELV_VECTOR_KERNELS
+TEST(ColorizeKernel, VectorKernelsMatchPerPixelKernels) {
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(kelv::vector::TargetName(target));
+    for (size_t count : {1u, 7u, 16u, 33u, 3000u}) {
+      const std::vector<Pixel64> source = RandomImage(count, 51 + count);
+      const std::vector<Pixel64> region = RandomImage(count, 52 + count);
+      for (const ColorizeTint& tint : kTints) {
+        GuardedPixels expected(region), actual(region);
+        ColorizePixels(source.data(), expected.data(), count, tint);
+        ColorizePixelsVector(source.data(), actual.data(), count, tint);
+        for (size_t i = 0; i < count; ++i) ASSERT_EQ(actual[i], expected[i]) << count << ": " << i;
+        EXPECT_TRUE(actual.GuardsIntact());
+        GuardedPixels expectedInPlace(source), actualInPlace(source);
+        ColorizeCoveredPixels(expectedInPlace.data(), count, tint);
+        ColorizeCoveredPixelsVector(actualInPlace.data(), count, tint);
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(actualInPlace[i], expectedInPlace[i]) << "in place " << count << ": " << i;
+        }
+        EXPECT_TRUE(actualInPlace.GuardsIntact());
+      }
+    }
+  }
+  kelv::vector::ChooseTargetForTest(0);
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

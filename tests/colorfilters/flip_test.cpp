@@ -46,15 +46,40 @@ TEST(BlendByCoverage, WalksColumnsWithAStride) {
   for (size_t i : {0, 2, 3, 5}) EXPECT_EQ(pixels[i], (Pixel64{7, 7, 7, 7})) << i;
 }
 
+TEST(BlendByCoverage, WithoutATableEveryPixelIsFullyCovered) {
+  std::vector<Pixel64> pixels(6, Pixel64{7, 7, 7, 7});
+  const Pixel64 column[2] = {{100, 100, 100, 100}, {200, 200, 200, 200}};
+  BlendByCoverage(pixels.data() + 1, column, nullptr, 2, 3);
+  EXPECT_EQ(pixels[1], column[0]);
+  EXPECT_EQ(pixels[4], column[1]);
+  for (size_t i : {0, 2, 3, 5}) EXPECT_EQ(pixels[i], (Pixel64{7, 7, 7, 7})) << i;
+}
+
 TEST(SaveCoverage, CopiesTheAlphaOfEveryPixel) {
   TestRegion region(0, 0, 3, 1);
   region.pixels()[0].alpha = 0;
   region.pixels()[1].alpha = 12345;
-  TrackedArray<uint16_t> saved = SaveCoverage(region.region, region.count());
+  const SavedCoverage saved = SaveCoverage(region.region, region.count());
   ASSERT_TRUE(saved);
-  EXPECT_EQ(saved[0], 0);
-  EXPECT_EQ(saved[1], 12345);
-  EXPECT_EQ(saved[2], 65535);
+  EXPECT_FALSE(saved.full);
+  EXPECT_EQ(saved.from(0)[0], 0);
+  EXPECT_EQ(saved.from(0)[1], 12345);
+  EXPECT_EQ(saved.from(1)[1], 65535);
+}
+
+TEST(SaveCoverage, FullCoverageEverywhereNeedsNoTable) {
+  // One pixel short of full coverage, even the last, is a table.
+  for (uint16_t last : {65535, 65534}) {
+    TestRegion region(0, 0, 5, 2);
+    region.pixels()[9].alpha = last;
+    const SavedCoverage saved = SaveCoverage(region.region, region.count());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved.full, last == 65535);
+    EXPECT_EQ(saved.from(3) == nullptr, last == 65535);
+    if (!saved.full) {
+      EXPECT_EQ(saved.from(0)[9], 65534);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the elliptical band distance, each against a plain per-pixel reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
@@ -10,6 +11,10 @@
 #include "colorfilters/gradient_bands.h"
 #include "colorfilters/linear_gradient.h"
 #include "support/fake_canvas.h"
+
+#if KELV_VECTOR_KERNELS
+#include "colorfilters/vector_dispatch.h"
+#endif
 
 namespace kelv::test {
 namespace {
@@ -366,6 +371,87 @@ TEST(PaintEllipticalGradient, TooSmallBoundsPaintTheLastBandInsteadOfNotANumber)
     EXPECT_EQ(region.pixels()[i], bands.colours[1]) << i;
   }
 }
+
+#if KELV_VECTOR_KERNELS
+// Random regions (widths around the vector lengths, coverage 0 to full), band counts and
+// settings, the extreme corners of the coordinate range and bounds too small for any
+// band included; each painted by both kernels from the same entry pixels.
+template <class Paint, class PaintVector>
+void ExpectVectorPaintsAlike(const char* what, Paint paint, PaintVector paintVector) {
+  std::mt19937 random(303);
+  constexpr int32_t kLo = std::numeric_limits<int32_t>::min();
+  constexpr int32_t kHi = std::numeric_limits<int32_t>::max();
+  for (int64_t target : kelv::vector::RunnableTargets()) {
+    kelv::vector::ChooseTargetForTest(target);
+    SCOPED_TRACE(std::string(what) + " " + kelv::vector::TargetName(target));
+    for (uint32_t trial = 0; trial < 300; ++trial) {
+      const int32_t width = 1 + static_cast<int32_t>(random() % 40);
+      const int32_t height = 1 + static_cast<int32_t>(random() % 6);
+      int32_t left = static_cast<int32_t>(random() % 200) - 100;
+      int32_t top = static_cast<int32_t>(random() % 200) - 100;
+      if (trial % 50 == 7) left = kHi - width, top = kLo;
+      TestRegion region(left, top, left + width, top + height);
+      // Bounds about the region, held to the coordinate range.
+      auto held = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, kLo, kHi)); };
+      const int64_t bw = trial % 40 == 3 ? 1 : 1 + random() % 300;
+      const int64_t bh = 1 + random() % 300;
+      const int32_t bl = held(int64_t{left} - random() % 150);
+      const int32_t bt = held(int64_t{top} - random() % 150);
+      const int32_t br = held(bl + bw), bb = held(bt + bh);
+      region.SetBounds(bl, bt, br, bb);
+      SetCoverage(region, trial);
+      const std::vector<Pixel64> entry(region.pixels(), region.pixels() + region.count());
+      const int32_t count = 2 + static_cast<int32_t>(random() % 15);
+      const BandTable bands = RandomBands(count, trial + 5);
+      TestRegion expected(left, top, left + width, top + height);
+      expected.SetBounds(bl, bt, br, bb);
+      std::copy(entry.begin(), entry.end(), expected.pixels());
+      const uint32_t setting = random();
+      paint(expected.region, bands, count, setting);
+      paintVector(region.region, bands, count, setting);
+      for (size_t i = 0; i < region.count(); ++i) {
+        ASSERT_EQ(region.pixels()[i], expected.pixels()[i]) << "trial " << trial << ": " << i;
+      }
+      EXPECT_TRUE(region.GuardsIntact());
+    }
+  }
+  kelv::vector::ChooseTargetForTest(0);
+}
+
+TEST(PaintLinearGradient, VectorKernelMatchesPerPixelKernel) {
+  // Angles in tenths of a degree; scaling from 0 (the widest bands) to 1.
+  auto steps = [](const FilterRegion& r, int32_t count, uint32_t setting) {
+    return ComputeLinearSteps(r, count, (setting % 3600) * 0.1, (setting >> 12) % 101 * 0.01,
+                              LinearStretch{});
+  };
+  ExpectVectorPaintsAlike(
+      "linear",
+      [&](FilterRegion& r, const BandTable& bands, int32_t count, uint32_t setting) {
+        PaintLinearGradient(r, bands, steps(r, count, setting));
+      },
+      [&](FilterRegion& r, const BandTable& bands, int32_t count, uint32_t setting) {
+        PaintLinearGradientVector(r, bands, steps(r, count, setting));
+      });
+}
+
+TEST(PaintEllipticalGradient, VectorKernelMatchesPerPixelKernel) {
+  auto ellipse = [](const FilterRegion& r, int32_t count, uint32_t setting) {
+    const double xScaling = (setting % 101) * 0.01, yScaling = (setting >> 8) % 101 * 0.01;
+    const double xOffset = ((setting >> 16) % 201) * 0.01 - 1;
+    const double yOffset = ((setting >> 24) % 201) * 0.01 - 1;
+    return ComputeEllipse(r, count, xScaling, yScaling, xOffset, yOffset,
+                          EllipticalStretch{0.5, 0.3, 2.5, 1.1});
+  };
+  ExpectVectorPaintsAlike(
+      "elliptical",
+      [&](FilterRegion& r, const BandTable& bands, int32_t count, uint32_t setting) {
+        PaintEllipticalGradient(r, bands, ellipse(r, count, setting));
+      },
+      [&](FilterRegion& r, const BandTable& bands, int32_t count, uint32_t setting) {
+        PaintEllipticalGradientVector(r, bands, ellipse(r, count, setting));
+      });
+}
+#endif
 
 }  // namespace
 }  // namespace kelv::test

@@ -61,6 +61,42 @@ TEST(GrayscaleKernel, MatchesReferenceOnRandomImage) {
   }
 }
 
+TEST(GrayscaleKernel, CoveredInPlaceMatchesTheKernelAtFullCoverage) {
+  // The source read into the region's own buffer gives what the kernel gives it with a
+  // fully covered region, under every instruction set (the scalar kernel first).
+  std::vector<int64_t> targets = {0};
+#if KELV_VECTOR_KERNELS
+  for (int64_t target : kelv::vector::RunnableTargets()) targets.push_back(target);
+#endif
+  for (int64_t target : targets) {
+#if KELV_VECTOR_KERNELS
+    if (target != 0) kelv::vector::ChooseTargetForTest(target);
+#endif
+    for (size_t count : {1u, 7u, 16u, 33u, 3000u}) {
+      const std::vector<Pixel64> source = RandomImage(count, 41 + count);
+      const std::vector<Pixel64> covered(count, Pixel64{1, 2, 3, 65535});
+      for (uint32_t blend : {0u, 1u, 32768u, 65534u, 65535u}) {
+        GuardedPixels expected(covered), actual(source);
+        GrayscalePixels(source.data(), expected.data(), count, blend);
+        if (target == 0) {
+          GrayscaleCoveredPixels(actual.data(), count, blend);
+        } else {
+#if KELV_VECTOR_KERNELS
+          GrayscaleCoveredPixelsVector(actual.data(), count, blend);
+#endif
+        }
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(actual[i], expected[i]) << target << " " << count << ": " << i;
+        }
+        EXPECT_TRUE(actual.GuardsIntact());
+      }
+    }
+  }
+#if KELV_VECTOR_KERNELS
+  kelv::vector::ChooseTargetForTest(0);
+#endif
+}
+
 #if KELV_VECTOR_KERNELS
 TEST(GrayscaleKernel, VectorKernelMatchesPerPixelKernel) {
   for (int64_t target : kelv::vector::RunnableTargets()) {

@@ -35,6 +35,23 @@ TEST(ToneTableMap, MapsEachChannelThroughItsOwnTableOnlyWhereCovered) {
   EXPECT_TRUE(out.GuardsIntact());
 }
 
+TEST(ToneTableMap, CoveredInPlaceMatchesTheMapAtFullCoverage) {
+  std::vector<uint16_t> red(kToneTableSize), green(kToneTableSize), blue(kToneTableSize);
+  for (size_t v = 0; v < kToneTableSize; ++v) {
+    red[v] = static_cast<uint16_t>(65535 - v);
+    green[v] = static_cast<uint16_t>(v * 7);
+    blue[v] = static_cast<uint16_t>(v / 3);
+  }
+  const std::vector<Pixel64> source = RandomImage(3000, 61);
+  GuardedPixels expected(std::vector<Pixel64>(source.size(), Pixel64{1, 2, 3, 65535}));
+  GuardedPixels actual(source);
+  MapCoveredThroughTables(source.data(), expected.data(), source.size(), red.data(), green.data(),
+                          blue.data());
+  MapCoveredInPlace(actual.data(), source.size(), red.data(), green.data(), blue.data());
+  for (size_t i = 0; i < source.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << i;
+  EXPECT_TRUE(actual.GuardsIntact());
+}
+
 TEST(ToneTableCache, MatchesOnlyTheValuesItWasBuiltFor) {
   ToneTable table;
   EXPECT_FALSE(table.Matches(0, 0));
