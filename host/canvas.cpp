@@ -510,7 +510,7 @@ HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
     const int32_t y = FlipRow(static_cast<int32_t>(std::clamp<int64_t>(
                                   request->top + row, 0, int64_t{source_.height} - 1)),
                               source_.height);
-    const Pixel64* source = &source_.at(0, y);
+    const Pixel64* source = rows_ ? rows_->Row(y) : &source_.at(0, y);
     const size_t offset = static_cast<size_t>(row * width);
     if (request->format == kPixelFormat64) {
       copyRow(source, static_cast<Pixel64*>(request->pixels) + offset,
