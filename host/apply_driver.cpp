@@ -555,7 +555,7 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
   const int32_t boundsRows = bounds.bottom - bounds.top;
   std::optional<WholeCopy> whole;
   std::optional<BandedCopy> banded;
-  if (margin >= 0 && int64_t{tile} + margin < boundsRows) {
+  if (!options.wholeCopy && margin >= 0 && int64_t{tile} + margin < boundsRows) {
     banded.emplace(image, FlipRow(bounds.top, image.height) + 1, tile, margin);
     bands.rows = &*banded;
     bands.banded = &*banded;

@@ -100,6 +100,9 @@ struct ApplyOptions {
   const Selection* selection = nullptr;  // null: the whole image, reported as no selection
   int threads = 0;                       // 0: one per processor
   int32_t tileSize = 256;                // regions are tiles of at most this many pixels a side
+  // Every filter reads a whole copy of the picture, whatever its ReadMargin (what banded
+  // work is compared with).
+  bool wholeCopy = false;
   // Overall progress 0..1, called from the working threads one at a time; false cancels.
   std::function<bool(double)> progress;
 };
