@@ -768,7 +768,7 @@ bool ReadPicture(const std::string& path, Image& out, std::string& error) {
     error = status.message;
     return false;
   }
-  out = document.Composite(0);
+  out = std::move(document).Composite(0);
   return true;
 }
 
