@@ -330,7 +330,10 @@ class WholeCopy final : public SourceRows {
 // bounds' bottom up (picture rows from the bottom of the bounds towards the top): rows
 // above the current band are untouched and read from the image itself; the band's own
 // rows and `margin` rows below it, which hand-backs change or have changed, from a ring
-// of original rows copied in as each band begins.
+// of original rows copied in as each band begins. With margin 0 nothing is kept: each
+// region reads only its own pixels, which nothing but its own hand-back changes, so
+// they are read from the image as long as the region reads them before it hands back
+// (the workers check that).
 class BandedCopy final : public SourceRows {
  public:
   // Picture rows [0, changedBottom) may change; bands are at most bandRows high.
@@ -339,13 +342,17 @@ class BandedCopy final : public SourceRows {
         width_(static_cast<size_t>(image.width)),
         changedBottom_(changedBottom),
         margin_(margin),
-        capacity_(bandRows + margin),
+        capacity_(margin > 0 ? bandRows + margin : 0),
         ring_(new Pixel64[static_cast<size_t>(capacity_) * width_]) {}
+
+  // Regions read their own pixels straight from the image.
+  bool direct() const { return capacity_ == 0; }
 
   // Starts the band of picture rows [top, bottom), keeping its original rows.
   void Begin(int32_t top, int32_t bottom) {
     top_ = top;
     bottom_ = bottom;
+    if (direct()) return;
     for (int32_t y = top; y < bottom; ++y) {
       std::memcpy(Slot(y), &image_.at(0, y), width_ * sizeof(Pixel64));
     }
@@ -357,7 +364,7 @@ class BandedCopy final : public SourceRows {
   bool strayed() const { return strayed_.load(); }
 
   const Pixel64* Row(int32_t y) const override {
-    if (y < top_ || y >= changedBottom_) return &image_.at(0, y);
+    if (direct() || y < top_ || y >= changedBottom_) return &image_.at(0, y);
     if (y >= bottom_ + margin_) Stray();  // changed, and its original no longer kept
     return Slot(y);
   }
@@ -468,9 +475,14 @@ void Work(size_t worker, IBitmapColorFilter* filter, const ColorFilterJob& job, 
       const HRESULT hr = filter->Apply(&canvas, &region, job.flags);
       if (bands.banded) {
         // Hand-backs must stay within the region: the band's neighbours read its rows.
-        const RECT& c = canvas.changed();
-        if (c.right > c.left &&
-            (c.left < r.left || c.right > r.right || c.top < r.top || c.bottom > r.bottom)) {
+        // Read straight from the image, a region must read only its own pixels, and
+        // before it hands them back.
+        auto outside = [&r](const RECT& c) {
+          return c.right > c.left &&
+                 (c.left < r.left || c.right > r.right || c.top < r.top || c.bottom > r.bottom);
+        };
+        if (outside(canvas.changed()) ||
+            (bands.banded->direct() && (outside(canvas.read()) || canvas.readChanged()))) {
           bands.banded->Stray();
         }
       }

@@ -182,7 +182,15 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   // The canvas-frame rectangle that hand-backs and strokes changed since ResetChanged,
   // clipped to the bitmap; all zero when nothing changed.
   const RECT& changed() const { return changed_; }
-  void ResetChanged() { changed_ = RECT{0, 0, 0, 0}; }
+  void ResetChanged() {
+    changed_ = RECT{0, 0, 0, 0};
+    read_ = RECT{0, 0, 0, 0};
+    readChanged_ = false;
+  }
+  // The canvas-frame rectangle GetPixels was asked for since ResetChanged (all zero when
+  // nothing was), and whether a request took in pixels changed() already held.
+  const RECT& read() const { return read_; }
+  bool readChanged() const { return readChanged_; }
 
   CanvasServices& services() { return services_; }
   // Hand-backs merged so far (PutPixels, CompositeMask, CompositeRegion) and the code of
@@ -265,6 +273,8 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   std::function<HRESULT(int32_t*, int32_t, int32_t)> strokePath_;
   std::function<HRESULT(FilterRegion*)> paintRegion_;
   RECT changed_{0, 0, 0, 0};
+  RECT read_{0, 0, 0, 0};
+  bool readChanged_ = false;
   int handBacks_ = 0;
   int32_t lastCode_ = 0;
   int32_t canvasState_ = 1;

@@ -146,10 +146,15 @@ TEST(ReadMarginTest, BoundedOnlyWhereTheTableSaysSo) {
   EXPECT_EQ(ReadMargin(blur.job.clsid, blur.job.settings, 2.0), 23);
 }
 
-// A stand-in with a bounded filter's CLSID that reads the whole picture: the driver
-// notices the rows it no longer keeps and fails instead of giving a wrong picture.
+// Stand-ins with the CLSID of a filter of bounded reach that break its bounds: one reads
+// the whole picture, one reads its own region again after handing it back (a filter of
+// margin 0 reads straight from the picture). The driver notices and fails instead of
+// giving a wrong picture.
+enum class Breach { kReadsEverything, kReadsAfterHandBack };
+
 class FarReader final : public IBitmapColorFilter {
  public:
+  explicit FarReader(Breach breach) : breach_(breach) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
     *out = this;
     AddRef();
@@ -193,39 +198,51 @@ class FarReader final : public IBitmapColorFilter {
     CanvasInfo info{};
     host->GetCanvasInfo(&info);
     std::vector<Pixel64> all(static_cast<size_t>(info.width) * info.height);
-    PixelRequest request{0, 0, info.width, info.height, kPixelFormat64, all.data()};
-    host->GetPixels(&request);
-    return host->PutPixels(region, kResultFinal);
+    PixelRequest own{region->left,   region->top,    region->right,
+                     region->bottom, kPixelFormat64, all.data()};
+    if (breach_ == Breach::kReadsEverything) {
+      PixelRequest request{0, 0, info.width, info.height, kPixelFormat64, all.data()};
+      host->GetPixels(&request);
+    } else {
+      host->GetPixels(&own);
+    }
+    const HRESULT hr = host->PutPixels(region, kResultFinal);
+    if (breach_ == Breach::kReadsAfterHandBack) host->GetPixels(&own);
+    return hr;
   }
 
  private:
   ULONG count_ = 1;
+  Breach breach_;
 };
 
-TEST(BandedApplyTest, AFilterReadingBeyondItsMarginFails) {
+TEST(BandedApplyTest, AFilterBreakingItsBoundsFails) {
   ASSERT_TRUE(RegisterModule(KELV_MODULE_PATH).ok);
   PluginDescription invert;
   ASSERT_TRUE(FindPlugin("BMPInvertCF", invert).ok);
-  ColorFilterJob job;
-  job.clsid = invert.registration.clsid;
-  job.create = [](ComPtr<IBitmapColorFilter>& out) {
-    out = ComPtr<IBitmapColorFilter>(new FarReader);
-    return S_OK;
-  };
-  Image image = Picture(16, 40);
-  ApplyOptions options;
-  options.tileSize = 8;
-  options.threads = 1;
-  ApplyReport report;
-  const Status status = ApplyColorFilter(job, image, options, &report);
-  EXPECT_FALSE(status.ok);
-  EXPECT_TRUE(report.banded);
-  EXPECT_TRUE(report.strayed);
-  // Read from a whole copy, the same stand-in is fine.
-  image = Picture(16, 40);
-  options.wholeCopy = true;
-  EXPECT_TRUE(ApplyColorFilter(job, image, options, &report).ok);
-  EXPECT_FALSE(report.strayed);
+  for (const Breach breach : {Breach::kReadsEverything, Breach::kReadsAfterHandBack}) {
+    SCOPED_TRACE(static_cast<int>(breach));
+    ColorFilterJob job;
+    job.clsid = invert.registration.clsid;
+    job.create = [breach](ComPtr<IBitmapColorFilter>& out) {
+      out = ComPtr<IBitmapColorFilter>(new FarReader(breach));
+      return S_OK;
+    };
+    Image image = Picture(16, 40);
+    ApplyOptions options;
+    options.tileSize = 8;
+    options.threads = 1;
+    ApplyReport report;
+    const Status status = ApplyColorFilter(job, image, options, &report);
+    EXPECT_FALSE(status.ok);
+    EXPECT_TRUE(report.banded);
+    EXPECT_TRUE(report.strayed);
+    // Read from a whole copy, the same stand-in is fine.
+    image = Picture(16, 40);
+    options.wholeCopy = true;
+    EXPECT_TRUE(ApplyColorFilter(job, image, options, &report).ok);
+    EXPECT_FALSE(report.strayed);
+  }
 }
 
 }  // namespace
