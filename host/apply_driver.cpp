@@ -316,14 +316,22 @@ std::string RectText(const RECT& r) {
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-// The picture as it was, read from a whole copy.
+// The picture as it was, read from a whole copy. Memory freed before is given back to
+// the system before the copy is made, and the copy's when it goes, so that neither
+// stays resident beside the picture (host/file_conversion.h).
 class WholeCopy final : public SourceRows {
  public:
-  explicit WholeCopy(const Image& image) : copy_(image) {}
+  explicit WholeCopy(const Image& image) : copy_((ReturnFreedPictureMemory(), image)) {}
+  ~WholeCopy() {
+    PixelVector().swap(copy_.pixels);
+    ReturnFreedPictureMemory();
+  }
+  WholeCopy(const WholeCopy&) = delete;
+  WholeCopy& operator=(const WholeCopy&) = delete;
   const Pixel64* Row(int32_t y) const override { return &copy_.at(0, y); }
 
  private:
-  const Image copy_;
+  Image copy_;
 };
 
 // The picture as it was while it is worked through in bands of canvas rows from the

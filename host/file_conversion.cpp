@@ -233,6 +233,12 @@ void ReuseFreedPictureMemory() {
 #endif
 }
 
+void ReturnFreedPictureMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,
                   ConvertReport* report) {
   ConvertReport local;
