@@ -80,6 +80,7 @@ bool TakeColour(Args& args, const char* option, Pixel64& colour, std::string& er
 }
 
 int ApplyCommand(Args args) {
+  host::ReuseFreedPictureMemory();
   std::string error;
   host::SettingChanges changes;
   for (std::string value; TakeOption(args, "--set", value, error);) changes.set.push_back(value);

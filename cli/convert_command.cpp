@@ -29,6 +29,7 @@ bool ParseFormat(const std::string& text, int32_t& out) {
 }
 
 int ConvertCommand(Args args) {
+  host::ReuseFreedPictureMemory();
   host::ConvertOptions options;
   std::string error;
   std::string value;

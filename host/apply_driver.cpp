@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/canvas_frame.h"
@@ -179,6 +183,56 @@ int32_t RegionMargin(const CLSID& clsid, const SettingList* settings, double sca
   return 0;
 }
 
+namespace {
+
+enum class Reach { kRegion, kOnePixel, kBlurBorder };
+struct ReachRow {
+  uint8_t clsidByte;  // PluginClsid(xx)
+  const char* word;
+  Reach reach;
+};
+constexpr ReachRow kReachFilters[] = {
+    {0x06, "BMPDrawCF", Reach::kRegion},       {0x1E, "BMPBrConCF", Reach::kRegion},
+    {0x27, "BMPColorizeCF", Reach::kRegion},   {0x1C, "BMPGrayScaleCF", Reach::kRegion},
+    {0x29, "BMPGammaCF", Reach::kRegion},      {0x43, "BMPFadeCF", Reach::kRegion},
+    {0x44, "BMPInvertCF", Reach::kRegion},     {0x37, "BMPNoiseCF", Reach::kRegion},
+    {0x1B, "BMPLinearGradCF", Reach::kRegion}, {0x34, "BMPEllipticalGradCF", Reach::kRegion},
+    {0x28, "BMPSharpenCF", Reach::kOnePixel},  {0x15, "BMPEmbossCF", Reach::kOnePixel},
+    {0x24, "BMPDilateCF", Reach::kOnePixel},   {0x25, "BMPErodeCF", Reach::kOnePixel},
+    {0x0E, "BMPSmudgeCF", Reach::kBlurBorder}, {0x42, "BMPGaussianBlurCF", Reach::kBlurBorder},
+};
+
+}  // namespace
+
+int32_t ReadMargin(const CLSID& clsid, const SettingList* settings, double scale) {
+  for (const ReachRow& row : kReachFilters) {
+    if (PluginClsid(row.clsidByte) != clsid) continue;
+    switch (row.reach) {
+      case Reach::kRegion:
+        return 0;
+      case Reach::kOnePixel:
+        return 1;
+      case Reach::kBlurBorder: {
+        if (!settings || settings->empty()) return -1;
+        const SettingValue& v = (*settings)[0];
+        double radius = 0;
+        if (v.type == kSettingInteger) {
+          radius = v.integer.value;
+        } else if (v.type == kSettingReal && !std::isnan(v.real.value)) {
+          // The filter saturates a real radius to 32 bits.
+          radius = std::clamp(v.real.value, double{INT32_MIN}, double{INT32_MAX});
+        } else {
+          return -1;
+        }
+        const double d = std::fabs(std::trunc(radius) * scale * 1.9) * 0.1;
+        if (!std::isfinite(d) || d >= kLargestMargin) return -1;
+        return static_cast<int32_t>(d) + 5;
+      }
+    }
+  }
+  return -1;
+}
+
 // ---- applying
 // -----------------------------------------------------------------------------------------
 
@@ -262,50 +316,191 @@ std::string RectText(const RECT& r) {
          std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
 }
 
-void Work(size_t worker, IBitmapColorFilter* filter, const ColorFilterJob& job, const Image& source,
-          Image& target, Selection* selection, const RECT& bounds, const std::vector<Tile>& tiles,
-          const ApplyOptions& options, Run& run) {
-  Canvas canvas(source, target);
+// The picture as it was, read from a whole copy. Memory freed before is given back to
+// the system before the copy is made, and the copy's when it goes, so that neither
+// stays resident beside the picture (host/file_conversion.h).
+class WholeCopy final : public SourceRows {
+ public:
+  explicit WholeCopy(const Image& image) : copy_((ReturnFreedPictureMemory(), image)) {}
+  ~WholeCopy() {
+    PixelVector().swap(copy_.pixels);
+    ReturnFreedPictureMemory();
+  }
+  WholeCopy(const WholeCopy&) = delete;
+  WholeCopy& operator=(const WholeCopy&) = delete;
+  const Pixel64* Row(int32_t y) const override { return &copy_.at(0, y); }
+
+ private:
+  Image copy_;
+};
+
+// The picture as it was while it is worked through in bands of canvas rows from the
+// bounds' bottom up (picture rows from the bottom of the bounds towards the top): rows
+// above the current band are untouched and read from the image itself; the band's own
+// rows and `margin` rows below it, which hand-backs change or have changed, from a ring
+// of original rows copied in as each band begins. With margin 0 nothing is kept: each
+// region reads only its own pixels, which nothing but its own hand-back changes, so
+// they are read from the image as long as the region reads them before it hands back
+// (the workers check that).
+class BandedCopy final : public SourceRows {
+ public:
+  // Picture rows [0, changedBottom) may change; bands are at most bandRows high.
+  BandedCopy(const Image& image, int32_t changedBottom, int32_t bandRows, int32_t margin)
+      : image_(image),
+        width_(static_cast<size_t>(image.width)),
+        changedBottom_(changedBottom),
+        margin_(margin),
+        capacity_(margin > 0 ? bandRows + margin : 0),
+        ring_(new Pixel64[static_cast<size_t>(capacity_) * width_]) {}
+
+  // Regions read their own pixels straight from the image.
+  bool direct() const { return capacity_ == 0; }
+
+  // Starts the band of picture rows [top, bottom), keeping its original rows.
+  void Begin(int32_t top, int32_t bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    if (direct()) return;
+    for (int32_t y = top; y < bottom; ++y) {
+      std::memcpy(Slot(y), &image_.at(0, y), width_ * sizeof(Pixel64));
+    }
+  }
+  int32_t top() const { return top_; }
+  int32_t bottom() const { return bottom_; }
+  // A row or a hand-back beyond what is kept was asked for.
+  void Stray() const { strayed_.store(true); }
+  bool strayed() const { return strayed_.load(); }
+
+  const Pixel64* Row(int32_t y) const override {
+    if (direct() || y < top_ || y >= changedBottom_) return &image_.at(0, y);
+    if (y >= bottom_ + margin_) Stray();  // changed, and its original no longer kept
+    return Slot(y);
+  }
+
+ private:
+  Pixel64* Slot(int32_t y) const {
+    return ring_.get() + static_cast<size_t>(y % capacity_) * width_;
+  }
+
+  const Image& image_;
+  const size_t width_;
+  const int32_t changedBottom_;
+  const int32_t margin_;
+  const int32_t capacity_;
+  const std::unique_ptr<Pixel64[]> ring_;  // not value-initialised: rows are copied in
+  int32_t top_ = 0;
+  int32_t bottom_ = 0;
+  mutable std::atomic<bool> strayed_{false};
+};
+
+// What the workers share besides the run: the picture's rows as they were, the bands of
+// tiles (band b is tiles [bandStart[b], bandStart[b + 1])), and the band being worked.
+struct Bands {
+  const SourceRows* rows = nullptr;
+  BandedCopy* banded = nullptr;  // null: one band of every tile over a whole copy
+  std::vector<size_t> bandStart;
+  size_t band = 0;        // the band being worked, counted from 1 once the first begins
+  size_t bandEnd = 0;     // its tiles end here
+  bool finished = false;  // no band left, or the run stopped
+};
+
+// Fills a region's buffer: the source colours and the coverage (selection coverage x
+// 257, 65535 throughout without a selection) in alpha; colour 0 and coverage 0 for the
+// pixels of a margin that lies outside the picture. One coverage decision per row.
+void FillRegion(const RECT& r, const SourceRows& rows, const Image& image,
+                const Selection* selection, Pixel64* buffer) {
+  const int32_t width = r.right - r.left, height = r.bottom - r.top;
+  const int32_t first = std::clamp(-r.left, 0, width);
+  const int32_t last = std::clamp(image.width - r.left, first, width);
+  for (int32_t y = 0; y < height; ++y) {
+    Pixel64* out = buffer + static_cast<size_t>(y) * static_cast<size_t>(width);
+    const int32_t row = FlipRow(r.top + y, image.height);
+    if (row < 0 || row >= image.height) {
+      std::fill(out, out + width, Pixel64{0, 0, 0, 0});
+      continue;
+    }
+    std::fill(out, out + first, Pixel64{0, 0, 0, 0});
+    std::fill(out + last, out + width, Pixel64{0, 0, 0, 0});
+    const Pixel64* source = rows.Row(row) + r.left + first;
+    if (!selection) {
+      for (int32_t i = 0; i < last - first; ++i) {
+        out[first + i] = Pixel64{source[i].blue, source[i].green, source[i].red, 65535};
+      }
+    } else {
+      const uint8_t* mask = selection->mask().data() +
+                            static_cast<size_t>(row) * static_cast<size_t>(selection->width()) +
+                            r.left + first;
+      for (int32_t i = 0; i < last - first; ++i) {
+        out[first + i] = Pixel64{source[i].blue, source[i].green, source[i].red, Widen(mask[i])};
+      }
+    }
+  }
+}
+
+// One worker: the tiles of each band as the band comes, then the barrier where the last
+// to arrive begins the next band.
+template <class Barrier>
+void Work(size_t worker, IBitmapColorFilter* filter, const ColorFilterJob& job, Image& image,
+          Selection* selection, bool selected, const RECT& bounds, const std::vector<Tile>& tiles,
+          const ApplyOptions& options, Run& run, Bands& bands, Barrier& barrier) {
+  Canvas canvas(image, image);
+  canvas.SetSourceRows(bands.rows);
   canvas.SetSelection(selection);
   canvas.SetColors(options.colors);
   canvas.SetProgressHandler([&run, worker](float f) { return run.Report(worker, f); });
-  std::vector<Pixel64> buffer;
-  while (!run.stopped()) {
-    const size_t index = run.next.fetch_add(1);
-    if (index >= tiles.size()) break;
-    const RECT& r = tiles[index].rect;
-    const int32_t width = r.right - r.left, height = r.bottom - r.top;
-    buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), Pixel64{});
-    for (int32_t y = 0; y < height; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        // Margins may reach past the image: nothing there, and nothing selected.
-        const int32_t row = FlipRow(r.top + y, source.height);
-        if (!source.contains(r.left + x, row)) continue;
-        const Pixel64& s = source.at(r.left + x, row);
-        buffer[static_cast<size_t>(y) * width + x] =
-            Pixel64{s.blue, s.green, s.red, canvas.CoverageAt(r.left + x, row)};
+  // One buffer for every tile: sized for the largest, never value-initialised (each
+  // region's is filled completely).
+  std::unique_ptr<Pixel64[]> buffer;
+  size_t capacity = 0;
+  for (;;) {
+    barrier.arrive_and_wait();
+    if (bands.finished) break;
+    while (!run.stopped()) {
+      const size_t index = run.next.fetch_add(1);
+      if (index >= bands.bandEnd) break;
+      const RECT& r = tiles[index].rect;
+      const size_t count =
+          static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top);
+      if (count > capacity) {
+        buffer.reset(new Pixel64[count]);
+        capacity = count;
       }
+      FillRegion(r, *bands.rows, image, selected ? selection : nullptr, buffer.get());
+      FilterRegion region{};
+      region.left = r.left;
+      region.top = r.top;
+      region.right = r.right;
+      region.bottom = r.bottom;
+      region.format = kPixelFormat64;
+      region.pixels = buffer.get();
+      region.boundsLeft = bounds.left;
+      region.boundsTop = bounds.top;
+      region.boundsRight = bounds.right;
+      region.boundsBottom = bounds.bottom;
+      region.scale = 1.0;
+      region.resultCode = kResultFiltered;
+      canvas.ResetChanged();
+      const HRESULT hr = filter->Apply(&canvas, &region, job.flags);
+      if (bands.banded) {
+        // Hand-backs must stay within the region: the band's neighbours read its rows.
+        // Read straight from the image, a region must read only its own pixels, and
+        // before it hands them back.
+        auto outside = [&r](const RECT& c) {
+          return c.right > c.left &&
+                 (c.left < r.left || c.right > r.right || c.top < r.top || c.bottom > r.bottom);
+        };
+        if (outside(canvas.changed()) ||
+            (bands.banded->direct() && (outside(canvas.read()) || canvas.readChanged()))) {
+          bands.banded->Stray();
+        }
+      }
+      if (FAILED(hr)) {
+        if (hr == E_ABORT && run.stopped()) break;  // our own cancel, already recorded
+        run.Fail(hr, "the filter failed with " + HexStatus(hr) + " on the region " + RectText(r));
+        break;
+      }
+      if (!run.TileDone(worker)) break;
     }
-    FilterRegion region{};
-    region.left = r.left;
-    region.top = r.top;
-    region.right = r.right;
-    region.bottom = r.bottom;
-    region.format = kPixelFormat64;
-    region.pixels = buffer.data();
-    region.boundsLeft = bounds.left;
-    region.boundsTop = bounds.top;
-    region.boundsRight = bounds.right;
-    region.boundsBottom = bounds.bottom;
-    region.scale = 1.0;
-    region.resultCode = kResultFiltered;
-    const HRESULT hr = filter->Apply(&canvas, &region, job.flags);
-    if (FAILED(hr)) {
-      if (hr == E_ABORT && run.stopped()) break;  // our own cancel, already recorded
-      run.Fail(hr, "the filter failed with " + HexStatus(hr) + " on the region " + RectText(r));
-      break;
-    }
-    if (!run.TileDone(worker)) break;
   }
   run.handBacks.fetch_add(canvas.handBacks());
 }
@@ -371,18 +566,65 @@ Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOpti
   }
   out.threads = static_cast<int>(threads);
 
-  const Image source = image;  // every region reads the picture as it was
+  // Bands are rows of tiles (tiles run row by row); a filter that may read anywhere, or
+  // whose margin with a band would keep most of the bounds anyway, reads a whole copy.
+  Bands bands;
+  size_t columns = 1;
+  while (columns < tiles.size() && tiles[columns].rect.top == tiles[0].rect.top) ++columns;
+  const int32_t margin = ReadMargin(job.clsid, job.settings, 1.0);
+  const int32_t boundsRows = bounds.bottom - bounds.top;
+  std::optional<WholeCopy> whole;
+  std::optional<BandedCopy> banded;
+  if (!options.wholeCopy && margin >= 0 && int64_t{tile} + margin < boundsRows) {
+    banded.emplace(image, FlipRow(bounds.top, image.height) + 1, tile, margin);
+    bands.rows = &*banded;
+    bands.banded = &*banded;
+    for (size_t t = 0; t < tiles.size(); t += columns) bands.bandStart.push_back(t);
+  } else {
+    whole.emplace(image);
+    bands.rows = &*whole;
+    bands.bandStart.push_back(0);
+  }
+  bands.bandStart.push_back(tiles.size());
+  out.banded = bands.banded != nullptr;
+
   Run run(options, tiles.size(), threads);
+  // Runs on the last worker to reach the barrier, while the others wait.
+  auto nextBand = [&]() noexcept {
+    if (run.stopped() || bands.band + 1 >= bands.bandStart.size()) {
+      bands.finished = true;
+      return;
+    }
+    const size_t first = bands.bandStart[bands.band];
+    bands.bandEnd = bands.bandStart[bands.band + 1];
+    ++bands.band;
+    if (bands.banded) {
+      const RECT& r = tiles[first].rect;
+      bands.banded->Begin(FlipRow(r.bottom - 1, image.height), FlipRow(r.top, image.height) + 1);
+    }
+    run.next.store(first);
+  };
+  std::barrier barrier(static_cast<std::ptrdiff_t>(threads), nextBand);
+  const bool selected = options.selection != nullptr;
   if (threads == 1) {
-    Work(0, filters[0].get(), job, source, image, &selection, bounds, tiles, options, run);
+    Work(0, filters[0].get(), job, image, &selection, selected, bounds, tiles, options, run, bands,
+         barrier);
   } else {
     std::vector<std::thread> workers;
     for (size_t w = 0; w < threads; ++w) {
-      workers.emplace_back(Work, w, filters[w].get(), std::cref(job), std::cref(source),
-                           std::ref(image), &selection, std::cref(bounds), std::cref(tiles),
-                           std::cref(options), std::ref(run));
+      workers.emplace_back([&, w] {
+        Work(w, filters[w].get(), job, image, &selection, selected, bounds, tiles, options, run,
+             bands, barrier);
+      });
     }
     for (std::thread& worker : workers) worker.join();
+  }
+  if (banded && banded->strayed()) {
+    out.strayed = true;
+    out.handBacks = run.handBacks.load();
+    out.status = E_UNEXPECTED;
+    return Status::Error("the filter read or changed the picture beyond its margin of " +
+                         std::to_string(margin) + " rows");
   }
   out.handBacks = run.handBacks.load();
   out.status = run.status();
@@ -546,7 +788,7 @@ bool ReadPicture(const std::string& path, Image& out, std::string& error) {
     error = status.message;
     return false;
   }
-  out = document.Composite(0);
+  out = std::move(document).Composite(0);
   return true;
 }
 

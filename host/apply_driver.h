@@ -63,6 +63,23 @@ bool RunsOnOneThread(const CLSID& clsid);
 // The regions' bounds stay the selection's bounds.
 int32_t RegionMargin(const CLSID& clsid, const SettingList* settings, double scale);
 
+// How many picture rows beyond its region a filter may read, keyed on the CLSID like
+// the threading rule, for the filters whose reads stay within their region grown by a
+// margin and whose hand-backs stay within their region:
+//   BMPDrawCF (0x06), BMPBrConCF (0x1E), BMPColorizeCF (0x27), BMPGrayScaleCF (0x1C),
+//   BMPGammaCF (0x29), BMPFadeCF (0x43), BMPInvertCF (0x44), BMPNoiseCF (0x37),
+//   BMPLinearGradCF (0x1B), BMPEllipticalGradCF (0x34)
+//                      read their region only (or nothing): 0.
+//   BMPSharpenCF (0x28), BMPEmbossCF (0x15), BMPDilateCF (0x24), BMPErodeCF (0x25)
+//                      read one pixel around it: 1.
+//   BMPSmudgeCF (0x0E), BMPGaussianBlurCF (0x42)
+//                      read their blur's border around it: trunc(|setting 0 x scale x
+//                      1.9| x 0.1) + 4, one more here; unknown without settings.
+// Every other filter (flip, mirror, move, size and rotate read wherever their mapping
+// takes them; the drop shadow hands back outside its region) and a blur without
+// settings give -1: it may read the picture anywhere.
+int32_t ReadMargin(const CLSID& clsid, const SettingList* settings, double scale);
+
 // ---- applying -------------------------------------------------------------------------------
 
 using FilterFactory = std::function<HRESULT(ComPtr<IBitmapColorFilter>& out)>;
@@ -83,6 +100,9 @@ struct ApplyOptions {
   const Selection* selection = nullptr;  // null: the whole image, reported as no selection
   int threads = 0;                       // 0: one per processor
   int32_t tileSize = 256;                // regions are tiles of at most this many pixels a side
+  // Every filter reads a whole copy of the picture, whatever its ReadMargin (what banded
+  // work is compared with).
+  bool wholeCopy = false;
   // Overall progress 0..1, called from the working threads one at a time; false cancels.
   std::function<bool(double)> progress;
 };
@@ -92,6 +112,12 @@ struct ApplyReport {
   int threads = 0;
   int handBacks = 0;
   HRESULT status = S_OK;  // the first failing Apply status, or S_OK
+  // The picture was worked through in bands of tile rows, keeping only the original rows
+  // the regions still read (ReadMargin), instead of a whole copy.
+  bool banded = false;
+  // A banded filter read a row or handed back pixels beyond what its band keeps: its
+  // ReadMargin is wrong, and the run failed.
+  bool strayed = false;
 };
 
 // Applies the filter to image in place. Regions are tiles of the selection's bounds
@@ -100,7 +126,10 @@ struct ApplyReport {
 // source pixel's colour channels and the coverage (selection coverage x 257) in alpha, and its
 // result code preset to 1003, which is what a filter that keeps the preset (random noise) reports:
 // its colours blended by the alpha it wrote. Every region reads the image as it was before the
-// filter. A failing or cancelled Apply stops the work; regions merged by then stay merged.
+// filter: a filter with a ReadMargin is worked through one band of tiles at a time (all threads
+// on one band), its hand-backs merged into the image as they come while the band's original
+// rows and the margin below it are read from a kept copy; any other filter reads a whole copy.
+// A failing or cancelled Apply stops the work; regions merged by then stay merged.
 Status ApplyColorFilter(const ColorFilterJob& job, Image& image, const ApplyOptions& options,
                         ApplyReport* report = nullptr);
 

@@ -81,7 +81,7 @@ Status DecodeFrame(const FrameBuffer& buffer, Image& out) {
       buffer.bytes.size() < size_t{buffer.stride} * static_cast<size_t>(h)) {
     return Status::Error("inconsistent frame buffer");
   }
-  out = Image(w, h);
+  out = Image(w, h, Uninitialised{});  // every row is written below
   const std::vector<PaletteEntry>& palette = buffer.palette;
   const PaletteEntry black{0, 0, 0, 255};
   auto entry = [&](uint32_t index) -> Pixel64 {
@@ -343,7 +343,19 @@ uint32_t PaletteMatcher::Match(PaletteEntry pixel) {
   return best;
 }
 
-Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer, size_t size) {
+namespace {
+
+// True when every pixel of the row is opaque (one pass the compiler vectorises).
+bool RowOpaque(const Pixel64* row, int32_t width) {
+  bool opaque = true;
+  for (int32_t x = 0; x < width; ++x) opaque &= row[x].alpha == 65535;
+  return opaque;
+}
+
+}  // namespace
+
+Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer, size_t size,
+                   EncodeFindings* findings) {
   const int32_t format = request.format;
   if (!IsHostFormat(format)) {
     return Status::Error("buffer format " + std::to_string(format) +
@@ -383,14 +395,25 @@ Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* bu
       uint8_t* row = buffer + static_cast<size_t>(h - 1 - y) * stride;
       std::memset(row, 0, stride);
       const Pixel64* src = &image.at(0, y);
-      if (mode == 4) {
+      // Every mode keeps an opaque pixel as it is.
+      if (mode == 4 || RowOpaque(src, w)) {
         for (int32_t x = 0; x < w; ++x) write(row, x, src[x]);
-      } else {
-        // Every mode keeps an opaque pixel as it is.
-        for (int32_t x = 0; x < w; ++x) {
-          const Pixel64& p = src[x];
-          write(row, x, p.alpha == 65535 ? p : PrepareForMode(p, mode, background));
+        continue;
+      }
+      EncodeFindings local;
+      for (int32_t x = 0; x < w; ++x) {
+        const Pixel64& p = src[x];
+        if (p.alpha == 65535) {
+          write(row, x, p);
+          continue;
         }
+        local.notOpaque = true;
+        local.translucent |= p.alpha != 0;
+        write(row, x, PrepareForMode(p, mode, background));
+      }
+      if (findings) {
+        findings->notOpaque |= local.notOpaque;
+        findings->translucent |= local.translucent;
       }
     }
   };

@@ -86,11 +86,22 @@ struct EncodeRequest {
   int32_t paletteCount = 0;
 };
 
+// What a rendering that does not keep alpha (a mode other than 4, or a format without an
+// alpha channel or palette) met on its way: pixels that are not opaque, and among them
+// pixels neither opaque nor clear.
+struct EncodeFindings {
+  bool notOpaque = false;
+  bool translucent = false;
+};
+
 // Writes the image into buffer in the request's format, bottom-up rows of
 // BufferStride() bytes with zero padding; the buffer must hold stride x height bytes.
 // Indexed formats take each pixel's nearest palette entry; with mode 2 transparent
 // pixels take the first entry whose alpha is 0. Format 5 is 16-bit gray, little-endian.
-Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer, size_t size);
+// With findings, what the rendering changed of the transparency is noted there (nothing
+// where the mode keeps alpha).
+Status EncodeFrame(const Image& image, const EncodeRequest& request, uint8_t* buffer, size_t size,
+                   EncodeFindings* findings = nullptr);
 
 // Finds nearest palette entries, remembering the answers.
 class PaletteMatcher {

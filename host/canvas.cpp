@@ -495,6 +495,17 @@ HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
   if (request->format != kPixelFormat32 && request->format != kPixelFormat64) return E_INVALIDARG;
   if (width == 0 || height == 0) return S_OK;
   if (source_.empty()) return E_FAIL;
+  {
+    const RECT r{request->left, request->top, request->right, request->bottom};
+    if (changed_.right > changed_.left && r.left < changed_.right && changed_.left < r.right &&
+        r.top < changed_.bottom && changed_.top < r.bottom) {
+      readChanged_ = true;
+    }
+    read_ = read_.right > read_.left
+                ? RECT{std::min(read_.left, r.left), std::min(read_.top, r.top),
+                       std::max(read_.right, r.right), std::max(read_.bottom, r.bottom)}
+                : r;
+  }
   // Columns left of the bitmap repeat its first column, those right of it its last: a
   // row is a run of the one, the bitmap's own columns and a run of the other.
   const int64_t bitmapWidth = source_.width;
@@ -510,7 +521,7 @@ HRESULT STDMETHODCALLTYPE Canvas::GetPixels(PixelRequest* request) {
     const int32_t y = FlipRow(static_cast<int32_t>(std::clamp<int64_t>(
                                   request->top + row, 0, int64_t{source_.height} - 1)),
                               source_.height);
-    const Pixel64* source = &source_.at(0, y);
+    const Pixel64* source = rows_ ? rows_->Row(y) : &source_.at(0, y);
     const size_t offset = static_cast<size_t>(row * width);
     if (request->format == kPixelFormat64) {
       copyRow(source, static_cast<Pixel64*>(request->pixels) + offset,

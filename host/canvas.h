@@ -124,6 +124,18 @@ class CanvasServices : public ICanvasServices {
 
 // ---- the canvas --------------------------------------------------------------------------
 
+// The rows GetPixels reads, for a host that keeps the picture as it was somewhere other
+// than one whole image (the apply driver works through a picture in bands and keeps only
+// the original rows a band's regions still read).
+class SourceRows {
+ public:
+  // Picture row y (0 <= y < the source's height), the source's width of pixels.
+  virtual const Pixel64* Row(int32_t y) const = 0;
+
+ protected:
+  ~SourceRows() = default;
+};
+
 // The host colours a plug-in may ask for.
 struct CanvasColors {
   Pixel64 paint{0, 0, 0, 65535};                  // opaque black
@@ -146,6 +158,9 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   // The selection plug-ins see and the coverage hand-backs are restricted by; null (the
   // default) means none: GetSelection gives null and every pixel has coverage 65535.
   void SetSelection(Selection* selection) { selection_ = selection; }
+  // Where GetPixels reads the source's rows; null (the default) reads the source image.
+  // The rows must outlive the canvas and have the source image's size.
+  void SetSourceRows(const SourceRows* rows) { rows_ = rows; }
   void SetColors(const CanvasColors& colors) { colors_ = colors; }
   const CanvasColors& colors() const { return colors_; }
   void SetAntialias(bool on) { antialias_ = on; }
@@ -167,7 +182,15 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   // The canvas-frame rectangle that hand-backs and strokes changed since ResetChanged,
   // clipped to the bitmap; all zero when nothing changed.
   const RECT& changed() const { return changed_; }
-  void ResetChanged() { changed_ = RECT{0, 0, 0, 0}; }
+  void ResetChanged() {
+    changed_ = RECT{0, 0, 0, 0};
+    read_ = RECT{0, 0, 0, 0};
+    readChanged_ = false;
+  }
+  // The canvas-frame rectangle GetPixels was asked for since ResetChanged (all zero when
+  // nothing was), and whether a request took in pixels changed() already held.
+  const RECT& read() const { return read_; }
+  bool readChanged() const { return readChanged_; }
 
   CanvasServices& services() { return services_; }
   // Hand-backs merged so far (PutPixels, CompositeMask, CompositeRegion) and the code of
@@ -241,6 +264,7 @@ class Canvas final : public WithServices<IBitmapCanvas> {
 
   const Image& source_;
   Image& target_;
+  const SourceRows* rows_ = nullptr;
   Selection* selection_ = nullptr;
   CanvasColors colors_;
   bool antialias_ = true;
@@ -249,6 +273,8 @@ class Canvas final : public WithServices<IBitmapCanvas> {
   std::function<HRESULT(int32_t*, int32_t, int32_t)> strokePath_;
   std::function<HRESULT(FilterRegion*)> paintRegion_;
   RECT changed_{0, 0, 0, 0};
+  RECT read_{0, 0, 0, 0};
+  bool readChanged_ = false;
   int handBacks_ = 0;
   int32_t lastCode_ = 0;
   int32_t canvasState_ = 1;

@@ -2,6 +2,7 @@
 #include "host/document.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelv::host {
 
@@ -123,11 +124,20 @@ void CompositeOver(Image& bottom, const Image& top) {
   }
 }
 
-Image Document::Composite(int32_t frame) const {
+Image Document::Composite(int32_t frame) const& {
   if (frame < 0 || frame >= frameCount() || frames[frame].layers.empty())
     return Image(width, height);
   const std::vector<Image>& stack = frames[frame].layers;
   Image result = stack[0];
+  for (size_t l = 1; l < stack.size(); ++l) CompositeOver(result, stack[l]);
+  return result;
+}
+
+Image Document::Composite(int32_t frame) && {
+  if (frame < 0 || frame >= frameCount() || frames[frame].layers.empty())
+    return Image(width, height);
+  std::vector<Image>& stack = frames[frame].layers;
+  Image result = std::move(stack[0]);
   for (size_t l = 1; l < stack.size(); ++l) CompositeOver(result, stack[l]);
   return result;
 }

@@ -65,7 +65,7 @@ struct Document {
   int32_t frameCount() const { return static_cast<int32_t>(frames.size()); }
   int32_t layerCount() const { return static_cast<int32_t>(layers.size()); }
 
-  // One frame of one layer holding the image.
+  // One frame of one layer holding the image (moved in where the caller lets it go).
   static Document SinglePicture(Image image);
   // Everything but the frames (and so without the pixels).
   Document PropertiesOnly() const;
@@ -74,8 +74,10 @@ struct Document {
 
   // Frames, layers and image sizes agree; an error names what does not.
   Status Validate() const;
-  // The layers of one frame composited bottom to top (source over, straight alpha).
-  Image Composite(int32_t frame) const;
+  // The layers of one frame composited bottom to top (source over, straight alpha). On a
+  // document about to go, the bottom layer is taken over instead of copied.
+  Image Composite(int32_t frame) const&;
+  Image Composite(int32_t frame) &&;
 };
 
 // Draws top over bottom (source over) with straight alpha.

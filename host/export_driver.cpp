@@ -30,29 +30,22 @@ int32_t RenderObservations::framesWritten() const {
   return static_cast<int32_t>(std::count(framesRendered.begin(), framesRendered.end(), true));
 }
 
-void DocumentSource::Observe(const RenderRequest& r, const Image& picture) {
+void DocumentSource::Observe(const RenderRequest& r, const EncodeFindings& findings) {
   RenderObservations& o = observations_;
   if (r.frame >= 0 && static_cast<size_t>(r.frame) < o.framesRendered.size()) {
     o.framesRendered[static_cast<size_t>(r.frame)] = true;
   }
   if (r.layer != kAllLayers) o.layersApart = true;
   // As the rendering treats alpha: kept where the format has a channel or a palette for
-  // it and the mode is 4, made clear or opaque by mode 2, flattened otherwise.
+  // it and the mode is 4 (nothing found then), made clear or opaque by mode 2, flattened
+  // otherwise.
   const bool channel =
       r.format == kBufferBGRA32 || r.format == kBufferBGRA64 || IsIndexedFormat(r.format);
   const int32_t mode = channel ? r.transparencyMode : 1;
-  const bool keepsClear = mode == 2;
-  if (mode == 4 || (keepsClear ? o.translucencyDropped : o.transparencyDropped)) return;
-  for (const Pixel64& p : picture.pixels) {
-    if (p.alpha == 65535) continue;
-    if (!keepsClear) {
-      o.transparencyDropped = true;
-      return;
-    }
-    if (p.alpha != 0) {
-      o.translucencyDropped = true;
-      return;
-    }
+  if (mode == 2) {
+    o.translucencyDropped |= findings.translucent;
+  } else {
+    o.transparencyDropped |= findings.notOpaque;
   }
 }
 
@@ -192,10 +185,11 @@ HRESULT STDMETHODCALLTYPE DocumentSource::Render(RenderRequest* request, Palette
     encode.palette = entries;
     encode.paletteCount = used;
   }
+  EncodeFindings findings;
   Status status = EncodeFrame(*picture, encode, static_cast<uint8_t*>(r.buffer),
-                              static_cast<size_t>(r.bufferSize));
+                              static_cast<size_t>(r.bufferSize), &findings);
   if (!status.ok) return Refuse(status.message);
-  Observe(r, *picture);
+  Observe(r, findings);
   return S_OK;
 }
 

@@ -64,7 +64,7 @@ class DocumentSource final : public IDocumentSource {
 
  private:
   HRESULT Refuse(std::string why);
-  void Observe(const RenderRequest& request, const Image& picture);
+  void Observe(const RenderRequest& request, const EncodeFindings& findings);
   // The picture of one frame and layer selector, or null (with lastError_ set).
   const Image* Picture(int32_t frame, int32_t layer);
 

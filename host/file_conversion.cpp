@@ -1,6 +1,12 @@
 // File conversion between formats.
 #include "host/file_conversion.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <climits>
+
 #include "host/export_driver.h"
 #include "host/filter_status.h"
 #include "host/layer_records.h"
@@ -218,6 +224,19 @@ Status ConvertFile(const std::string& in, const std::string& out, const ConvertO
   report.frames = document.frameCount();
   report.layers = document.layerCount();
   return Export(document, out, options, &report.importSettings, counterpart, report, &extra);
+}
+
+void ReuseFreedPictureMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
+}
+
+void ReturnFreedPictureMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,

@@ -81,6 +81,15 @@ Status WriteLikeSource(const Document& document, const std::string& path,
 // benchmarks.
 Status ExportFile(const Document& document, const std::string& path, const ConvertOptions& options,
                   ConvertReport* report = nullptr);
+// For a process that reads a picture, changes it and writes it once: blocks of any size
+// come from the heap and stay there when freed, so that the next frame buffer or picture
+// reuses pages already in memory instead of a fresh mapping faulted in page by page.
+// Freed memory is kept until the process ends; not for a long-running host.
+void ReuseFreedPictureMemory();
+// Gives freed memory back to the system: before a large block that the freed pieces
+// cannot hold, so that the pieces do not add to the peak.
+void ReturnFreedPictureMemory();
+
 // Imports path with the filter of its extension into a document.
 Status ImportFile(const std::string& path, const ImportOptions& options, Document& out,
                   ConvertReport* report = nullptr);

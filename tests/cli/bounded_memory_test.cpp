@@ -125,9 +125,11 @@ std::string Jpeg(int side, bool progressive) {
   return out;
 }
 
-// The peak resident size (KB) of `kelvane inspect path`, or -1 when it did not run.
-long InspectPeakKb(const std::string& path, const std::string& registry) {
-  std::vector<std::string> strings{KELV_KELVANE_PATH, "inspect", path};
+// The peak resident size (KB) of `kelvane ARGS...`, or -1 when it did not run. A spawned
+// child's peak starts at this process's own size, which it must outgrow to mean anything.
+long CommandPeakKb(const std::vector<std::string>& args, const std::string& registry) {
+  std::vector<std::string> strings{KELV_KELVANE_PATH};
+  strings.insert(strings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : strings) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -150,6 +152,11 @@ long InspectPeakKb(const std::string& path, const std::string& registry) {
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
   return usage.ru_maxrss;
+}
+
+// The peak of `kelvane inspect path`.
+long InspectPeakKb(const std::string& path, const std::string& registry) {
+  return CommandPeakKb({"inspect", path}, registry);
 }
 
 TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
@@ -196,6 +203,59 @@ TEST(BoundedMemory, SmallProgressiveJpegStaysNearTheSamePictureBaseline) {
     ASSERT_GT(peaks[progressive], 0);
   }
   EXPECT_LT(peaks[1] - peaks[0], kAllowedExtraKb) << peaks[1] << " KB against " << peaks[0];
+}
+
+// The peak resident size (KB) of `kelvane ARGS...` alone, or -1 when it failed: started
+// from a small interpreter, so that this process's own size does not count.
+long OwnPeakKb(const std::vector<std::string>& args, const std::string& registry) {
+  std::vector<std::string> all{"python3", "-c",
+                               "import resource, subprocess, sys\n"
+                               "code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL,\n"
+                               "                      stderr=subprocess.DEVNULL).returncode\n"
+                               "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                               "print(peak if code == 0 else -1)\n",
+                               KELV_KELVANE_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  const CommandResult result = RunCommand("/usr/bin/env", all, {"KELVANE_REGISTRY=" + registry});
+  if (result.status != 0) return -1;
+  return std::strtol(result.out.c_str(), nullptr, 10);
+}
+
+// Applying a filter whose reads stay within its region and a margin keeps the one 16-bit
+// picture (8 bytes a pixel) that reading and writing the file keep anyway, and works
+// through it in bands: its peak is that of converting the file, never a second picture
+// (which would add 8 bytes a pixel).
+TEST(BoundedMemory, ApplyOfBoundedFiltersPeaksAsAConversionDoes) {
+  if (!kPeaksComparable) GTEST_SKIP() << "peak memory is measured in ordinary builds";
+  TempDir dir;
+  const std::string registry = dir.file("registry.db");
+  constexpr int kSide = 3072;
+  const std::string in = dir.file("in.jpg");
+  std::ofstream(in, std::ios::binary) << Jpeg(kSide, false);
+  // The first command registers the module, which has a peak of its own.
+  ASSERT_GT(OwnPeakKb({"convert", in, dir.file("first.bmp")}, registry), 0);
+  const long conversion = OwnPeakKb({"convert", in, dir.file("converted.bmp")}, registry);
+  ASSERT_GT(conversion, 0);
+  const std::vector<std::string> filters[] = {
+      {"BMPDrawCF", "--color", "00000000"},
+      {"BMPGaussianBlurCF", "--set", "0=48"},
+      {"BMPSharpenCF"},
+  };
+  for (const std::vector<std::string>& filter : filters) {
+    for (const char* threads : {"1", "4"}) {
+      std::vector<std::string> args{"apply"};
+      args.insert(args.end(), filter.begin(), filter.end());
+      for (const std::string& more :
+           {std::string("--threads"), std::string(threads), in, dir.file("applied.bmp")}) {
+        args.push_back(more);
+      }
+      const long peak = OwnPeakKb(args, registry);
+      ASSERT_GT(peak, 0) << filter[0];
+      const double extra = double(peak - conversion) * 1024.0 / (double(kSide) * kSide);
+      EXPECT_LT(extra, 1.0) << filter[0] << " on " << threads << " threads: " << peak
+                            << " KB against " << conversion << " KB for the conversion";
+    }
+  }
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ TEST_F(StopBySignal, LeavesNoTemporaryFileAndTheOldOutput) {
   for (const StopCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir out;
-    const std::string target = out.file("out.png");
+    // A BMP: its writer reports progress row by row, so the signal comes while it writes
+    // (a large PNG is deflated in bands and reports once, at the end).
+    const std::string target = out.file("out.bmp");
     WriteFileBytes(target, "the output of an earlier run");
     std::vector<std::string> args{"--progress"};
     for (const std::string& arg : c.args) args.push_back(arg == "OUT" ? target : arg);

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <utility>
+
 namespace kelv::host {
 namespace {
 
@@ -46,6 +49,13 @@ TEST(Document, CompositeStacksLayersBottomFirst) {
   d.AddFrame();
   EXPECT_EQ(d.flags & kDocumentSeveralFrames, kDocumentSeveralFrames);
   EXPECT_EQ(d.documentClass, 2);
+  // A document let go composites the same picture, taking its bottom layer over.
+  const Pixel64* bottom = d.frames[0].layers[0].pixels.data();
+  Image taken = std::move(d).Composite(0);
+  ASSERT_EQ(taken.pixels.size(), c.pixels.size());
+  EXPECT_EQ(std::memcmp(taken.pixels.data(), c.pixels.data(), c.pixels.size() * sizeof(Pixel64)),
+            0);
+  EXPECT_EQ(taken.pixels.data(), bottom);
 }
 
 TEST(Document, ValidateNamesWhatDisagrees) {
