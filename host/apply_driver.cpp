@@ -733,6 +733,10 @@ Status ApplyToDocument(const ColorFilterJob& job, Document& document, const Appl
       if (pictures) *pictures = static_cast<int>(done);
     }
   }
+  // What the filter runs freed (the selection's and regions' buffers, scattered through
+  // memory the import's frame buffer left) goes back to the system, so that the export's
+  // frame buffer is not laid beside those scraps.
+  ReturnFreedPictureMemory();
   return {};
 }
 
