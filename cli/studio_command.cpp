@@ -27,18 +27,30 @@ constexpr const char* kHelp =
     "Only this machine can reach the server, and only with the token; files are read\n"
     "and written only where the page names them. Ctrl-C stops it.\n";
 
+// The studio's web server library lies beside the host library, in the build tree and
+// where it is installed.
+std::string StudioLibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&host::EnsurePluginsRegistered), &info) &&
+      info.dli_fname) {
+    const std::string hostLibrary = info.dli_fname;
+    const size_t slash = hostLibrary.rfind('/');
+    if (slash != std::string::npos) return hostLibrary.substr(0, slash + 1) + studio::kLibraryName;
+  }
+  return studio::kLibraryName;
+}
+
 // Serves the studio through its web server library, loaded here so that other commands
-// do not load the HTTP library and the TLS libraries it brings. The library lies where
-// the program's run path finds its other libraries.
+// do not load the HTTP library and the TLS libraries it brings.
 int ServeStudio(int port, const std::string& file, bool noBrowser, std::string& error) {
-  void* library = dlopen(studio::kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  const std::string path = StudioLibraryPath();
+  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto serve = library
                    ? reinterpret_cast<studio::ServeFunction>(dlsym(library, studio::kServeSymbol))
                    : nullptr;
   if (!serve) {
     const char* reason = dlerror();
-    error = std::string("cannot load the studio's web server (") +
-            (reason ? reason : studio::kLibraryName) + ")";
+    error = "cannot load the studio's web server (" + (reason ? std::string(reason) : path) + ")";
     return 1;
   }
   studio::ServeOptions options;
