@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "host/palette_cases.h"
 #include "support/guarded_buffer.h"
 
 namespace kelv::host {
@@ -259,36 +260,12 @@ TEST(EncodeFrame, RefusesWhatItCannotDo) {
 namespace kelv::host {
 namespace {
 
-// The nearest entry by a scan of the whole palette, lower index on a tie: what Match
-// must give, however it searches.
-uint32_t NearestByScan(const std::vector<PaletteEntry>& palette, PaletteEntry p) {
-  uint32_t best = 0;
-  int64_t bestDistance = INT64_MAX;
-  for (uint32_t i = 0; i < palette.size(); ++i) {
-    const PaletteEntry& e = palette[i];
-    const int64_t dr = e.red - p.red, dg = e.green - p.green, db = e.blue - p.blue,
-                  da = e.alpha - p.alpha;
-    const int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 TEST(PaletteMatcher, MatchesAPlainScanOfThePalette) {
   // Small and full 8-bit palettes, one larger than 8 bits index, with repeated entries
   // (ties) and translucent ones; pixels near entries, on cell edges and anywhere.
   std::mt19937 random(5);
   for (size_t size : {1u, 2u, 16u, 255u, 256u, 700u}) {
-    std::vector<PaletteEntry> palette(size);
-    for (auto& e : palette) {
-      const uint32_t bits = random();
-      e = PaletteEntry{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                       uint8_t(random() % 3 ? 255 : bits >> 24)};
-    }
-    if (size > 4) palette[size - 1] = palette[size / 2];
+    std::vector<PaletteEntry> palette = test::RandomPalette(size, random);
     PaletteMatcher matcher(palette.data(), static_cast<int32_t>(size));
     for (int i = 0; i < 20000; ++i) {
       const uint32_t bits = random();
@@ -300,7 +277,7 @@ TEST(PaletteMatcher, MatchesAPlainScanOfThePalette) {
         p.green = uint8_t(p.green + 1);
       }
       if (p.alpha == 0) p.alpha = 1;  // alpha 0 goes to the transparent entry instead
-      ASSERT_EQ(matcher.Match(p), NearestByScan(palette, p)) << "palette of " << size;
+      ASSERT_EQ(matcher.Match(p), test::NearestByScan(palette, p)) << "palette of " << size;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include "host/palette_cases.h"
 
 namespace kelv::host {
 namespace {
@@ -87,36 +88,13 @@ TEST(BuildPalette, RefusesBadCountsAndModes) {
   EXPECT_FALSE(BuildPalette({&image}, 16, 3, kWhite, palette).ok);
 }
 
-// The nearest entry by a scan of the whole palette, lower index on a tie.
-uint32_t NearestByScan(const std::vector<PaletteEntry>& palette, PaletteEntry p) {
-  uint32_t best = 0;
-  int64_t bestDistance = INT64_MAX;
-  for (uint32_t i = 0; i < palette.size(); ++i) {
-    const PaletteEntry& e = palette[i];
-    const int64_t dr = e.red - p.red, dg = e.green - p.green, db = e.blue - p.blue,
-                  da = e.alpha - p.alpha;
-    const int64_t d = 3 * dr * dr + 4 * dg * dg + 2 * db * db + 4 * da * da;
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
-}
-
 TEST(PaletteLookup, GivesTheMatchersEntryForEveryColourAndRepeat) {
   // Palettes with ties and translucent entries, one with an entry of alpha 0; every
   // colour asked for again later (from the tables) after others that may have taken its
   // slot, and again at once.
   std::mt19937 random(11);
   for (size_t size : {1u, 2u, 16u, 256u, 700u}) {
-    std::vector<PaletteEntry> palette(size);
-    for (auto& e : palette) {
-      const uint32_t bits = random();
-      e = PaletteEntry{uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16),
-                       uint8_t(random() % 3 ? 255 : bits >> 24)};
-    }
-    if (size > 4) palette[size - 1] = palette[size / 2];
+    std::vector<PaletteEntry> palette = test::RandomPalette(size, random);
     if (size == 16) palette[5].alpha = 0;
     std::vector<PaletteEntry> pixels(30000);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -133,7 +111,7 @@ TEST(PaletteLookup, GivesTheMatchersEntryForEveryColourAndRepeat) {
       for (const PaletteEntry& p : pixels) {
         const uint32_t expected = matcher.Match(p);
         if (p.alpha != 0) {
-          ASSERT_EQ(expected, NearestByScan(palette, p));
+          ASSERT_EQ(expected, test::NearestByScan(palette, p));
         }
         ASSERT_EQ(lookup.Match(p), expected) << "palette of " << size << ", pass " << pass;
         ASSERT_EQ(lookup.Match(p), expected) << "palette of " << size << ", repeated";
