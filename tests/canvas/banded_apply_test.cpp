@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/canvas/filter_setup.h"
+#include "tests/canvas/stand_in_filter.h"
 #include "win32/crt.h"
 
 namespace kelv::host::module_filters {
@@ -152,69 +153,25 @@ TEST(ReadMarginTest, BoundedOnlyWhereTheTableSaysSo) {
 // giving a wrong picture.
 enum class Breach { kReadsEverything, kReadsAfterHandBack };
 
-class FarReader final : public IBitmapColorFilter {
- public:
-  explicit FarReader(Breach breach) : breach_(breach) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --count_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE Initialize(void*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Terminate() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetPluginType(uint32_t* flags, uint32_t* documents) override {
-    *flags = 0x22000;
-    *documents = 3;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetNames(PluginNames*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetHostContext(const HostContext*) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE CreateOptionPage(IOptionPageSite*, HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DestroyOptionPage() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ResizeOptionPage(HWND) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetSettings(SettingValue** values, uint32_t* count) override {
-    *values = nullptr;
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetSettings(const SettingValue*, uint32_t, BOOL) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetSettingCount(uint32_t* count) override {
-    *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetBitmap(uint32_t, uint32_t, HBITMAP* bitmap) override {
-    *bitmap = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Apply(IBitmapCanvas* host, FilterRegion* region, uint32_t) override {
+// Reads and hands back as the breach says.
+stand_in::ApplyFunction Breaking(Breach breach) {
+  return [breach](IBitmapCanvas* host, FilterRegion* region, uint32_t) {
     CanvasInfo info{};
     host->GetCanvasInfo(&info);
     std::vector<Pixel64> all(static_cast<size_t>(info.width) * info.height);
     PixelRequest own{region->left,   region->top,    region->right,
                      region->bottom, kPixelFormat64, all.data()};
-    if (breach_ == Breach::kReadsEverything) {
+    if (breach == Breach::kReadsEverything) {
       PixelRequest request{0, 0, info.width, info.height, kPixelFormat64, all.data()};
       host->GetPixels(&request);
     } else {
       host->GetPixels(&own);
     }
     const HRESULT hr = host->PutPixels(region, kResultFinal);
-    if (breach_ == Breach::kReadsAfterHandBack) host->GetPixels(&own);
+    if (breach == Breach::kReadsAfterHandBack) host->GetPixels(&own);
     return hr;
-  }
-
- private:
-  ULONG count_ = 1;
-  Breach breach_;
-};
+  };
+}
 
 TEST(BandedApplyTest, AFilterBreakingItsBoundsFails) {
   ASSERT_TRUE(RegisterModule(KELV_MODULE_PATH).ok);
@@ -224,10 +181,8 @@ TEST(BandedApplyTest, AFilterBreakingItsBoundsFails) {
     SCOPED_TRACE(static_cast<int>(breach));
     ColorFilterJob job;
     job.clsid = invert.registration.clsid;
-    job.create = [breach](ComPtr<IBitmapColorFilter>& out) {
-      out = ComPtr<IBitmapColorFilter>(new FarReader(breach));
-      return S_OK;
-    };
+    stand_in::Journal journal;
+    job.create = stand_in::StandIn(journal, Breaking(breach));
     Image image = Picture(16, 40);
     ApplyOptions options;
     options.tileSize = 8;
