@@ -1,11 +1,7 @@
 // Small hostile files must not make a command allocate much beyond the picture they
 // describe: each is inspected in a child process and its peak memory compared with that of
 // a plain file of the same picture.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -19,8 +15,6 @@
 #include <vector>
 
 #include "support/run_command.h"
-
-extern char** environ;
 
 namespace kelv::test {
 namespace {
@@ -125,38 +119,31 @@ std::string Jpeg(int side, bool progressive) {
   return out;
 }
 
-// The peak resident size (KB) of `kelvane ARGS...`, or -1 when it did not run. A spawned
-// child's peak starts at this process's own size, which it must outgrow to mean anything.
-long CommandPeakKb(const std::vector<std::string>& args, const std::string& registry) {
-  std::vector<std::string> strings{KELV_KELVANE_PATH};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings{"KELVANE_REGISTRY=" + registry};
-  for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("KELVANE_REGISTRY=", 0) != 0) envStrings.push_back(*e);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
-  return usage.ru_maxrss;
+// What a measured command must do for its peak to count.
+enum class Outcome { kSucceeds, kEnds };  // exit status 0, or any exit but a signal
+
+// The peak resident size (KB) of `kelvane ARGS...` alone, or -1 when it did not end as
+// asked: started from a small interpreter, so that this process's own size does not count.
+long OwnPeakKb(const std::vector<std::string>& args, const std::string& registry,
+               Outcome outcome = Outcome::kSucceeds) {
+  std::vector<std::string> all{"python3", "-c",
+                               "import resource, subprocess, sys\n"
+                               "code = subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL,\n"
+                               "                      stderr=subprocess.DEVNULL).returncode\n"
+                               "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                               "ok = code == 0 if sys.argv[1] == 'succeeds' else code >= 0\n"
+                               "print(peak if ok else -1)\n",
+                               outcome == Outcome::kSucceeds ? "succeeds" : "ends",
+                               KELV_KELVANE_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  const CommandResult result = RunCommand("/usr/bin/env", all, {"KELVANE_REGISTRY=" + registry});
+  if (result.status != 0) return -1;
+  return std::strtol(result.out.c_str(), nullptr, 10);
 }
 
-// The peak of `kelvane inspect path`.
+// The peak of `kelvane inspect path`, whether it reads the file or refuses it.
 long InspectPeakKb(const std::string& path, const std::string& registry) {
-  return CommandPeakKb({"inspect", path}, registry);
+  return OwnPeakKb({"inspect", path}, registry, Outcome::kEnds);
 }
 
 TEST(BoundedMemory, SmallHostileFilesStayNearThePictureTheyDescribe) {
@@ -203,22 +190,6 @@ TEST(BoundedMemory, SmallProgressiveJpegStaysNearTheSamePictureBaseline) {
     ASSERT_GT(peaks[progressive], 0);
   }
   EXPECT_LT(peaks[1] - peaks[0], kAllowedExtraKb) << peaks[1] << " KB against " << peaks[0];
-}
-
-// The peak resident size (KB) of `kelvane ARGS...` alone, or -1 when it failed: started
-// from a small interpreter, so that this process's own size does not count.
-long OwnPeakKb(const std::vector<std::string>& args, const std::string& registry) {
-  std::vector<std::string> all{"python3", "-c",
-                               "import resource, subprocess, sys\n"
-                               "code = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL,\n"
-                               "                      stderr=subprocess.DEVNULL).returncode\n"
-                               "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
-                               "print(peak if code == 0 else -1)\n",
-                               KELV_KELVANE_PATH};
-  all.insert(all.end(), args.begin(), args.end());
-  const CommandResult result = RunCommand("/usr/bin/env", all, {"KELVANE_REGISTRY=" + registry});
-  if (result.status != 0) return -1;
-  return std::strtol(result.out.c_str(), nullptr, 10);
 }
 
 // Applying a filter whose reads stay within its region and a margin keeps the one 16-bit

@@ -1,11 +1,8 @@
 // Registration as other processes see it: whole or not at all, whatever stops the writer;
 // first runs at the same time on a new registry; failures of the disk reported as such.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -13,16 +10,14 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/run_command.h"
 #include "win32/registry.h"
-
-extern char** environ;
 
 namespace kelv::test {
 namespace {
@@ -114,29 +109,6 @@ Seen ReadRegistration(const std::string& registry) {
   return seen;
 }
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& registry) {
-  std::vector<std::string> strings{KELV_KELVANE_PATH};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> envStrings{"KELVANE_REGISTRY=" + registry};
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, "KELVANE_REGISTRY=", 17) != 0) envStrings.push_back(*e);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 void SleepMicroseconds(long us) {
   timespec t{us / 1000000, (us % 1000000) * 1000};
   while (nanosleep(&t, &t) != 0) {
@@ -164,17 +136,15 @@ TEST(Registration, KilledRegisterOrUnregisterNeverLeavesPartOfTheModule) {
   int killed = 0;
   for (int run = 0; run < 50; ++run) {
     const char* command = run % 2 == 0 ? "unregister" : "register";
-    pid_t pid = Spawn({command}, registry);
-    ASSERT_GT(pid, 0);
+    ChildProcess child(KELV_KELVANE_PATH, {command}, Environment(registry));
+    ASSERT_TRUE(child.started());
     SleepMicroseconds(delay(random));
     Seen during = ReadRegistration(registry);
     EXPECT_EQ(during.broken, "") << command << " run " << run << " while running";
     // The stamp comes with a whole registration and goes with any change.
     EXPECT_EQ(during.stamped, during.listed == kClassCount) << command << " run " << run;
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    killed += WIFSIGNALED(status);
+    child.Signal(SIGKILL);
+    killed += child.Wait() == -1;  // ended by the signal
     Seen after = ReadRegistration(registry);
     EXPECT_EQ(after.broken, "") << command << " run " << run << " after the kill";
     EXPECT_EQ(after.stamped, after.listed == kClassCount) << command << " run " << run;
@@ -197,30 +167,13 @@ TEST(Registration, ConcurrentFirstRunsAllSeeEveryClass) {
   for (int round = 0; round < 5; ++round) {
     TempDir dir;
     const std::string registry = dir.file("registry.db");
-    std::vector<std::string> outs(kProcesses), errs(kProcesses);
-    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<ChildProcess>> children;
     for (int i = 0; i < kProcesses; ++i) {
-      outs[i] = dir.file("out" + std::to_string(i));
-      errs[i] = dir.file("err" + std::to_string(i));
-      const std::string script = "exec \"$0\" list >\"$1\" 2>\"$2\"";
-      std::vector<std::string> strings{"/bin/sh",         "-c",    script,
-                                       KELV_KELVANE_PATH, outs[i], errs[i]};
-      std::vector<char*> argv;
-      for (std::string& a : strings) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      std::string env = "KELVANE_REGISTRY=" + registry;
-      std::vector<char*> envp{env.data(), nullptr};
-      pid_t pid = -1;
-      ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), envp.data()), 0);
-      pids.push_back(pid);
+      children.push_back(std::make_unique<ChildProcess>(
+          KELV_KELVANE_PATH, std::vector<std::string>{"list"}, Environment(registry)));
     }
-    for (int i = 0; i < kProcesses; ++i) {
-      int status = 0;
-      waitpid(pids[i], &status, 0);
-      CommandResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
-      std::ifstream out(outs[i]), err(errs[i]);
-      r.out.assign(std::istreambuf_iterator<char>(out), {});
-      r.err.assign(std::istreambuf_iterator<char>(err), {});
+    for (auto& child : children) {
+      CommandResult r{child->Wait(), child->out(), child->err()};
       EXPECT_EQ(r.status, 0) << "round " << round << ": " << r.err;
       EXPECT_EQ(CountPluginLines(r.out), kClassCount) << "round " << round << ": " << r.err;
     }
