@@ -27,23 +27,10 @@ constexpr const char* kHelp =
     "Only this machine can reach the server, and only with the token; files are read\n"
     "and written only where the page names them. Ctrl-C stops it.\n";
 
-// The studio's web server library lies beside the host library, in the build tree and
-// where it is installed.
-std::string StudioLibraryPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&host::EnsurePluginsRegistered), &info) &&
-      info.dli_fname) {
-    const std::string hostLibrary = info.dli_fname;
-    const size_t slash = hostLibrary.rfind('/');
-    if (slash != std::string::npos) return hostLibrary.substr(0, slash + 1) + studio::kLibraryName;
-  }
-  return studio::kLibraryName;
-}
-
 // Serves the studio through its web server library, loaded here so that other commands
 // do not load the HTTP library and the TLS libraries it brings.
 int ServeStudio(int port, const std::string& file, bool noBrowser, std::string& error) {
-  const std::string path = StudioLibraryPath();
+  const std::string path = host::LibraryBesideProgram(studio::kLibraryName);
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   auto serve = library
                    ? reinterpret_cast<studio::ServeFunction>(dlsym(library, studio::kServeSymbol))

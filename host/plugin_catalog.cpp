@@ -268,15 +268,15 @@ Status UnregisterModule(const std::string& modulePath) {
   return RunInOneTransaction(modulePath, "DllUnregisterServer", "unregister");
 }
 
-std::string DefaultModulePath() {
+std::string LibraryBesideProgram(const std::string& fileName) {
   char self[1024] = {};
   GetModuleFileNameA(nullptr, self, sizeof(self));
   std::string dir(self);
   size_t slash = dir.rfind('/');
   dir = slash == std::string::npos ? std::string(".") : dir.substr(0, slash);
-  const std::string candidates[] = {dir + "/libkelvmain.so", dir + "/../lib/libkelvmain.so",
-                                    dir + "/../lib64/libkelvmain.so",
-                                    dir + "/../lib/x86_64-linux-gnu/libkelvmain.so"};
+  const std::string candidates[] = {dir + "/" + fileName, dir + "/../lib/" + fileName,
+                                    dir + "/../lib64/" + fileName,
+                                    dir + "/../lib/x86_64-linux-gnu/" + fileName};
   for (const std::string& path : candidates) {
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       char real[1024];
@@ -284,6 +284,10 @@ std::string DefaultModulePath() {
     }
   }
   return candidates[0];
+}
+
+std::string DefaultModulePath() {
+  return LibraryBesideProgram("libkelvmain.so");
 }
 
 namespace {

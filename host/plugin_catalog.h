@@ -52,6 +52,9 @@ Status ListRegisteredPlugins(std::vector<RegisteredPlugin>& out);
 Status RegisterModule(const std::string& modulePath);
 Status UnregisterModule(const std::string& modulePath);
 
+// A library built beside the running program, or installed next to it (../lib,
+// ../lib64, ../lib/x86_64-linux-gnu): the first that exists, else the one beside it.
+std::string LibraryBesideProgram(const std::string& fileName);
 // The module built beside the running program (or installed next to it).
 std::string DefaultModulePath();
 
