@@ -7,6 +7,7 @@
 #include <string>
 
 #include "avi/video_calls.h"
+#include "core/library_paths.h"
 
 namespace kelv::avi {
 namespace {
@@ -17,9 +18,7 @@ std::once_flag g_loadOnce;
 
 // The folder of the platform library itself, with its trailing slash ("" if unknown).
 std::string PlatformFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<const void*>(&VideoLibrary), &info) || !info.dli_fname) return {};
-  const std::string path = info.dli_fname;
+  const std::string path = core::PathOfAddress(reinterpret_cast<const void*>(&VideoLibrary));
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

@@ -20,6 +20,7 @@
 
 #include "codepage.h"
 #include "handle_table.h"
+#include "library_paths.h"
 #include "win32/kernel.h"
 #include "win32/resource_data.h"
 
@@ -117,16 +118,6 @@ uint32_t ProgramHandle() {
   return s.program;
 }
 
-// The real path of the object that contains address ("" when none does).
-std::string PathOfAddress(const void* address) {
-  Dl_info info;
-  link_map* map = nullptr;
-  if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return {};
-  if (!map->l_name || !*map->l_name) return ProgramPath();
-  std::string path = RealPath(map->l_name);
-  return path.empty() ? std::string(map->l_name) : path;
-}
-
 // Whether symbol lies in the object of handle (dlsym also searches its dependencies).
 bool ObjectOwns(void* handle, void* symbol) {
   link_map* own = nullptr;
@@ -151,6 +142,21 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
+
+namespace kelv::core {
+
+std::string PathOfAddress(const void* address) {
+  Dl_info info;
+  link_map* map = nullptr;
+  if (!dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) || !map) return {};
+  if (!map->l_name || !*map->l_name) return ProgramPath();
+  std::string path = RealPath(map->l_name);
+  return path.empty() ? std::string(map->l_name) : path;
+}
+
+}  // namespace kelv::core
+
+using kelv::core::PathOfAddress;
 
 extern "C" WINBASEAPI HINSTANCE KelvRegisterModule(const void* addressInModule,
                                                    const kelv::res::ModuleResources* resources) {
